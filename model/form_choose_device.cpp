@@ -1,0 +1,72 @@
+#include "model/form_choose_device.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+
+FormChooseDevice::FormChooseDevice(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  setWindowTitle(QStringLiteral("Choose a Device"));
+  setFixedSize(298, 333);
+
+  auto* label = new QLabel(QStringLiteral("Product Name"), this);
+  label->setObjectName(QStringLiteral("productLabel"));
+  label->move(24, 32);
+
+  m_listBox = new QListWidget(this);
+  m_listBox->setObjectName(QStringLiteral("productList"));
+  m_listBox->setGeometry(24, 48, 152, 264);
+  m_listBox->setSelectionMode(QAbstractItemView::SingleSelection);
+
+  m_okButton = new QPushButton(QStringLiteral("OK"), this);
+  m_okButton->setObjectName(QStringLiteral("okButton"));
+  m_okButton->setGeometry(200, 32, 80, 24);
+  m_okButton->setDefault(true);
+
+  m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+  m_cancelButton->setGeometry(200, 64, 80, 24);
+  m_cancelButton->setAutoDefault(false);
+
+  connect(m_listBox, &QListWidget::itemSelectionChanged, this, &FormChooseDevice::onSelectionChanged);
+  connect(m_listBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    m_nIndex = m_listBox->row(item);
+    accept();
+  });
+  connect(m_okButton, &QPushButton::clicked, this, &FormChooseDevice::onOk);
+  connect(m_cancelButton, &QPushButton::clicked, this, &FormChooseDevice::reject);
+}
+
+void FormChooseDevice::PopulateListBox(const QString& productName) {
+  m_listBox->addItem(productName);
+}
+
+void FormChooseDevice::reject() {
+  m_nIndex = -1;
+  QDialog::reject();
+}
+
+void FormChooseDevice::ShowMessage(const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}
+
+void FormChooseDevice::ShowNoSelectionMessage() {
+  ShowMessage(QStringLiteral("Calvane"), QStringLiteral("No Device Type Selected, Please select one."));
+}
+
+void FormChooseDevice::onOk() {
+  if (m_nIndex < 0) {
+    ShowNoSelectionMessage();
+    return;
+  }
+  accept();
+}
+
+void FormChooseDevice::onSelectionChanged() {
+  const QList<QListWidgetItem*> selected = m_listBox->selectedItems();
+  m_nIndex = selected.isEmpty() ? -1 : m_listBox->row(selected.first());
+}
