@@ -1,0 +1,250 @@
+#include "shell/application_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/ini_file.h"
+
+namespace {
+
+// Points both settings files (and the temporary and state folders) into a fresh folder for each test.
+class ApplicationSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    m_system = m_dir.filePath("system/settings.ini");
+    m_user = m_dir.filePath("user/Veltrix/Imvara/settings.ini");
+    QDir().mkpath(m_dir.filePath("system"));
+    QDir().mkpath(m_dir.filePath("tmp"));
+    setenv("IMVARA_SYSTEM_SETTINGS", qPrintable(m_system), 1);
+    setenv("IMVARA_USER_SETTINGS", qPrintable(m_user), 1);
+    setenv("TMPDIR", qPrintable(m_dir.filePath("tmp")), 1);
+    setenv("XDG_STATE_HOME", qPrintable(m_dir.filePath("state")), 1);
+  }
+  void TearDown() override {
+    for (const char* name : {"IMVARA_SYSTEM_SETTINGS", "IMVARA_USER_SETTINGS", "TMPDIR", "XDG_STATE_HOME"}) {
+      unsetenv(name);
+    }
+  }
+
+  void WriteSystem(const QByteArray& content) {
+    QFile f(m_system);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+  }
+  static QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // The raw text of a value in the per-user file.
+  std::optional<std::string> UserRaw(const char* section, const char* key) const {
+    platform::IniFile file;
+    file.Load(m_user.toStdString());
+    return file.Value(section, key);
+  }
+
+  QTemporaryDir m_dir;
+  QString m_system;
+  QString m_user;
+};
+
+TEST_F(ApplicationSettingsTest, ReadsUserValueFirstAndCopiesTheDefault) {
+  WriteSystem("[Preferences]\nCommPort=\"/dev/ttyS0\"\n");
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort"), QString("/dev/ttyS0"));
+  EXPECT_EQ(UserRaw("Preferences", "CommPort"), "\"/dev/ttyS0\"");  // copied on the first read
+
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("Preferences\\CommPort", "/dev/ttyUSB0"));
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort"), QString("/dev/ttyUSB0"));
+
+  // The machine-wide default alone, and the per-user file left as it was.
+  const QByteArray before = ReadFile(m_user);
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort", true), QString("/dev/ttyS0"));
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort", false), QString("/dev/ttyUSB0"));
+  EXPECT_EQ(ReadFile(m_user), before);
+
+  // Missing in both: none, the caller's default, and nothing written.
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\Missing"), std::nullopt);
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\Missing", "fallback"), QString("fallback"));
+  EXPECT_EQ(CApplicationSettings::ReadSetting("NoSuchKey\\Missing", true), std::nullopt);
+  EXPECT_EQ(ReadFile(m_user), before);
+}
+
+TEST_F(ApplicationSettingsTest, CopiesDefaultsByTheirKind) {
+  WriteSystem(
+      "[Defaults]\nNumber=42\nNumberText=\"42\"\nHexText=\"0D\"\nBig=40000\nBigText=\"40000\"\n"
+      "Negative=-32768\nSpaced=\" 7 \"\nPlain=Scan Data\nEmpty=\"\"\n");
+  const struct {
+    const char* name;
+    const char* read;
+    std::optional<std::string> copied;  // raw value in the per-user file; none: not copied
+    const char* reread;                 // what the next read returns
+  } cases[] = {
+      {"Number", "42", "42", "42"},
+      {"NumberText", "42", "42", "42"},  // text that is a 16-bit number becomes a number
+      {"HexText", "0D", "\"0D\"", "0D"},
+      {"Big", "40000", std::nullopt, "40000"},  // beyond 16 bits: returned but not copied, found again
+      {"BigText", "40000", std::nullopt, "40000"},
+      {"Negative", "-32768", "-32768", "-32768"},
+      {"Spaced", " 7 ", "7", "7"},  // the copy is the number
+      {"Plain", "Scan Data", "\"Scan Data\"", "Scan Data"},
+      {"Empty", "", "\"\"", ""},
+  };
+  for (const auto& c : cases) {
+    const QString path = QString("Defaults\\") + c.name;
+    EXPECT_EQ(CApplicationSettings::ReadSetting(path), QString(c.read)) << c.name;
+    EXPECT_EQ(UserRaw("Defaults", c.name), c.copied) << c.name;
+    EXPECT_EQ(CApplicationSettings::ReadSetting(path), QString(c.reread)) << c.name << " (second read)";
+  }
+}
+
+TEST_F(ApplicationSettingsTest, KeyPathsFoldCaseAndKeepTheirFirstSpelling) {
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("Preferences\\CommPort", "/dev/ttyS1"));
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\Commport"), QString("/dev/ttyS1"));
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("PREFERENCES\\Commport", "/dev/ttyS2"));
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort"), QString("/dev/ttyS2"));
+  EXPECT_EQ(ReadFile(m_user), "[Preferences]\r\nCommPort=\"/dev/ttyS2\"\r\n");
+}
+
+TEST_F(ApplicationSettingsTest, ValuesKeepTheirKind) {
+  const QString tricky[] = {"100",
+                            " padded ",
+                            "C:\\Program Files\\Veltrix\\",
+                            "say \"hi\"",
+                            "\"",
+                            "two\r\nlines\tand tab",
+                            "caf\u00e9 \u20ac",
+                            ""};
+  int i = 0;
+  for (const QString& text : tricky) {
+    const QString path = QString("Kinds\\Text%1").arg(i++);
+    ASSERT_TRUE(CApplicationSettings::WriteSetting(path, text));
+    EXPECT_EQ(CApplicationSettings::ReadSetting(path), text) << qPrintable(path);
+  }
+  for (int number : {0, -1, 100, INT_MAX, INT_MIN}) {
+    const QString path = QString("Kinds\\Number%1").arg(number);
+    ASSERT_TRUE(CApplicationSettings::WriteSetting(path, number));
+    EXPECT_EQ(CApplicationSettings::ReadSetting(path), QString::number(number));
+  }
+  EXPECT_EQ(UserRaw("Kinds", "Text0"), "\"100\"");
+  EXPECT_EQ(UserRaw("Kinds", "Number100"), "100");
+  // A path without a backslash is a value of the root key.
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("TopLevel", 5));
+  EXPECT_EQ(UserRaw("", "TopLevel"), "5");
+  EXPECT_EQ(CApplicationSettings::ReadSetting("toplevel"), QString("5"));
+}
+
+TEST_F(ApplicationSettingsTest, ApplicationHomeIsMachineWideOnly) {
+  EXPECT_EQ(CApplicationSettings::ReadSetting("ApplicationHome"), std::nullopt);
+  WriteSystem("ApplicationHome=\"/opt/imvara\"\n[Preferences]\nNewWindow=0\n");
+  QDir().mkpath(QFileInfo(m_user).absolutePath());
+  QFile user(m_user);
+  ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+  user.write("ApplicationHome=\"/home/elsewhere\"\n");
+  user.close();
+  EXPECT_EQ(CApplicationSettings::ReadSetting("ApplicationHome"), QString("/opt/imvara"));
+
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("ApplicationHome", "/usr/share/imvara"));
+  EXPECT_EQ(CApplicationSettings::ReadSetting("ApplicationHome"), QString("/usr/share/imvara"));
+  EXPECT_EQ(ReadFile(m_user), "ApplicationHome=\"/home/elsewhere\"\n");
+  EXPECT_TRUE(ReadFile(m_system).contains("[Preferences]\nNewWindow=0\n"));  // the rest of the file is kept
+
+  // A relative folder is taken relative to the machine-wide file, so one file serves any installation place.
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("ApplicationHome", "."));
+  EXPECT_EQ(CApplicationSettings::ReadSetting("ApplicationHome"), QFileInfo(m_system).absolutePath());
+}
+
+TEST_F(ApplicationSettingsTest, WritesLeaveNoPartialOrTemporaryFiles) {
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("LayoutSettings\\Common\\TreeWidth", 120));
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("LayoutSettings\\Common\\SelectedNode", "Imaging"));
+  EXPECT_EQ(QDir(QFileInfo(m_user).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.ini"});
+  EXPECT_EQ(ReadFile(m_user), "[LayoutSettings\\Common]\r\nTreeWidth=120\r\nSelectedNode=\"Imaging\"\r\n");
+
+  // A per-user file that cannot be read is not replaced by one that lost its content.
+  ASSERT_TRUE(QFile::remove(m_user));
+  ASSERT_TRUE(QDir().mkpath(m_user));
+  EXPECT_FALSE(CApplicationSettings::WriteSetting("Preferences\\NewWindow", 1));
+  EXPECT_TRUE(QFileInfo(m_user).isDir());
+}
+
+TEST_F(ApplicationSettingsTest, ConcurrentWritesLoseNothing) {
+  auto writer = [](const char* key) {
+    for (int i = 1; i <= 40; ++i) CApplicationSettings::WriteSetting(QString("Threads\\") + key, i);
+  };
+  std::thread a(writer, "First");
+  std::thread b(writer, "Second");
+  a.join();
+  b.join();
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Threads\\First"), QString("40"));
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Threads\\Second"), QString("40"));
+}
+
+TEST_F(ApplicationSettingsTest, TemporaryFilesHaveUniqueNames) {
+  const QString first = CApplicationSettings::GetTemporaryFileName();
+  const QString second = CApplicationSettings::GetTemporaryFileName();
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_NE(first, second);
+  for (const QString& name : {first, second}) {
+    const QFileInfo info(name);
+    EXPECT_TRUE(info.isFile());
+    EXPECT_EQ(info.size(), 0);
+    EXPECT_EQ(info.absolutePath(), QFileInfo(m_dir.filePath("tmp")).absoluteFilePath());
+  }
+}
+
+TEST_F(ApplicationSettingsTest, WritableFoldersFallBackToTheStateFolder) {
+  WriteSystem(QByteArray("ApplicationHome=\"") + m_dir.filePath("home").toUtf8() + "\"\n");
+  EXPECT_EQ(CApplicationSettings::GetWritableFolder("logs"), m_dir.filePath("home/logs"));
+  EXPECT_TRUE(QFileInfo(m_dir.filePath("home/logs")).isDir());
+
+  // An installation folder that cannot hold the folder (here a plain file stands in its way).
+  QFile blocker(m_dir.filePath("blocked"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  WriteSystem(QByteArray("ApplicationHome=\"") + m_dir.filePath("blocked").toUtf8() + "\"\n");
+  EXPECT_EQ(CApplicationSettings::GetWritableFolder("temp"), m_dir.filePath("state/imvara/temp"));
+  EXPECT_TRUE(QFileInfo(m_dir.filePath("state/imvara/temp")).isDir());
+}
+
+TEST_F(ApplicationSettingsTest, InstalledDefaultsAreThoseTheProgramExpects) {
+  unsetenv("IMVARA_SYSTEM_SETTINGS");
+  const QString source = qEnvironmentVariable("IMVARA_SOURCE_DIR");
+  if (source.isEmpty()) GTEST_SKIP() << "run through ctest";
+  setenv("IMVARA_SYSTEM_SETTINGS", qPrintable(source + "/data/settings.ini"), 1);
+  const struct {
+    const char* path;
+    const char* value;
+  } defaults[] = {
+      {"Preferences\\CommPort", "/dev/ttyS0"},
+      {"Preferences\\AutoDetectDevice", "1"},
+      {"Preferences\\NewWindow", "0"},
+      {"Preferences\\PromptBeforeImageUpdate", "0"},
+      {"LayoutSettings\\Common\\SelectedNode", "Scan Data"},
+      {"LayoutSettings\\Common\\TreeVisible", "1"},
+      {"LayoutSettings\\Common\\TreeDockStyle", "2"},
+      {"LayoutSettings\\Common\\TreeWidth", "100"},
+      {"LayoutSettings\\Common\\PortSettingsVisible", "0"},
+      {"LayoutSettings\\Common\\PortSettingsDockStyle", "2"},
+      {"LayoutSettings\\Common\\PortSettingsWidth", "100"},
+      {"LayoutSettings\\ScanData\\ScanDataWindowVisible", "1"},
+      {"LayoutSettings\\ScanData\\CommandWindowVisible", "1"},
+      {"ScanData\\ShipImage", "0"},
+      {"ScanData\\ShipImageProperties", "0"},
+      {"Configure\\EORCharacter", "0D"},
+      {"Imaging\\ImageDelayActive", "0"},
+      {"Imaging\\ImageDelaymsecs", "0"},
+  };
+  for (const auto& d : defaults) {
+    EXPECT_EQ(CApplicationSettings::ReadSetting(d.path, true), QString(d.value)) << d.path;
+  }
+  EXPECT_EQ(CApplicationSettings::ReadSetting("ApplicationHome"), QDir::cleanPath(source + "/data"));
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+# Settings store and message texts (imvara_shell_core).
+set(_shell ${CMAKE_CURRENT_LIST_DIR})
+imvara_add_library(imvara_shell_core
+  SOURCES ${_shell}/application_settings.cpp ${_shell}/message_format.cpp ${_shell}/message_table.cpp
+          ${_shell}/message_table_data.cpp
+  LIBS imvara_platform imvara_winutil
+  PUBLIC_LIBS Qt6::Core)
+# Where the machine-wide settings file is looked for: the installation, else the source tree's data/.
+target_compile_definitions(imvara_shell_core PRIVATE
+  IMVARA_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}"
+  IMVARA_SOURCE_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+install(FILES ${PROJECT_SOURCE_DIR}/data/settings.ini DESTINATION share/imvara)
+
+imvara_add_test(application_settings_test SOURCES ${_shell}/application_settings_test.cpp LIBS imvara_shell_core)
+imvara_add_test(message_table_test SOURCES ${_shell}/message_table_test.cpp LIBS imvara_shell_core)
+imvara_add_test(message_format_test SOURCES ${_shell}/message_format_test.cpp LIBS imvara_shell_core)
