@@ -1,15 +1,12 @@
 #include "model/device_name.h"
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QThread>
 
-#include <charconv>
-#include <cmath>
-#include <limits>
 #include <mutex>
 
 #include "model/form_choose_device.h"
+#include "model/text/control_text.h"
 
 namespace {
 
@@ -17,40 +14,6 @@ const QString kBaseNumber = QStringLiteral("Base Number");
 const QString kProdId = QStringLiteral("ProdID");
 const QString kDeviceId = QStringLiteral("DeviceID");
 const QString kRuntimeClass = QStringLiteral("Runtime Class");
-
-// Decimal value of a text: a whole decimal number (blanks, sign, fraction, exponent) truncated toward zero,
-// otherwise its leading digits, otherwise 0. Values beyond int saturate.
-int convertAToI(const QString& text) {
-  static const QRegularExpression number(
-      QStringLiteral(R"(^\s*([+-]?)([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$)"));
-  constexpr int kMax = std::numeric_limits<int>::max();
-  constexpr int kMin = std::numeric_limits<int>::min();
-  if (text.isEmpty()) return 0;
-  const QRegularExpressionMatch whole = number.match(text);
-  if (whole.hasMatch()) {
-    const bool negative = whole.capturedView(1) == u"-";
-    const QByteArray digits = (whole.capturedView(2).toString() + whole.capturedView(3).toString()).toLatin1();
-    double value = 0;
-    const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
-      // Too small to hold a whole part, or too large for any int.
-      if (whole.capturedView(3).contains(u'-')) return 0;
-      return negative ? kMin : kMax;
-    }
-    if (error != std::errc()) return 0;
-    const double truncated = std::trunc(negative ? -value : value);
-    if (truncated >= static_cast<double>(kMax)) return kMax;
-    if (truncated <= static_cast<double>(kMin)) return kMin;
-    return static_cast<int>(truncated);
-  }
-  qint64 value = 0;
-  for (QChar c : text) {
-    if (c < u'0' || c > u'9') break;
-    value = std::min<qint64>(value * 10 + (c.unicode() - u'0'), kMax);
-  }
-  return static_cast<int>(value);
-}
 
 std::mutex& deviceFileMutex() {
   static std::mutex mutex;
@@ -155,14 +118,14 @@ void DeviceName::SetName(const QString& text) {
     const qsizetype kd = s.indexOf(QLatin1String("KD"));
     if (kd < 0 || s.size() < kd + 14) return;
     m_strBaseNumber = s.mid(kd + 2, 8);
-    m_nRevNumber = static_cast<quint32>(convertAToI(s.mid(kd + 11, 3)));
+    m_nRevNumber = static_cast<quint32>(ConvertAToI(s.mid(kd + 11, 3)));
     DetermineDeviceIndex();
     DetermineDeviceID();
     return;
   }
   if (text.startsWith(u':') && text.indexOf(u'-') == 10 && text.size() >= 14) {
     m_strBaseNumber = text.mid(2, 8);
-    m_nRevNumber = static_cast<quint32>(convertAToI(text.mid(11, 3)));
+    m_nRevNumber = static_cast<quint32>(ConvertAToI(text.mid(11, 3)));
     DetermineDeviceIndex();
     DetermineDeviceID();
     return;
@@ -172,13 +135,13 @@ void DeviceName::SetName(const QString& text) {
   QString name = text.mid(slash + 1);
   const qsizetype dot = name.indexOf(u'.');
   if (dot >= 0) name.truncate(dot);
-  if (convertAToI(name) == 0) {
+  if (ConvertAToI(name) == 0) {
     m_strBaseNumber = name;
     return;
   }
   if (name.size() < 8) return;  // too short to hold a base number and a revision
   m_strBaseNumber = name.left(1) + QStringLiteral("120") + name.mid(1, 4);
-  m_nRevNumber = static_cast<quint32>(convertAToI(name.right(3)));
+  m_nRevNumber = static_cast<quint32>(ConvertAToI(name.right(3)));
   DetermineDeviceIndex();
   DetermineDeviceID();
 }
@@ -218,7 +181,7 @@ void DeviceName::DetermineDeviceIndex() {
 
 void DeviceName::DetermineDeviceID() {
   const QString id = rowItem(kDeviceId);
-  if (!id.isEmpty()) m_nDeviceID = convertAToI(id);
+  if (!id.isEmpty()) m_nDeviceID = ConvertAToI(id);
 }
 
 QString DeviceName::rowItem(const QString& title) const {

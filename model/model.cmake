@@ -4,6 +4,7 @@ imvara_add_library(imvara_model
     ${CMAKE_CURRENT_LIST_DIR}/vantor_device_data_file.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_name.cpp
     ${CMAKE_CURRENT_LIST_DIR}/form_choose_device.cpp
+  LIBS imvara_model_text
   PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
 set_target_properties(imvara_model PROPERTIES AUTOMOC ON)
 

@@ -13,17 +13,24 @@ bool dropsInnerSpace(int column) {
   return column == 0 || column == 3 || column == 9 || column == 10;
 }
 
-QString withoutSpace(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (QChar c : text)
-    if (!c.isSpace()) out.append(c);
+QString withoutSpace(QStringView text) {
+  const auto space = [](QChar c) { return c.isSpace(); };
+  if (std::none_of(text.begin(), text.end(), space)) return text.toString();
+  QString out(text.size(), Qt::Uninitialized);
+  const auto end = std::remove_copy_if(text.begin(), text.end(), out.begin(), space);
+  out.truncate(end - out.begin());
   return out;
 }
 
-QString cleanValue(const QString& raw, int column, bool last) {
+QString cleanValue(QStringView raw, int column, bool last) {
   if (!last && dropsInnerSpace(column)) return withoutSpace(raw);
-  return raw.trimmed();
+  return raw.trimmed().toString();
+}
+
+bool holdsRemark(const QString& line) {
+  for (qsizetype p = line.indexOf(u'/'); p >= 0 && p + 1 < line.size(); p = line.indexOf(u'/', p + 1))
+    if (line.at(p + 1) == u'/') return true;
+  return false;
 }
 
 // Splits a row into all its columns in one pass. Equivalent to taking every column with TakeField: all of them can be
@@ -38,11 +45,11 @@ bool splitRow(const QString& row, int numColumns, QChar separator, QStringList& 
     if (p >= length || row.at(p) == separator) return false;
     const qsizetype next = row.indexOf(separator, p + 1);
     if (next < 0) return false;
-    out.append(cleanValue(row.mid(p, next - p), k, false));
+    out.append(cleanValue(QStringView(row).mid(p, next - p), k, false));
     p = next + 1;
   }
   if (p >= length) return false;
-  out.append(cleanValue(row.mid(p), numColumns - 1, true));
+  out.append(cleanValue(QStringView(row).mid(p), numColumns - 1, true));
   return true;
 }
 
@@ -90,9 +97,17 @@ bool VantorDeviceDataFile::SetupDataFile(const QString& path, const QStringList&
 int VantorDeviceDataFile::LoadData() {
   QFile file(m_strFileName);
   if (m_strFileName.isEmpty() || !file.open(QIODevice::ReadOnly)) return LOAD_CANNOT_OPEN;
-  // Reads at most one byte past the bound so an oversized file is recognised without reading all of it.
-  const QByteArray contents = file.read(kMaxFileSize + 1);
-  if (file.error() != QFileDevice::NoError) return LOAD_CANNOT_OPEN;
+  // Reads in pieces up to one byte past the bound, so an oversized (or endless) file is recognised without reading
+  // all of it and without reserving the whole bound up front.
+  QByteArray contents;
+  contents.reserve(std::min<qint64>(std::max<qint64>(file.size(), 0), kMaxFileSize) + 1);
+  char chunk[16 * 1024];
+  while (contents.size() <= kMaxFileSize) {
+    const qint64 got = file.read(chunk, sizeof chunk);
+    if (got < 0) return LOAD_CANNOT_OPEN;
+    if (got == 0) break;
+    contents.append(chunk, static_cast<qsizetype>(got));
+  }
   return LoadData(contents);
 }
 
@@ -114,7 +129,12 @@ int VantorDeviceDataFile::LoadData(QByteArrayView contents) {
     QStringView line = physical.trimmed();
     const bool continues = line.endsWith(u'\\');
     if (continues) line.chop(1);
-    if (!pendingTooLong) {
+    if (!continues && pending.isEmpty() && !pendingTooLong) {
+      if (line.size() > kMaxLineLength)
+        pendingTooLong = true;
+      else
+        pending = line.toString();  // the common case: a line on its own
+    } else if (!pendingTooLong) {
       if (pending.size() + line.size() > kMaxLineLength)
         pendingTooLong = true;
       else
@@ -129,7 +149,7 @@ int VantorDeviceDataFile::LoadData(QByteArrayView contents) {
       malformed = true;  // an overlong line is dropped like a malformed row
       return;
     }
-    if (logical.isEmpty() || logical.contains(QLatin1String("//"))) return;
+    if (logical.isEmpty() || holdsRemark(logical)) return;
     if (!splitRow(logical, m_nNumColumns, separator, rowFields)) {
       malformed = true;
       return;
@@ -179,13 +199,13 @@ bool VantorDeviceDataFile::TakeField(const QString& row, int column, int numColu
   if (p >= length) return false;
   const bool last = column == numColumns - 1;
   if (last) {
-    value = cleanValue(row.mid(p), column, true);
+    value = cleanValue(QStringView(row).mid(p), column, true);
     return true;
   }
   if (row.at(p) == separator) return true;  // an empty field reads as ""
   const qsizetype next = row.indexOf(separator, p);
   if (next < 0) return false;
-  value = cleanValue(row.mid(p, next - p), column, false);
+  value = cleanValue(QStringView(row).mid(p, next - p), column, false);
   return true;
 }
 
