@@ -174,6 +174,24 @@ TEST_F(ApplicationSettingsTest, WritesLeaveNoPartialOrTemporaryFiles) {
   EXPECT_TRUE(QFileInfo(m_user).isDir());
 }
 
+QString g_logged;
+void CaptureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+  g_logged += text + u'\n';
+}
+
+TEST_F(ApplicationSettingsTest, FailuresAreLoggedWithoutTheValue) {
+  ASSERT_TRUE(QDir().mkpath(m_user));  // a folder where the file should be: every write fails
+  g_logged.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
+  const bool written = CApplicationSettings::WriteSetting("Access\\Code", "s3cret-value");
+  const bool writtenBadPath = CApplicationSettings::WriteSetting("Access\\", "s3cret-value");
+  qInstallMessageHandler(previous);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(writtenBadPath);
+  EXPECT_FALSE(g_logged.isEmpty());
+  EXPECT_FALSE(g_logged.contains("s3cret")) << qPrintable(g_logged);
+}
+
 TEST_F(ApplicationSettingsTest, ConcurrentWritesLoseNothing) {
   auto writer = [](const char* key) {
     for (int i = 1; i <= 40; ++i) CApplicationSettings::WriteSetting(QString("Threads\\") + key, i);
