@@ -1,6 +1,6 @@
 # Helpers that keep every component's CMakeLists.txt short and alike.
 
-set(IMVARA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers)
+set(IMVARA_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 
 function(imvara_apply_options target)
   target_compile_options(${target} PRIVATE ${IMVARA_WARNINGS})
