@@ -138,17 +138,17 @@ void DeviceSimulator::Run() {
 void DeviceSimulator::RunLoop() {
   while (!m_stop) {
     TakeRequests();
-    const int master = m_hungUp ? -1 : m_pty.MasterFd();
-    const auto now = Clock::now();
-    int timeout = -1;
-    auto shorten = [&timeout](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
-
     // Steps without bytes (a hang-up after nothing) need no writable line.
     while (!m_output.empty() && m_output.front().step.bytes.empty()) {
       const bool hangUp = m_output.front().step.hangUpAfter;
       m_output.pop_front();
       if (hangUp) DoHangUp("hang-up");
     }
+    const int master = m_hungUp ? -1 : m_pty.MasterFd();
+    const auto now = Clock::now();
+    int timeout = -1;
+    auto shorten = [&timeout](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
+
     bool wantWrite = false;
     if (master >= 0 && !m_output.empty()) {
       Output& head = m_output.front();

@@ -193,24 +193,30 @@ TEST_F(DevsimTest, TrickleSpacesTheBytesOfAnAnswer) {
   for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_GE(sent[i] - sent[i - 1], 20ms);
 }
 
-TEST_F(DevsimTest, HangUpInTheMiddleOfAnAnswerIsSeenByTheProgram) {
-  TestSlavePort port(sim.SlavePath(), 9600);
-  ASSERT_TRUE(port.IsOpen());
-  sim.Faults().Arm(Fault::HangUpAfter(2));
-  Send(port, "PING");
-  ReadEnd end;
-  EXPECT_EQ(port.Read(4, kAnswerWait, &end), "PO");
-  EXPECT_EQ(end, ReadEnd::HangUp);
-  EXPECT_TRUE(sim.IsHungUp());
-  EXPECT_FALSE(sim.ProgramLine().has_value());
+TEST(DevsimHangUp, HangUpInTheMiddleOfAnAnswerIsSeenByTheProgram) {
+  // The bytes sent before the hang-up still reach the program; then the line is gone.
+  for (const std::size_t sentFirst : {2u, 0u}) {
+    SCOPED_TRACE(sentFirst);
+    DeviceSimulator sim;
+    sim.Rules().Add(Rule::Exact("PING").Answer("PONG"));
+    TestSlavePort port(sim.SlavePath(), 9600);
+    ASSERT_TRUE(port.IsOpen());
+    sim.Faults().Arm(Fault::HangUpAfter(sentFirst));
+    ASSERT_TRUE(port.Write("PING"));
+    ReadEnd end;
+    EXPECT_EQ(port.Read(4, kAnswerWait, &end), std::string("PONG").substr(0, sentFirst));
+    EXPECT_EQ(end, ReadEnd::HangUp);
+    EXPECT_TRUE(sim.IsHungUp());
+    EXPECT_FALSE(sim.ProgramLine().has_value());
+    EXPECT_TRUE(sim.Log().HasNote("hang-up"));
 
-  pollfd p{port.Fd(), POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 0), 1);
-  EXPECT_TRUE(p.revents & POLLHUP);
-  errno = 0;
-  EXPECT_EQ(write(port.Fd(), "x", 1), -1);
-  EXPECT_EQ(errno, EIO);
-  EXPECT_TRUE(sim.Log().HasNote("hang-up"));
+    pollfd p{port.Fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 0), 1);
+    EXPECT_TRUE(p.revents & POLLHUP);
+    errno = 0;
+    EXPECT_EQ(write(port.Fd(), "x", 1), -1);
+    EXPECT_EQ(errno, EIO);
+  }
 }
 
 TEST_F(DevsimTest, HangUpOnRequest) {
