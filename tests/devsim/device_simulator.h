@@ -40,7 +40,7 @@ struct UnmatchedPolicy {
 // the device's own thread, which sleeps in poll() until bytes, a request or a due output wake it.
 //
 // All public operations are thread-safe. Rule handlers and the personality run on the device thread and
-// may call them too (but not WaitUntil).
+// may call them too, except WaitUntil and Stop.
 class DeviceSimulator {
  public:
   explicit DeviceSimulator(LineSettings line = {});
