@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "model/text/control_text.h"
 
@@ -50,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The raw input as display text (Latin-1) and as UTF-16, which may hold characters above Latin-1.
   const QString latin1 = QString::fromLatin1(bytes);
-  const QString utf16 = QString::fromUtf16(reinterpret_cast<const char16_t*>(data), static_cast<qsizetype>(size / 2));
+  std::u16string units(size / 2, u'\0');
+  std::memcpy(units.data(), data, units.size() * sizeof(char16_t));  // the input need not be aligned for char16_t
+  const QString utf16 = QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
   for (const QString& text : {latin1, utf16}) {
     const bool isLatin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
     QByteArray out;

@@ -31,6 +31,10 @@ TEST(ControlTextTables, NamesAndDescriptionsFollowTheControlCodes) {
     EXPECT_STREQ(FUNCTION_CHAR_NAMES[row.code], row.name) << row.code;
     EXPECT_STREQ(FUNCTION_CHAR_DESC[row.code], row.desc) << row.code;
   }
+  EXPECT_EQ(IsFunctionName(u"esc"), 27);
+  EXPECT_EQ(IsFunctionName(u" cr and more"), 13);
+  EXPECT_EQ(IsFunctionName(u"CR"), -1);  // shorter than three characters
+  EXPECT_EQ(IsFunctionName(u"CR "), -1);
   for (int code = 0; code < 32; ++code) {
     EXPECT_EQ(std::strlen(FUNCTION_CHAR_NAMES[code]), 3u) << code;
     EXPECT_EQ(IsFunctionName(QString::fromLatin1(FUNCTION_CHAR_NAMES[code])), code);
