@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 // Readable failures.
@@ -281,6 +282,39 @@ TEST(DeviceName, SetDeviceFileReportsAndKeepsTheLastGoodList) {
   ASSERT_TRUE(QFile::remove(path));
   EXPECT_FALSE(DeviceName::SetDeviceFile(path));
   EXPECT_EQ(DeviceName(QStringLiteral("KD31201234-001")).GetProductName(), "Two");
+}
+
+// The data files installed with the program: the device list and the settings table of every product in it load
+// without a malformed row, and every product's identity finds its own row and a known class.
+TEST(DeviceName, InstalledDataFilesLoadAndMatch) {
+  const QByteArray source = qgetenv("IMVARA_SOURCE_DIR");
+  if (source.isEmpty()) GTEST_SKIP() << "IMVARA_SOURCE_DIR not set";
+  const QString home = QString::fromLocal8Bit(source) + QStringLiteral("/data");
+  const QString listPath = VantorDeviceDataFile::DeviceListPath(home);
+  if (!QFileInfo::exists(listPath)) GTEST_SKIP() << "no installed device list";
+
+  ASSERT_TRUE(DeviceName::SetDeviceFile(listPath));
+  const auto list = DeviceName::DeviceFile();
+  ASSERT_GT(list->GetNumTableEntries(), 0);
+  for (int row = 0; row < list->GetNumTableEntries(); ++row) {
+    QString base;
+    QString prodId;
+    ASSERT_TRUE(list->GetItem(row, QStringLiteral("Base Number"), base));
+    ASSERT_TRUE(list->GetItem(row, QStringLiteral("ProdID"), prodId));
+    SCOPED_TRACE(prodId.toStdString());
+
+    DeviceName name;
+    name.SetProdID(prodId);
+    name.SetName(base + QStringLiteral("-001"));
+    EXPECT_EQ(name.GetDeviceIndex(), row);
+    ScriptedChooser never({});
+    EXPECT_NE(name.GetDeviceRuntimeClass(never), std::nullopt);
+    EXPECT_TRUE(never.shown.isEmpty());
+
+    VantorDeviceDataFile tab(VantorDeviceDataFile::TabFilePath(home, prodId), VantorDeviceDataFile::TabFileTitles(),
+                             QStringLiteral(","));
+    EXPECT_EQ(tab.LoadData(), VantorDeviceDataFile::LOAD_OK) << tab.FileName().toStdString();
+  }
 }
 
 }  // namespace
