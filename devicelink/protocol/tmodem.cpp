@@ -1,0 +1,172 @@
+#include "devicelink/protocol/tmodem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "devicelink/handler/transfer_status.h"
+#include "devicelink/protocol/tmodem_header.h"
+#include "devicelink/protocol/tmodem_io.h"
+#include "devicelink/serial/communication_handler.h"
+#include "devicelink/strings/tstring.h"
+
+namespace {
+
+constexpr bool kDefaultStreaming = true;
+constexpr int kDefaultByteTimeout = 200;
+constexpr int kDefaultRetries = 3;
+constexpr int kDefaultStartWait = 10;
+constexpr int kDefaultAckWait = 6;
+constexpr int kDefaultFinalWait = 60;
+constexpr int kDefaultPause = 400;
+constexpr unsigned kLastErrorCapacity = 160;
+
+}  // namespace
+
+TMODEM::TMODEM(CCommunicationHandler* communicationHandler, TTRANSFER_STATUS* transferStatus,
+               TCOMMAND_HANDLER* commandHandler)
+    : m_bStreaming(kDefaultStreaming),
+      m_nByteTimeout(kDefaultByteTimeout),
+      m_nRetries(kDefaultRetries),
+      m_nStartWait(kDefaultStartWait),
+      m_nExpectedSize(0),
+      m_nAckWait(kDefaultAckWait),
+      m_nFinalWait(kDefaultFinalWait),
+      m_nPause(kDefaultPause),
+      m_nSizeLimit(TMODEM_MAX_MESSAGE_SIZE),
+      m_pCommunicationHandler(communicationHandler),
+      m_pTransferStatus(transferStatus),
+      m_pCommandHandler(commandHandler),
+      m_pLastError(std::make_unique<TSTRING>(kLastErrorCapacity, true)),
+      m_pIo(std::make_unique<TSTRING>(tmodem::kLargeBlock + 8, true)) {}
+
+TMODEM::~TMODEM() = default;
+
+void TMODEM::RestoreDefaults() {
+  m_bStreaming = kDefaultStreaming;
+  m_nByteTimeout = kDefaultByteTimeout;
+  m_nRetries = kDefaultRetries;
+  m_nStartWait = kDefaultStartWait;
+  m_nAckWait = kDefaultAckWait;
+  m_nFinalWait = kDefaultFinalWait;
+  m_nPause = kDefaultPause;
+}
+
+void TMODEM::SetBaudRate(int baud) {
+  if (baud <= 0) {
+    m_nByteTimeout = 2000;
+    return;
+  }
+  m_nByteTimeout = std::clamp(23040000 / baud, 200, 2000);
+}
+
+void TMODEM::Enter(TMODEM_STATE state) {
+  if (m_state != TMODEM_STATE::Failed) m_state = state;
+}
+
+int TMODEM::Fail(int result, const char* text) {
+  if (text) SetLastError(text);
+  m_nResult = result;
+  m_state = TMODEM_STATE::Failed;
+  return result;
+}
+
+void TMODEM::SetLastError(const char* text) {
+  m_pLastError->Copy(text);
+}
+
+void TMODEM::LogText(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (!m_pTransferStatus) return;
+  TSTRING message(text, true, false);
+  m_pTransferStatus->LogMessage(&message);
+}
+
+bool TMODEM::Progress(int delta, int total) {
+  return !m_pTransferStatus || m_pTransferStatus->ReportProgress(delta, total, false);
+}
+
+unsigned TMODEM::Read(unsigned char* out, unsigned count, unsigned timeoutMs) {
+  if (count == 0 || !m_pCommunicationHandler->ReadString(m_pIo.get(), count, timeoutMs)) return 0;
+  const unsigned got = std::min<unsigned>(TStringSize(*m_pIo), count);
+  std::memcpy(out, TStringData(*m_pIo), got);
+  return got;
+}
+
+int TMODEM::ReadByte(unsigned timeoutMs) {
+  unsigned char byte = 0;
+  return Read(&byte, 1, timeoutMs) == 1 ? byte : -1;
+}
+
+void TMODEM::Write(const void* data, unsigned length) {
+  m_pIo->Copy(static_cast<const char*>(data), length);
+  m_pCommunicationHandler->WriteString(m_pIo.get());
+}
+
+void TMODEM::WriteByte(unsigned char byte) {
+  Write(&byte, 1);
+}
+
+// Reads and drops input until a read with timeoutMs brings nothing. Bounded in time as well, so that a line that
+// never falls silent cannot hold the transfer forever.
+void TMODEM::DiscardInput(unsigned timeoutMs) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(m_nAckWait, 1));
+  unsigned char scratch[tmodem::kLargeBlock];
+  while (Read(scratch, sizeof scratch, timeoutMs) > 0 && std::chrono::steady_clock::now() < limit) {
+  }
+}
+
+void TMODEM::Pause() {
+  m_pCommunicationHandler->Sleep(static_cast<unsigned>(std::max(m_nPause, 0)));
+}
+
+// ESC, a short wait for whatever the other side says, ESC again: the other side stops for good.
+void TMODEM::EndWithEscape() {
+  WriteByte(tmodem::ESC);
+  ReadByte(static_cast<unsigned>(m_nByteTimeout));
+  WriteByte(tmodem::ESC);
+}
+
+int TMODEM::WaitForAnswer(int seconds, int total) {
+  m_pCommunicationHandler->StartTimer();
+  for (;;) {
+    unsigned char byte = 0;
+    const bool open = m_pCommunicationHandler->ReadString(m_pIo.get(), 1, static_cast<unsigned>(m_nByteTimeout));
+    if (open && TStringSize(*m_pIo) > 0) {
+      byte = static_cast<unsigned char>(TStringData(*m_pIo)[0]);
+      if (m_pTransferStatus) m_pTransferStatus->LogReceivedBytes(m_pIo.get());
+      if (byte == tmodem::ACK) return TMODEM_ANSWER_ACK;
+      if (byte == tmodem::NAK) {
+        m_pCommunicationHandler->Flush();
+        return TMODEM_ANSWER_NAK;
+      }
+      if (byte == tmodem::ESC) {
+        m_pCommunicationHandler->Flush();
+        return TMODEM_TERMINATED_BY_PEER;
+      }
+    }
+    // The wait counts from the end of sending.
+    if (m_pCommunicationHandler->GetOutputQueueCount() > 0) m_pCommunicationHandler->StartTimer();
+    if (!Progress(0, total)) {
+      Abort();
+      return TMODEM_CANCELLED;
+    }
+    // A closed port (hang-up) will not answer; waiting out the time would only spin.
+    if (!open || static_cast<long>(m_pCommunicationHandler->GetElapsedSeconds()) >= seconds)
+      return TMODEM_ANSWER_TIMEOUT;
+  }
+}
+
+void TMODEM::Abort() {
+  m_pCommunicationHandler->WaitAndPurgeInput(0);
+  m_pCommunicationHandler->Flush();
+  DiscardInput(static_cast<unsigned>(std::max(m_nPause, 0)));
+  ReadByte(static_cast<unsigned>(std::max(m_nPause, 0)));
+  EndWithEscape();
+}

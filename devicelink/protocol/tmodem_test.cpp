@@ -1,0 +1,355 @@
+// TMODEM sender against TMODEM receiver over the in-memory line.
+#include "devicelink/protocol/tmodem.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "devicelink/protocol/loopback_communication_handler.h"
+#include "devicelink/protocol/tmodem_header.h"
+#include "devicelink/protocol/tmodem_test_support.h"
+#include "devicelink/winutil/win_util.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+Bytes Random(std::size_t n, unsigned seed = 1) {
+  std::mt19937 random(seed);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<uint8_t>(random());
+  return b;
+}
+
+// Text-like data that every compression mode makes smaller.
+Bytes Compressible(std::size_t n) {
+  static const char words[] = "scanner settings table 0x1B imager baud 115200 ";
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(words[(i * 7 + i / 13) % (sizeof words - 1)]);
+  return b;
+}
+
+struct Options {
+  bool header = true;
+  int mode = 0;
+  bool streaming = true;
+  CLoopbackCommunicationHandler::Filter senderFilter;    // sees what the sender writes
+  CLoopbackCommunicationHandler::Filter receiverFilter;  // sees what the receiver writes
+  unsigned capacity = 64;                                // of the receiver's growable output string
+};
+
+struct Outcome {
+  int sent = -1, received = -1;
+  std::string sendError, receiveError, receiveLog;
+  Bytes data;
+  bool padding = false;
+  std::vector<Bytes> frames;  // every write of the sender
+};
+
+Outcome Transfer(const Bytes& data, Options options) {
+  CLoopbackLine line;
+  line.EndA().SetSecondLength(250ms);
+  line.EndB().SetSecondLength(250ms);
+  Outcome outcome;
+  std::mutex framesMutex;
+  line.EndA().SetFilter([&](Bytes& bytes) {
+    if (options.senderFilter) options.senderFilter(bytes);
+    std::lock_guard lock(framesMutex);
+    outcome.frames.push_back(bytes);
+  });
+  if (options.receiverFilter) line.EndB().SetFilter(options.receiverFilter);
+
+  CRecordingTransferStatus sendStatus, receiveStatus;
+  TMODEM sender(&line.EndA(), &sendStatus, nullptr);
+  TMODEM receiver(&line.EndB(), &receiveStatus, nullptr);
+  UseShortTimeouts(sender);
+  UseShortTimeouts(receiver);
+  sender.SetStreaming(options.streaming);
+  TSTRING out(options.capacity, true);
+
+  std::thread receiving([&] { outcome.received = receiver.Receive(&out, 0xFFFFFFFFu); });
+  outcome.sent = sender.Send(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()), nullptr, 0,
+                             false, options.header, options.mode);
+  receiving.join();
+  outcome.sendError = LastError(sender);
+  outcome.receiveError = LastError(receiver);
+  outcome.receiveLog = receiveStatus.Log();
+  outcome.data.assign(out.buffer, out.buffer + out.size);
+  outcome.padding = receiver.PaddingIncluded();
+  return outcome;
+}
+
+// Block kinds (SOH/STX) and numbers of the data frames the sender wrote.
+std::vector<std::pair<int, int>> DataBlocks(const std::vector<Bytes>& frames) {
+  std::vector<std::pair<int, int>> blocks;
+  for (const auto& f : frames)
+    if ((f.size() == 133 && f[0] == tmodem::SOH) || (f.size() == 1029 && f[0] == tmodem::STX))
+      blocks.emplace_back(f[0], f[1]);
+  return blocks;
+}
+
+tmodem::Header SentHeader(const std::vector<Bytes>& frames) {
+  for (const auto& f : frames)
+    if (f.size() == tmodem::kHeaderBlockSize) return tmodem::ParseHeaderFields(f.data());
+  return {};
+}
+
+TEST(TmodemLoopback, BlockSizesFollowTheRemainder) {
+  struct Row {
+    std::size_t size;
+    std::vector<std::pair<int, int>> blocks;
+  };
+  const Row rows[] = {
+      {1, {{tmodem::SOH, 1}}},
+      {128, {{tmodem::SOH, 1}}},
+      {129, {{tmodem::STX, 1}}},
+      {1024 + 100, {{tmodem::STX, 1}, {tmodem::SOH, 2}}},
+      {1024 + 300, {{tmodem::STX, 1}, {tmodem::STX, 2}}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Bytes data = Random(rows[i].size, static_cast<unsigned>(i));
+    const Outcome o = Transfer(data, {});
+    EXPECT_EQ(o.sent, TMODEM_SUCCESS) << "row " << i << " " << o.sendError;
+    EXPECT_EQ(o.received, TMODEM_SUCCESS) << "row " << i << " " << o.receiveError;
+    EXPECT_EQ(o.data, data) << "row " << i;
+    EXPECT_EQ(DataBlocks(o.frames), rows[i].blocks) << "row " << i;
+    const tmodem::Header h = SentHeader(o.frames);
+    EXPECT_EQ(h.length, rows[i].size) << "row " << i;
+    EXPECT_EQ(h.paddedSize, tmodem::PaddedSize(rows[i].size)) << "row " << i;
+    EXPECT_EQ(h.flags, tmodem::kFlagConfirmEot) << "row " << i;
+  }
+}
+
+TEST(TmodemLoopback, LargeTransfersWithAndWithoutStreamingAndBlockNumberWrap) {
+  // 300 KiB: block numbers wrap past 255.
+  const Bytes data = Random(300 * 1024 + 77, 9);
+  for (bool streaming : {true, false}) {
+    const Outcome o = Transfer(data, {.streaming = streaming});
+    EXPECT_EQ(o.sent, TMODEM_SUCCESS) << o.sendError;
+    EXPECT_EQ(o.received, TMODEM_SUCCESS) << o.receiveError;
+    EXPECT_TRUE(o.data == data) << "streaming " << streaming;
+  }
+}
+
+TEST(TmodemLoopback, WithoutHeaderBlockThePaddingIsReportedNotHidden) {
+  const Bytes data = Random(1024 + 100, 3);
+  const Outcome o = Transfer(data, {.header = false, .capacity = 4096});
+  ASSERT_EQ(o.sent, TMODEM_SUCCESS) << o.sendError;
+  ASSERT_EQ(o.received, TMODEM_SUCCESS) << o.receiveError;
+  ASSERT_EQ(o.data.size(), 1024u + 128u);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), o.data.begin()));
+  EXPECT_TRUE(
+      std::all_of(o.data.begin() + static_cast<long>(data.size()), o.data.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(o.padding);
+  EXPECT_NE(o.receiveLog.find("padding"), std::string::npos);
+  EXPECT_EQ(SentHeader(o.frames).paddedSize, 0u);  // no header block went out
+}
+
+TEST(TmodemLoopback, EveryCompressionModeRoundTripsAndIsAnnounced) {
+  const Bytes data = Compressible(50000);
+  for (int mode : {1, 2, 6, 7, 8}) {
+    const Outcome o = Transfer(data, {.mode = mode});
+    EXPECT_EQ(o.sent, TMODEM_SUCCESS) << "mode " << mode << " " << o.sendError;
+    EXPECT_EQ(o.received, TMODEM_SUCCESS) << "mode " << mode << " " << o.receiveError;
+    EXPECT_TRUE(o.data == data) << "mode " << mode;
+    const tmodem::Header h = SentHeader(o.frames);
+    EXPECT_EQ(h.mode, static_cast<uint32_t>(mode));
+    EXPECT_EQ(h.length, data.size());
+    EXPECT_LT(h.paddedSize, data.size()) << "mode " << mode;
+  }
+}
+
+TEST(TmodemLoopback, DataThatDoesNotShrinkGoesWithModeZero) {
+  const Bytes data = Random(3000, 5);
+  const Outcome o = Transfer(data, {.mode = 6});
+  EXPECT_EQ(o.sent, TMODEM_SUCCESS);
+  EXPECT_EQ(o.received, TMODEM_SUCCESS);
+  EXPECT_EQ(o.data, data);
+  EXPECT_EQ(SentHeader(o.frames).mode, 0u);
+  EXPECT_EQ(SentHeader(o.frames).paddedSize, 3072u);
+}
+
+TEST(TmodemLoopback, ACorruptedBlockWhileStreamingIsRecoveredWithTheRecoveryExchange) {
+  const Bytes data = Random(8 * 1024, 11);
+  int stxSeen = 0;
+  int recoveryBytes = 0;
+  Options options;
+  options.senderFilter = [&](Bytes& bytes) {
+    if (bytes.size() == 1029 && ++stxSeen == 3) bytes[500] ^= 0x40;  // block 3's first sending
+    if (bytes.size() == 1 && bytes[0] == tmodem::RECOVER) ++recoveryBytes;
+  };
+  const Outcome o = Transfer(data, options);
+  EXPECT_EQ(o.sent, TMODEM_SUCCESS) << o.sendError;
+  EXPECT_EQ(o.received, TMODEM_SUCCESS) << o.receiveError;
+  EXPECT_EQ(o.data, data);
+  EXPECT_EQ(recoveryBytes, 2);  // answered NAK, then ACK
+  EXPECT_NE(o.receiveLog.find("CRC mismatch"), std::string::npos);
+  EXPECT_NE(o.receiveLog.find("Received recovery byte"), std::string::npos);
+}
+
+TEST(TmodemLoopback, ALostAcknowledgementIsRecoveredAndTheResentBlockReplacesTheOldCopy) {
+  for (int lost : {1, 3, 8}) {
+    const Bytes data = Random(8 * 1024, 12);
+    int acks = 0;
+    Options options;
+    options.receiverFilter = [&](Bytes& bytes) {
+      if (bytes.size() == 1 && bytes[0] == tmodem::ACK && ++acks == lost + 2) bytes.clear();  // after header ACKs
+    };
+    const Outcome o = Transfer(data, options);
+    EXPECT_EQ(o.sent, TMODEM_SUCCESS) << "lost " << lost << " " << o.sendError;
+    EXPECT_EQ(o.received, TMODEM_SUCCESS) << "lost " << lost << " " << o.receiveError;
+    EXPECT_TRUE(o.data == data) << "lost " << lost;
+  }
+}
+
+TEST(TmodemLoopback, ALostHeaderAcknowledgementFallsBackToPlainBlocksAndIsNotReportedAsSuccess) {
+  const Bytes data = Compressible(5000);
+  Options options;
+  options.mode = 6;
+  // The receiver's ACK of the header block reaches the sender as NAK: the sender falls back to plain
+  // uncompressed blocks, while the receiver still expects deflated data.
+  int acks = 0;
+  options.receiverFilter = [&](Bytes& bytes) {
+    if (bytes.size() == 1 && bytes[0] == tmodem::ACK && ++acks == 2) bytes[0] = tmodem::NAK;
+  };
+  const Outcome o = Transfer(data, options);
+  EXPECT_EQ(o.sent, TMODEM_SUCCESS) << o.sendError;
+  EXPECT_EQ(DataBlocks(o.frames).size(), 5u);  // 5000 bytes, uncompressed
+  EXPECT_TRUE(o.received == TMODEM_EXPANSION_FAILED || o.received == TMODEM_LENGTH_MISMATCH) << o.received;
+  EXPECT_FALSE(o.receiveError.empty());
+}
+
+TEST(TmodemLoopback, CancelByEitherProgressSinkEndsBothSidesWithClearResults) {
+  const Bytes data = Random(64 * 1024, 13);
+  for (bool cancelSender : {true, false}) {
+    CLoopbackLine line;
+    line.EndA().SetSecondLength(250ms);
+    line.EndB().SetSecondLength(250ms);
+    CRecordingTransferStatus sendStatus, receiveStatus;
+    (cancelSender ? sendStatus : receiveStatus).m_cancelAfter = 10 * 1024;
+    TMODEM sender(&line.EndA(), &sendStatus, nullptr);
+    TMODEM receiver(&line.EndB(), &receiveStatus, nullptr);
+    UseShortTimeouts(sender);
+    UseShortTimeouts(receiver);
+    TSTRING out(64, true);
+    int received = -1;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread receiving([&] { received = receiver.Receive(&out, 0xFFFFFFFFu); });
+    const int sent = sender.Send(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()),
+                                 nullptr, 0, false, true, 0);
+    receiving.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    if (cancelSender) {
+      EXPECT_EQ(sent, TMODEM_CANCELLED);
+      EXPECT_EQ(LastError(sender), "We (transmitter) terminated TMODEM");
+      // The ESC may be drained while the receiver recovers from the silence; it then fails on its own timeouts.
+      EXPECT_TRUE(received == TMODEM_TERMINATED_BY_PEER || received == TMODEM_BLOCK_START_TIMEOUT) << received;
+      EXPECT_FALSE(LastError(receiver).empty());
+    } else {
+      EXPECT_EQ(received, TMODEM_CANCELLED);
+      EXPECT_EQ(LastError(receiver), "We (receiver) terminated TMODEM");
+      EXPECT_EQ(sent, TMODEM_TERMINATED_BY_PEER);
+      EXPECT_EQ(LastError(sender), "Receiver terminated TMODEM");
+    }
+    EXPECT_EQ(sender.GetState(), TMODEM_STATE::Failed);
+    EXPECT_LE(out.size, 11u * 1024u);  // blocks accepted so far stay
+  }
+}
+
+// A peer that says nothing at all, or only what a test scripts, on the single-ended virtual-clock port.
+TEST(TmodemScripted, SenderResultsWhenTheReceiverMisbehaves) {
+  struct Row {
+    const char* name;
+    std::vector<Bytes> answers;  // one per write of the sender
+    bool waitForFinalAck;
+    int result;
+    const char* lastError;
+  };
+  const Bytes C = {'C'}, A = {tmodem::ACK}, N = {tmodem::NAK}, E = {tmodem::ESC};
+  const Row rows[] = {
+      {"silent", {}, false, TMODEM_RECEIVER_NOT_READY, "TModem receiver is unresponsive"},
+      {"ESC before start", {E}, false, TMODEM_RECEIVER_NOT_READY, "TModem receiver is unresponsive"},
+      {"ESC at header", {C, E}, false, TMODEM_TERMINATED_BY_PEER, "Receiver terminated TMODEM"},
+      {"block never acknowledged", {C, A, A}, false, TMODEM_RECEIVER_UNRESPONSIVE, "TModem receiver is unresponsive"},
+      {"NAKs until the retries are used up",
+       {C, A, A, N, N, A, N, N, A, N},
+       false,
+       TMODEM_ANSWER_NAK,
+       "Receiver NAKed"},
+      {"no answer to EOT",
+       {C, A, A, A},
+       false,
+       TMODEM_RECEIVER_UNRESPONSIVE,
+       "Receiver is unresponsive to finish request"},
+      {"no completion",
+       {C, A, A, A, A},
+       true,
+       TMODEM_RECEIVER_UNRESPONSIVE,
+       "Receiver not responding after download completion"},
+      {"completion", {C, A, A, A, {tmodem::ACK, tmodem::ACK}}, true, TMODEM_SUCCESS, ""},
+      {"EOT confirmed by NAK", {C, A, A, A, N, A}, false, TMODEM_SUCCESS, ""},
+      // The fallback is remembered in the last-error text although the data arrived.
+      {"header block refused", {C, A, N, A, A}, false, TMODEM_SUCCESS, "TMODEM header not acknowledged by receiver"},
+  };
+  const Bytes data = Random(100);
+  for (const Row& row : rows) {
+    CLoopbackCommunicationHandler port(row.answers);
+    TMODEM sender(&port, nullptr, nullptr);
+    const int result =
+        sender.Send(reinterpret_cast<const char*>(data.data()), 100, nullptr, 0, row.waitForFinalAck, true, 0);
+    EXPECT_EQ(result, row.result) << row.name;
+    EXPECT_EQ(LastError(sender), row.lastError) << row.name;
+    EXPECT_EQ(sender.GetState(), result == TMODEM_SUCCESS ? TMODEM_STATE::Done : TMODEM_STATE::Failed) << row.name;
+  }
+}
+
+TEST(TmodemScripted, SenderRefusesNoDataAndUnknownModes) {
+  CLoopbackCommunicationHandler port(std::vector<Bytes>{});
+  TMODEM sender(&port, nullptr, nullptr);
+  EXPECT_EQ(sender.Send("x", 0, nullptr, 0, false, true, 0), TMODEM_NO_DATA);
+  EXPECT_EQ(sender.Send("x", 1, nullptr, 0, false, true, 9), TMODEM_UNKNOWN_MODE);
+  EXPECT_EQ(LastError(sender), "Unrecognized TModem compression mode");
+  EXPECT_EQ(sender.Send("x", 1, nullptr, 0, false, true, -1), TMODEM_UNKNOWN_MODE);
+  EXPECT_TRUE(port.Written().empty());
+}
+
+TEST(TmodemScripted, HeaderIsWrittenBeforeTheStartWait) {
+  CLoopbackCommunicationHandler port(std::vector<Bytes>{});
+  TMODEM sender(&port, nullptr, nullptr);
+  TSTRING header("\x16N,NEWAPP\r", true, false);
+  TSTRING data("abc", true, false);
+  EXPECT_EQ(sender.Send(&data, &header, false, true, 0), TMODEM_RECEIVER_NOT_READY);
+  const Bytes written = port.Written();
+  EXPECT_EQ(std::string(written.begin(), written.end()), "\x16N,NEWAPP\r");
+}
+
+TEST(TmodemLoopback, TheAbortFlagCutsWaitsShortButNeverHangs) {
+  // Escape pressed while the sender waits for a receiver that never starts.
+  SetAbortFlag();
+  CLoopbackLine line;
+  line.EndA().SetSecondLength(100ms);
+  TMODEM sender(&line.EndA(), nullptr, nullptr);
+  UseShortTimeouts(sender);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(sender.Send("abc", 3, nullptr, 0, false, true, 0), TMODEM_RECEIVER_NOT_READY);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  ClearAbortFlag();
+}
+
+TEST(TmodemLoopback, BaudRateSetsTheByteTimeoutWithinItsBounds) {
+  CLoopbackCommunicationHandler port(std::vector<Bytes>{});
+  TMODEM modem(&port, nullptr, nullptr);
+  const std::pair<int, int> rows[] = {{921600, 200}, {115200, 200}, {57600, 400},
+                                      {19200, 1200}, {11520, 2000}, {9600, 2000}};
+  for (const auto& [baud, ms] : rows) {
+    modem.SetBaudRate(baud);
+    EXPECT_EQ(modem.GetByteTimeout(), ms) << baud;
+  }
+}
+
+}  // namespace

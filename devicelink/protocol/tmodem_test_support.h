@@ -1,0 +1,68 @@
+// Helpers shared by the block-transfer tests: a recording progress sink and short protocol timeouts.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "devicelink/handler/transfer_status.h"
+#include "devicelink/protocol/tmodem.h"
+#include "devicelink/strings/tstring.h"
+
+class CRecordingTransferStatus : public TTRANSFER_STATUS {
+ public:
+  using TTRANSFER_STATUS::ReportProgress;
+  using TTRANSFER_STATUS::SetPosition;
+
+  bool ReportProgress(int delta, int total, bool /*checkOnly*/) override {
+    std::lock_guard lock(m_mutex);
+    m_progress += delta;
+    m_total = total;
+    if (m_cancelAfter >= 0 && m_progress >= m_cancelAfter) return false;
+    return !m_cancel;
+  }
+  void LogMessage(TSTRING* text) override {
+    std::lock_guard lock(m_mutex);
+    m_log.append(text->buffer, text->size);
+  }
+  void SetPosition(int position, int /*total*/) override {
+    std::lock_guard lock(m_mutex);
+    m_position = position;
+  }
+  void DataPhaseStarted() override { ++m_phasesStarted; }
+  void DataPhaseEnded() override { ++m_phasesEnded; }
+
+  std::string Log() {
+    std::lock_guard lock(m_mutex);
+    return m_log;
+  }
+  long long Progress() {
+    std::lock_guard lock(m_mutex);
+    return m_progress;
+  }
+
+  std::atomic<bool> m_cancel{false};
+  long long m_cancelAfter = -1;  // cancel once this many bytes were reported
+  std::atomic<int> m_phasesStarted{0}, m_phasesEnded{0};
+
+ private:
+  std::mutex m_mutex;
+  std::string m_log;
+  long long m_progress = 0;
+  int m_total = 0;
+  int m_position = -1;
+};
+
+// Waits that are short but still far longer than an in-memory or pseudo-terminal line needs.
+inline void UseShortTimeouts(TMODEM& modem, int byteTimeoutMs = 60) {
+  modem.SetByteTimeout(byteTimeoutMs);
+  modem.SetAckWait(1);
+  modem.SetStartWait(3);
+  modem.SetFinalWait(1);
+  modem.SetPause(20);
+}
+
+inline std::string LastError(const TMODEM& modem) {
+  const TSTRING* text = modem.GetLastError();
+  return std::string(text->buffer, text->size);
+}
