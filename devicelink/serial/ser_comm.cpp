@@ -278,7 +278,7 @@ bool CSerComm::GetModeString(std::string* out) const {
   return true;
 }
 
-unsigned CSerComm::Read(void* buffer, unsigned count, unsigned timeoutMs) {
+unsigned CSerComm::Read(void* buffer, unsigned count, unsigned timeoutMs, int wakeFd) {
   if (buffer == nullptr || count == 0) return 0;
   std::lock_guard lock(m_readMutex);
   const int fd = m_fd;
@@ -299,10 +299,10 @@ unsigned CSerComm::Read(void* buffer, unsigned count, unsigned timeoutMs) {
       break;
     }
     if (deadline.Expired()) break;
-    pollfd fds[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    const int ready = poll(fds, 2, deadline.RemainingMs());
+    pollfd fds[3] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};  // poll skips a negative fd
+    const int ready = poll(fds, 3, deadline.RemainingMs());
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || fds[1].revents != 0) break;
+    if (ready <= 0 || fds[1].revents != 0 || fds[2].revents != 0) break;
     if (PollHungUp(fds[0].revents) && (fds[0].revents & POLLIN) == 0) {
       m_removed = true;
       break;

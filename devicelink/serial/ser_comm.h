@@ -46,8 +46,8 @@ class CSerComm {
   bool GetModeString(std::string* out) const;
 
   // Waits until count bytes are there or timeoutMs has passed and returns what was read; 0 when the port is
-  // closed, removed or aborted.
-  unsigned Read(void* buffer, unsigned count, unsigned timeoutMs);
+  // closed, removed or aborted. A readable wakeFd (the process's abort event) also ends the wait.
+  unsigned Read(void* buffer, unsigned count, unsigned timeoutMs, int wakeFd = -1);
   // Reads what is already queued, at most capacity bytes.
   unsigned ReadAvailable(void* buffer, unsigned capacity);
 

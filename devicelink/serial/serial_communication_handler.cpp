@@ -72,12 +72,17 @@ int CSerialCommunicationHandler::ReadString(TSTRING* out, unsigned count, unsign
   if (out->buffer == nullptr) return 0;
   out->size = 0;
 
+  // On the user-interface thread the wait comes back to the pump every slice; elsewhere it is one poll, which the
+  // abort event ends at once. The first poll runs at least one slice.
+  const bool pumping = IsPumpThread();
+  const int abortFd = GetAbortEventFd();
   const Deadline deadline(timeoutMs);
-  unsigned slice = m_readSliceMs;  // the first poll always runs a whole slice
+  unsigned wait = pumping ? m_readSliceMs : std::max(timeoutMs, m_readSliceMs);
   do {
-    out->size += m_serComm.Read(out->buffer + out->size, count - out->size, slice);
+    out->size += m_serComm.Read(out->buffer + out->size, count - out->size, wait, abortFd);
     PumpMessagesCheckEscape();
-    slice = static_cast<unsigned>(std::clamp(deadline.RemainingMs(), 1, static_cast<int>(m_readSliceMs)));
+    const int left = std::max(deadline.RemainingMs(), 1);
+    wait = static_cast<unsigned>(pumping ? std::min(left, static_cast<int>(m_readSliceMs)) : left);
   } while (out->size < count && !deadline.Expired() && !IsAbortFlagSet() && !m_serComm.IsStopped());
 
   if (out->size > 0) NoteActivity();

@@ -1,36 +1,64 @@
 #include "devicelink/winutil/win_util.h"
 
+#include <sys/eventfd.h>
 #include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
 std::atomic<bool> g_abortFlag{false};
+// Keeps the event descriptor's state equal to the flag: readable exactly while it is set.
+std::mutex g_abortMutex;
 
 std::mutex g_pumpMutex;
 std::function<void()> g_pumpHook;
+std::thread::id g_pumpThread;
+
+int AbortEventFd() {
+  static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
 
 }  // namespace
 
 void SetAbortFlag() {
-  g_abortFlag.store(true);
+  std::lock_guard lock(g_abortMutex);
+  if (g_abortFlag.exchange(true)) return;
+  const uint64_t one = 1;
+  if (AbortEventFd() >= 0) (void)!write(AbortEventFd(), &one, sizeof one);
 }
 
 void ClearAbortFlag() {
-  g_abortFlag.store(false);
+  std::lock_guard lock(g_abortMutex);
+  if (!g_abortFlag.exchange(false)) return;
+  uint64_t value = 0;
+  if (AbortEventFd() >= 0) (void)!read(AbortEventFd(), &value, sizeof value);
 }
 
 bool IsAbortFlagSet() {
   return g_abortFlag.load();
 }
 
+int GetAbortEventFd() {
+  return AbortEventFd();
+}
+
 void SetPumpHook(std::function<void()> hook) {
   std::lock_guard lock(g_pumpMutex);
+  g_pumpThread = hook ? std::this_thread::get_id() : std::thread::id();
   g_pumpHook = std::move(hook);
+}
+
+bool IsPumpThread() {
+  std::lock_guard lock(g_pumpMutex);
+  return g_pumpHook && g_pumpThread == std::this_thread::get_id();
 }
 
 void PumpMessagesCheckEscape() {
@@ -38,6 +66,7 @@ void PumpMessagesCheckEscape() {
   std::function<void()> hook;
   {
     std::lock_guard lock(g_pumpMutex);
+    if (g_pumpThread != std::this_thread::get_id()) return;
     hook = g_pumpHook;
   }
   if (hook) hook();

@@ -10,12 +10,19 @@
 void SetAbortFlag();
 void ClearAbortFlag();
 [[nodiscard]] bool IsAbortFlagSet();
+// An eventfd that is readable exactly while the abort flag is set, so a wait in poll() ends at once on Escape.
+[[nodiscard]] int GetAbortEventFd();
 
 // The application installs a hook that processes its pending events (and sets the abort flag when one of them is
-// an Escape key press). An empty function removes the hook. Without a hook the pump does nothing.
+// an Escape key press). The hook belongs to the installing thread (the user-interface thread), whose event queue it
+// serves. An empty function removes the hook.
 void SetPumpHook(std::function<void()> hook);
 
-// Runs the installed pump hook once on the calling thread. Waiting loops call it between their poll slices.
+// True on the thread that installed a pump hook: waits there must come back to the pump every few milliseconds.
+[[nodiscard]] bool IsPumpThread();
+
+// Runs the installed pump hook once when called on its thread; elsewhere (and without a hook) it does nothing.
+// Waiting loops call it between their poll slices.
 void PumpMessagesCheckEscape();
 
 // Creates a new, empty file with a unique name in the temporary folder ($TMPDIR, else /tmp) and stores its path.

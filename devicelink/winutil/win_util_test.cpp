@@ -1,11 +1,13 @@
 #include "devicelink/winutil/win_util.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -25,9 +27,36 @@ TEST(AbortFlag, PumpHookSetsItAndClearResetsIt) {
   PumpMessagesCheckEscape();
   EXPECT_TRUE(IsAbortFlagSet()) << "the pump never clears the flag";
 
+  // The hook serves its own thread's events only.
+  std::thread other([&] {
+    EXPECT_FALSE(IsPumpThread());
+    PumpMessagesCheckEscape();
+  });
+  other.join();
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(IsPumpThread());
+
   SetPumpHook({});
+  EXPECT_FALSE(IsPumpThread());
   ClearAbortFlag();
   EXPECT_FALSE(IsAbortFlagSet());
+}
+
+TEST(AbortFlag, EventDescriptorFollowsTheFlag) {
+  auto readable = [] {
+    pollfd p{GetAbortEventFd(), POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  };
+  ASSERT_GE(GetAbortEventFd(), 0);
+  ClearAbortFlag();
+  EXPECT_FALSE(readable());
+  SetAbortFlag();
+  SetAbortFlag();
+  EXPECT_TRUE(readable());
+  ClearAbortFlag();
+  EXPECT_FALSE(readable()) << "one clear undoes any number of sets";
+  ClearAbortFlag();
+  EXPECT_FALSE(readable());
 }
 
 TEST(MakeTempFileName, CreatesDistinctFilesWithTheExtension) {
