@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -190,6 +191,32 @@ TEST_F(SerCommTest, WriteReachesTheDeviceAndPurgeDiscardsInput) {
   EXPECT_EQ(m_port.WaitAndPurgeInput(10), 1);
   char buffer[16];
   EXPECT_EQ(m_port.Read(buffer, sizeof buffer, 10), 0u);
+}
+
+// The worker reads while the user-interface thread writes, purges and finally closes the port.
+TEST_F(SerCommTest, WritesAndCloseDoNotWaitForAPendingRead) {
+  ASSERT_EQ(m_port.Open(Mode("9600,N,8,1"), true, false, false, false), SERCOMM_OK);
+  std::atomic<bool> readDone{false};
+  std::thread worker([&] {
+    char buffer[8];
+    m_port.Read(buffer, sizeof buffer, 20000);
+    readDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto start = Clock::now();
+  EXPECT_EQ(m_port.WriteText("cmd"), 3u);
+  EXPECT_EQ(m_port.WaitAndPurgeInput(0), 1);
+  EXPECT_EQ(m_port.GetBaudRate(), 9600);
+  EXPECT_LT(MsSince(start), 10000);
+  EXPECT_FALSE(readDone) << "the read is still waiting";
+  EXPECT_EQ(m_pty.ReadSome(50), "cmd");
+
+  start = Clock::now();
+  m_port.Close();
+  EXPECT_LT(MsSince(start), 10000) << "closing ends the pending read";
+  worker.join();
+  EXPECT_TRUE(readDone);
+  EXPECT_FALSE(m_port.IsOpen());
 }
 
 TEST_F(SerCommTest, HangUpIsSeenAsRemoval) {
