@@ -15,8 +15,8 @@ class CSerialCommunicationHandler : public CCommunicationHandler {
   int Close() override;
   unsigned Read(unsigned char* buffer, unsigned count, unsigned timeoutMs) override;
   // Waits for count bytes, at most about timeoutMs, and stops when the abort flag is set. On the pump's thread it
-  // waits in poll slices and runs the pump between them. 0 when closed, else 1 with the bytes in out (out->size
-  // may be 0).
+  // waits in poll slices and runs the pump between them. 0 when closed (or out is read-only), else 1 with the bytes in
+  // out (out->size may be 0).
   int ReadString(TSTRING* out, unsigned count, unsigned timeoutMs) override;
   unsigned ReadAvailable(unsigned char* buffer, unsigned capacity) override;
   // With waitUntilSent, waits until the driver's output queue is empty, at most 50 ms per byte plus 1000 ms and

@@ -132,6 +132,9 @@ TEST_F(HandlerTest, ReadStringReturnsWhenCompleteOrAfterTheTimeLimit) {
   EXPECT_GE(MsSince(start), 10);
   EXPECT_EQ(out.size, 0u);
   EXPECT_EQ(out.GetCapacity(), 80u) << "grown to exactly the count";
+  const char fixed[] = "const";
+  TSTRING readOnly(TSTRING::ReadOnlyView{}, fixed, 5);
+  EXPECT_EQ(m_handler.ReadString(&readOnly, 3, 10), 0) << "a read-only string cannot take data";
 
   // Fewer bytes than asked: they come back after the time limit.
   ASSERT_TRUE(m_pty.WriteAll("12345"));
