@@ -216,15 +216,16 @@ CompressionStatus JpegCompress(std::span<const std::uint8_t> pixels, const JpegC
   const std::size_t needed = static_cast<std::size_t>(params.width) * static_cast<std::size_t>(params.height);
   if (pixels.size() < needed) return CompressionStatus::kBadArguments;
 
-  std::vector<std::uint8_t> area(kJpegOutputArea);
+  // Left uninitialised: only the pages the stream reaches are ever touched.
+  const auto area = std::make_unique_for_overwrite<std::uint8_t[]>(kJpegOutputArea);
   auto job = std::make_unique<CompressJob>();
   std::memset(job.get(), 0, sizeof(CompressJob));
   InitErrorManager(job->err);
   job->dest.pub.init_destination = DestInit;
   job->dest.pub.empty_output_buffer = DestEmpty;
   job->dest.pub.term_destination = DestTerm;
-  job->dest.area = area.data();
-  job->dest.areaSize = area.size();
+  job->dest.area = area.get();
+  job->dest.areaSize = kJpegOutputArea;
   job->pixels = pixels.data();
 
   const bool ok = RunCompress(job.get(), params.width, params.height, std::clamp(params.quality, 0, 100),
@@ -235,7 +236,7 @@ CompressionStatus JpegCompress(std::span<const std::uint8_t> pixels, const JpegC
     return CompressionStatus::kCodecError;
   }
   if (job->dest.overflow) return CompressionStatus::kOutputOverflow;
-  out.assign(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(job->dest.total));
+  out.assign(area.get(), area.get() + job->dest.total);
   return CompressionStatus::kOk;
 }
 
@@ -276,12 +277,12 @@ CompressionStatus JpegExpand(std::span<const std::uint8_t> stream, bool fastDct,
   cinfo.dct_method = fastDct ? JDCT_IFAST : JDCT_ISLOW;
   cinfo.do_block_smoothing = blockSmoothing ? TRUE : FALSE;
 
-  std::vector<std::uint8_t> pixels(w * h);
-  if (!RunReadPixels(job.get(), pixels.data(), w, h)) {
+  out.resize(w * h);
+  if (!RunReadPixels(job.get(), out.data(), w, h)) {
+    out.clear();
     ReportError(job->err);
     return CompressionStatus::kCodecError;
   }
-  out = std::move(pixels);
   width = static_cast<int>(w);
   height = static_cast<int>(h);
   return CompressionStatus::kOk;
