@@ -1,0 +1,394 @@
+#include "tests/e2e/tmodem_peer.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tmodem_peer {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr uint8_t kSoh = 0x01, kStx = 0x02, kRecover = 0x03, kEot = 0x04, kAck = 0x06, kNak = 0x15, kEsc = 0x1B;
+
+// One end of the line: timed reads and whole writes on a non-blocking descriptor.
+class Line {
+ public:
+  Line(int fd, std::function<void()> hangUp) : m_fd(fd), m_hangUp(std::move(hangUp)) {}
+
+  bool hungUp() const { return m_fd < 0; }
+
+  // -1 when nothing arrived in time.
+  int readByte(milliseconds timeout) {
+    uint8_t b = 0;
+    return read(&b, 1, timeout) == 1 ? b : -1;
+  }
+
+  // Reads up to n bytes, waiting at most `timeout` for each next byte.
+  std::size_t read(uint8_t* out, std::size_t n, milliseconds timeout) {
+    std::size_t got = 0;
+    while (got < n && m_fd >= 0) {
+      pollfd p{m_fd, POLLIN, 0};
+      const int r = ::poll(&p, 1, static_cast<int>(timeout.count()));
+      if (r <= 0) break;
+      const ssize_t k = ::read(m_fd, out + got, n - got);
+      if (k > 0) {
+        got += static_cast<std::size_t>(k);
+      } else if (k < 0 && (errno == EAGAIN || errno == EINTR)) {
+        continue;
+      } else {
+        break;  // the other side closed
+      }
+    }
+    return got;
+  }
+
+  void drain(milliseconds quiet) {
+    uint8_t scratch[4096];
+    while (read(scratch, sizeof scratch, quiet) > 0) {
+    }
+  }
+
+  void write(const Bytes& bytes) { write(bytes.data(), bytes.size()); }
+  void write(const uint8_t* data, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n && m_fd >= 0) {
+      const ssize_t k = ::write(m_fd, data + done, n - done);
+      if (k > 0) {
+        done += static_cast<std::size_t>(k);
+      } else if (k < 0 && (errno == EAGAIN || errno == EINTR)) {
+        pollfd p{m_fd, POLLOUT, 0};
+        if (::poll(&p, 1, 1000) <= 0) return;
+      } else {
+        return;
+      }
+    }
+  }
+  void writeByte(uint8_t b) { write(&b, 1); }
+
+  void hangUp() {
+    if (m_hangUp)
+      m_hangUp();
+    else if (m_fd >= 0)
+      ::close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd;
+  std::function<void()> m_hangUp;
+};
+
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+HeaderFields ParseFields(const uint8_t* f) {
+  HeaderFields h;
+  for (std::size_t pos = 0; pos + 4 <= 128;) {
+    const unsigned tag = f[pos] | (f[pos + 1] << 8);
+    const unsigned len = f[pos + 2] | (f[pos + 3] << 8);
+    pos += 4;
+    if (pos + len > 128) break;
+    if (len == 4) {
+      const uint32_t v = Le32(f + pos);
+      if (tag == 100) h.paddedSize = v;
+      if (tag == 101) h.length = v;
+      if (tag == 200) h.mode = v;
+      if (tag == 300) h.flags = v;
+    }
+    pos += len;
+  }
+  return h;
+}
+
+Bytes HeaderBlock(const HeaderFields& h) {
+  Bytes block(128, 0);
+  const std::pair<uint16_t, uint32_t> fields[] = {{100, h.paddedSize}, {101, h.length}, {200, h.mode}, {300, h.flags}};
+  std::size_t pos = 0;
+  for (const auto& [tag, value] : fields) {
+    block[pos] = tag & 0xFF;
+    block[pos + 1] = tag >> 8;
+    block[pos + 2] = 4;
+    for (int i = 0; i < 4; ++i) block[pos + 4 + i] = (value >> (8 * i)) & 0xFF;
+    pos += 8;
+  }
+  const uint16_t crc = Crc(block.data(), 128);
+  block.push_back(crc >> 8);
+  block.push_back(crc & 0xFF);
+  return block;
+}
+
+uint32_t Padded(uint32_t size) {
+  const uint32_t r = size % 1024;
+  if (r == 0 || r == 128) return size;
+  return r < 128 ? size - r + 128 : size - r + 1024;
+}
+
+}  // namespace
+
+// Bit by bit, deliberately unlike a table-driven engine.
+uint16_t Crc(const uint8_t* data, std::size_t length) {
+  uint16_t crc = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    crc ^= static_cast<uint16_t>(data[i] << 8);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
+  }
+  return crc;
+}
+
+ReceiverResult RunReceiver(int fd, const ReceiverOptions& o) {
+  ReceiverResult r;
+  Line line(fd, o.hangUp);
+  const auto end = Clock::now() + o.giveUp;
+  int expected = 1;
+  bool nakDone = false, lossDone = false, recoverPending = false, eotPending = false;
+  std::vector<std::size_t> blockStarts;  // offset of each accepted block in r.data
+
+  // Ask for data until something arrives.
+  int first = -1;
+  while (first < 0 && Clock::now() < end) {
+    line.writeByte('C');
+    first = line.readByte(o.byteTimeout);
+  }
+  while (Clock::now() < end && !line.hungUp()) {
+    const int kind = first >= 0 ? first : line.readByte(o.byteTimeout);
+    first = -1;
+    if (kind < 0) continue;
+    if (kind == 0x00) {
+      if (!o.takeHeader) {
+        line.writeByte(kNak);
+        continue;
+      }
+      line.writeByte(kAck);
+      uint8_t block[130];
+      if (line.read(block, 130, o.byteTimeout) != 130 || Crc(block, 128) != ((block[128] << 8) | block[129])) {
+        line.writeByte(kNak);
+        continue;
+      }
+      r.sawHeader = true;
+      r.header = ParseFields(block);
+      line.writeByte(kAck);
+      continue;
+    }
+    if (kind == kSoh || kind == kStx) {
+      const std::size_t size = kind == kSoh ? 128 : 1024;
+      uint8_t head[2];
+      Bytes data(size);
+      uint8_t crc[2];
+      if (line.read(head, 2, o.byteTimeout) != 2 || line.read(data.data(), size, o.byteTimeout) != size ||
+          line.read(crc, 2, o.byteTimeout) != 2) {
+        line.drain(o.byteTimeout);
+        line.writeByte(kNak);
+        continue;
+      }
+      const int number = head[0];
+      r.blocks.push_back(number);
+      r.sizes.push_back(static_cast<int>(size));
+      if (head[1] != 255 - number || Crc(data.data(), size) != ((crc[0] << 8) | crc[1])) {
+        line.drain(o.byteTimeout);
+        line.writeByte(kNak);
+        continue;
+      }
+      const int ordinal = static_cast<int>(blockStarts.size()) + 1;  // which block this is meant to be
+      if (number == (expected & 0xFF)) {
+        if (o.hangUpAtBlock == ordinal) {
+          line.hangUp();
+          r.note = "hung up";
+          break;
+        }
+        if (o.escapeAtBlock == ordinal) {
+          line.writeByte(kEsc);
+          r.note = "escaped";
+          break;
+        }
+        if (o.nakBlock == ordinal && !nakDone) {
+          nakDone = true;
+          line.drain(o.byteTimeout);
+          line.writeByte(kNak);
+          continue;
+        }
+        blockStarts.push_back(r.data.size());
+        r.data.insert(r.data.end(), data.begin(), data.end());
+        ++expected;
+        if (o.loseAckOfBlock == ordinal && !lossDone) {
+          lossDone = true;
+          continue;
+        }
+        line.writeByte(kAck);
+        continue;
+      }
+      if (number == ((expected - 1) & 0xFF) && !blockStarts.empty()) {
+        // A resend of the last block: it replaces the copy already kept.
+        r.data.resize(blockStarts.back());
+        r.data.insert(r.data.end(), data.begin(), data.end());
+        line.writeByte(kAck);
+        continue;
+      }
+      line.drain(o.byteTimeout);
+      line.writeByte(kNak);
+      continue;
+    }
+    if (kind == kRecover) {
+      ++r.recoveryBytes;
+      // The first recovery byte is answered with NAK, the second with ACK.
+      line.writeByte(recoverPending ? kAck : kNak);
+      recoverPending = !recoverPending;
+      continue;
+    }
+    if (kind == kEot) {
+      ++r.eotCount;
+      const bool confirm = r.sawHeader && (r.header.flags & 1);
+      if (confirm && !eotPending) {
+        eotPending = true;
+        line.writeByte(kNak);
+        continue;
+      }
+      line.writeByte(kAck);
+      if (o.sendFinalAck) line.writeByte(kAck);
+      r.completed = true;
+      break;
+    }
+    if (kind == kEsc) {
+      r.note = "sender sent ESC";
+      break;
+    }
+  }
+  if (!r.completed && r.note.empty()) r.note = "gave up";
+  return r;
+}
+
+SenderResult RunSender(int fd, const Bytes& data, const SenderOptions& o) {
+  SenderResult r;
+  Line line(fd, o.hangUp);
+  const auto end = Clock::now() + o.giveUp;
+
+  // Waits for ACK or NAK (or ESC); other bytes, such as repeated 'C', are ignored.
+  auto answer = [&]() -> int {
+    const auto until = Clock::now() + o.answerWait;
+    while (Clock::now() < until && !line.hungUp()) {
+      const int b = line.readByte(milliseconds(50));
+      if (b == kAck || b == kNak) return b;
+      if (b == kEsc) {
+        ++r.escapes;
+        return b;
+      }
+    }
+    return -1;
+  };
+
+  if (!o.skipStart) {
+    int b = -1;
+    while (b != 'C' && Clock::now() < end) b = line.readByte(o.byteTimeout);
+    if (b != 'C') {
+      r.note = "no start";
+      return r;
+    }
+  }
+
+  if (o.useHeader) {
+    line.writeByte(0x00);
+    int a = answer();
+    if (a == kAck) {
+      HeaderFields h;
+      h.paddedSize = Padded(static_cast<uint32_t>(data.size()));
+      h.length = static_cast<uint32_t>(data.size());
+      h.flags = 1;
+      if (o.overrideHeader) h = o.header;
+      line.write(HeaderBlock(h));
+      a = answer();
+      r.headerAccepted = a == kAck;
+      if (a == kEsc) {
+        r.note = "receiver refused the header";
+        return r;
+      }
+    }
+    // Refused: the data follows at once in plain blocks.
+  }
+
+  auto frame = [&](int number, std::size_t offset, bool corrupt, bool drop) {
+    const std::size_t remaining = data.size() - offset;
+    const std::size_t size = remaining <= 128 ? 128 : 1024;
+    Bytes block;
+    block.push_back(size == 128 ? kSoh : kStx);
+    block.push_back(number & 0xFF);
+    block.push_back(255 - (number & 0xFF));
+    Bytes payload(size, 0);
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offset), std::min(size, remaining), payload.begin());
+    const uint16_t crc = Crc(payload.data(), size) ^ (corrupt ? 0x5A5A : 0);
+    block.insert(block.end(), payload.begin(), payload.end());
+    block.push_back(crc >> 8);
+    block.push_back(crc & 0xFF);
+    if (drop) block.erase(block.begin() + 3 + static_cast<std::ptrdiff_t>(size / 2));
+    return std::make_pair(block, size);
+  };
+
+  if (o.lowerNumberFirst) {
+    line.write(frame(0, 0, false, false).first);
+    if (answer() == kNak) ++r.naks;
+  }
+
+  std::size_t offset = 0;
+  int number = 1;
+  bool corrupted = false, dropped = false, repeated = false;
+  while (offset < data.size() && Clock::now() < end) {
+    if (o.hangUpAtBlock == number) {
+      line.hangUp();
+      r.note = "hung up";
+      return r;
+    }
+    if (o.escapeAtBlock == number) {
+      line.writeByte(kEsc);
+      // The receiver drains, NAKs and waits for the second ESC.
+      line.readByte(o.answerWait);
+      line.writeByte(kEsc);
+      r.note = "escaped";
+      return r;
+    }
+    const bool corrupt = o.corruptCrcOfBlock == number && !corrupted;
+    const bool drop = o.dropByteOfBlock == number && !dropped;
+    corrupted = corrupted || corrupt;
+    dropped = dropped || drop;
+    const auto [block, size] = frame(number, offset, corrupt, drop);
+    line.write(block);
+    const int a = answer();
+    if (a == kAck) {
+      if (o.repeatBlock == number && !repeated) {
+        repeated = true;
+        line.write(block);
+        if (answer() != kAck) {
+          r.note = "repeat not acknowledged";
+          return r;
+        }
+      }
+      offset += std::min(size, data.size() - offset);
+      ++number;
+    } else if (a == kNak) {
+      ++r.naks;
+    } else if (a == kEsc) {
+      r.note = "receiver sent ESC";
+      return r;
+    } else {
+      r.note = "no answer to block";
+      return r;
+    }
+  }
+
+  for (int attempt = 0; attempt < 3 && !line.hungUp(); ++attempt) {
+    line.writeByte(kEot);
+    const int a = answer();
+    if (a == kAck) {
+      r.completed = true;
+      return r;
+    }
+    if (a != kNak) break;
+  }
+  r.note = "end not acknowledged";
+  return r;
+}
+
+}  // namespace tmodem_peer
