@@ -171,6 +171,13 @@ int CSerComm::OpenDevice(const std::string& path, int* fd) const {
   return SERCOMM_OK;
 }
 
+int CSerComm::OpenDeviceExclusive(const std::string& path, int* fd) const {
+  const int result = OpenDevice(path, fd);
+  // Programs that do not take the flock are kept out by the terminal itself.
+  if (result == SERCOMM_OK) ioctl(*fd, TIOCEXCL);
+  return result;
+}
+
 int CSerComm::Configure(int fd, const ModeSettings& settings, bool rtsHandshake, bool ctsOutputFlow, bool keepQueues) {
   termios tio{};
   if (!m_operations->GetAttributes(fd, &tio)) return SERCOMM_STATE_UNREADABLE;
@@ -235,7 +242,7 @@ int CSerComm::Open(const std::string& mode, bool rtsHandshake, bool ctsOutputFlo
   if (m_fd >= 0 && settings.port != m_openPath) CloseLocked();
   if (m_fd < 0) {
     int fd = -1;
-    const int result = OpenDevice(settings.port, &fd);
+    const int result = OpenDeviceExclusive(settings.port, &fd);
     if (result != SERCOMM_OK) return result;
     m_fd = fd;
     m_removed = false;
@@ -257,7 +264,10 @@ int CSerComm::Open(const std::string& mode, bool rtsHandshake, bool ctsOutputFlo
 
 void CSerComm::CloseLocked() {
   const int fd = m_fd.exchange(-1);
-  if (fd >= 0) close(fd);  // releases the flock as well
+  if (fd >= 0) {
+    ioctl(fd, TIOCNXCL);  // the flag outlives the descriptor on some terminals (a pseudo-terminal's slave)
+    close(fd);            // releases the flock as well
+  }
   m_removed = false;
   std::lock_guard state(m_stateMutex);
   m_modeString.clear();

@@ -109,6 +109,7 @@ class CSerComm {
 
  private:
   int OpenDevice(const std::string& path, int* fd) const;
+  int OpenDeviceExclusive(const std::string& path, int* fd) const;
   int Configure(int fd, const struct ModeSettings& settings, bool rtsHandshake, bool ctsOutputFlow, bool keepQueues);
   void CloseLocked();
   unsigned WriteLocked(int fd, const unsigned char* data, unsigned count);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <atomic>
@@ -278,6 +280,30 @@ TEST_F(SerCommTest, ExclusiveUseAndProbingLeaveAnOpenPortAlone) {
   EXPECT_TRUE(other.IsPortAvailable(path16.c_str()));
   const std::u16string wide = u"/dev/tty\u20ac";
   EXPECT_FALSE(other.IsPortAvailable(wide.c_str()));
+}
+
+// Whether a program that takes no flock and has no privilege may open the path now (a child that drops root).
+bool PlainProgramCanOpen(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    _exit(fd >= 0 ? 0 : (errno == EBUSY ? 1 : 3));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 3) << "the child could not open the path for another reason";
+  return WEXITSTATUS(status) == 0;
+}
+
+TEST_F(SerCommTest, TerminalIsExclusiveWhileOpen) {
+  ASSERT_EQ(chmod(m_pty.SlavePath().c_str(), 0666), 0);
+  EXPECT_TRUE(PlainProgramCanOpen(m_pty.SlavePath()));
+  ASSERT_EQ(m_port.Open(Mode("9600,N,8,1"), true, false, false, false), SERCOMM_OK);
+  EXPECT_FALSE(PlainProgramCanOpen(m_pty.SlavePath()));
+  m_port.Close();
+  EXPECT_TRUE(PlainProgramCanOpen(m_pty.SlavePath())) << "released on close";
 }
 
 TEST_F(SerCommTest, OpeningAnotherPortReleasesTheFirst) {
