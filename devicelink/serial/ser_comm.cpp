@@ -239,7 +239,8 @@ int CSerComm::Open(const std::string& mode, bool rtsHandshake, bool ctsOutputFlo
   m_abort = false;
 
   bool openedHere = false;
-  if (m_fd >= 0 && settings.port != m_openPath) CloseLocked();
+  // Another port, or a device that hung up: start from a fresh descriptor.
+  if (m_fd >= 0 && (settings.port != m_openPath || m_removed)) CloseLocked();
   if (m_fd < 0) {
     int fd = -1;
     const int result = OpenDeviceExclusive(settings.port, &fd);
