@@ -21,6 +21,8 @@ class Line {
   Line(int fd, std::function<void()> hangUp) : m_fd(fd), m_hangUp(std::move(hangUp)) {}
 
   bool hungUp() const { return m_fd < 0; }
+  uint64_t bytesRead() const { return m_read; }
+  uint64_t bytesWritten() const { return m_written; }
 
   // -1 when nothing arrived in time.
   int readByte(milliseconds timeout) {
@@ -38,6 +40,7 @@ class Line {
       const ssize_t k = ::read(m_fd, out + got, n - got);
       if (k > 0) {
         got += static_cast<std::size_t>(k);
+        m_read += static_cast<std::size_t>(k);
       } else if (k < 0 && (errno == EAGAIN || errno == EINTR)) {
         continue;
       } else {
@@ -60,6 +63,7 @@ class Line {
       const ssize_t k = ::write(m_fd, data + done, n - done);
       if (k > 0) {
         done += static_cast<std::size_t>(k);
+        m_written += static_cast<std::size_t>(k);
       } else if (k < 0 && (errno == EAGAIN || errno == EINTR)) {
         pollfd p{m_fd, POLLOUT, 0};
         if (::poll(&p, 1, 1000) <= 0) return;
@@ -81,6 +85,7 @@ class Line {
  private:
   int m_fd;
   std::function<void()> m_hangUp;
+  uint64_t m_read = 0, m_written = 0;
 };
 
 uint32_t Le32(const uint8_t* p) {
@@ -259,6 +264,7 @@ ReceiverResult RunReceiver(int fd, const ReceiverOptions& o) {
     }
   }
   if (!r.completed && r.note.empty()) r.note = "gave up";
+  r.lineBytes = line.bytesRead();
   return r;
 }
 
@@ -266,6 +272,10 @@ SenderResult RunSender(int fd, const Bytes& data, const SenderOptions& o) {
   SenderResult r;
   Line line(fd, o.hangUp);
   const auto end = Clock::now() + o.giveUp;
+  auto finish = [&]() -> SenderResult {
+    r.lineBytes = line.bytesWritten();
+    return r;
+  };
 
   // Waits for ACK or NAK (or ESC); other bytes, such as repeated 'C', are ignored.
   auto answer = [&]() -> int {
@@ -286,7 +296,7 @@ SenderResult RunSender(int fd, const Bytes& data, const SenderOptions& o) {
     while (b != 'C' && Clock::now() < end) b = line.readByte(o.byteTimeout);
     if (b != 'C') {
       r.note = "no start";
-      return r;
+      return finish();
     }
   }
 
@@ -304,7 +314,7 @@ SenderResult RunSender(int fd, const Bytes& data, const SenderOptions& o) {
       r.headerAccepted = a == kAck;
       if (a == kEsc) {
         r.note = "receiver refused the header";
-        return r;
+        return finish();
       }
     }
     // Refused: the data follows at once in plain blocks.
@@ -339,7 +349,7 @@ SenderResult RunSender(int fd, const Bytes& data, const SenderOptions& o) {
     if (o.hangUpAtBlock == number) {
       line.hangUp();
       r.note = "hung up";
-      return r;
+      return finish();
     }
     if (o.escapeAtBlock == number) {
       line.writeByte(kEsc);
@@ -347,7 +357,7 @@ SenderResult RunSender(int fd, const Bytes& data, const SenderOptions& o) {
       line.readByte(o.answerWait);
       line.writeByte(kEsc);
       r.note = "escaped";
-      return r;
+      return finish();
     }
     const bool corrupt = o.corruptCrcOfBlock == number && !corrupted;
     const bool drop = o.dropByteOfBlock == number && !dropped;
@@ -362,7 +372,7 @@ SenderResult RunSender(int fd, const Bytes& data, const SenderOptions& o) {
         line.write(block);
         if (answer() != kAck) {
           r.note = "repeat not acknowledged";
-          return r;
+          return finish();
         }
       }
       offset += std::min(size, data.size() - offset);
@@ -371,10 +381,10 @@ SenderResult RunSender(int fd, const Bytes& data, const SenderOptions& o) {
       ++r.naks;
     } else if (a == kEsc) {
       r.note = "receiver sent ESC";
-      return r;
+      return finish();
     } else {
       r.note = "no answer to block";
-      return r;
+      return finish();
     }
   }
 
@@ -383,12 +393,12 @@ SenderResult RunSender(int fd, const Bytes& data, const SenderOptions& o) {
     const int a = answer();
     if (a == kAck) {
       r.completed = true;
-      return r;
+      return finish();
     }
     if (a != kNak) break;
   }
   r.note = "end not acknowledged";
-  return r;
+  return finish();
 }
 
 }  // namespace tmodem_peer

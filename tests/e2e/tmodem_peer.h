@@ -44,7 +44,8 @@ struct ReceiverResult {
   std::vector<int> sizes;   // 128 or 1024 for each of them
   int recoveryBytes = 0;
   int eotCount = 0;
-  std::string note;  // why it stopped, when it did not complete
+  uint64_t lineBytes = 0;  // everything the sender put on the line
+  std::string note;        // why it stopped, when it did not complete
 };
 
 // Plays the receiver on fd until the transfer ends, fails or the time runs out.
@@ -72,7 +73,8 @@ struct SenderResult {
   bool completed = false;  // EOT acknowledged
   bool headerAccepted = false;
   int naks = 0;
-  int escapes = 0;  // ESC bytes received
+  int escapes = 0;         // ESC bytes received
+  uint64_t lineBytes = 0;  // everything this sender put on the line
   std::string note;
 };
 

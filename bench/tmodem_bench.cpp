@@ -1,0 +1,130 @@
+// The block transfer moving 1 MiB through a pseudo-terminal pair, beside a plain write/read copy of the same bytes
+// through the same kind of pair. Our side runs on the serial communication handler; the other end is the
+// independent peer of the end-to-end tests. The counter "overhead" is the line bytes per payload byte beyond one.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <future>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "devicelink/protocol/tmodem.h"
+#include "devicelink/serial/serial_communication_handler.h"
+#include "devicelink/strings/tstring.h"
+#include "tests/devsim/pty_pair.h"
+#include "tests/e2e/tmodem_peer.h"
+
+namespace {
+
+constexpr std::size_t kTotal = 1 << 20;
+
+const std::vector<uint8_t>& Payload() {
+  static const std::vector<uint8_t> data = [] {
+    std::mt19937 random(42);
+    std::vector<uint8_t> d(kTotal);
+    for (auto& b : d) b = static_cast<uint8_t>(random());
+    return d;
+  }();
+  return data;
+}
+
+bool OpenPort(CSerialCommunicationHandler& port, const devsim::PtyPair& pty) {
+  TSTRING mode((pty.SlavePath() + ":921600,N,8,1").c_str());
+  return port.Open(&mode, true, false, false, false) == 1;
+}
+
+void BM_TmodemSend(benchmark::State& state) {
+  uint64_t lineBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    devsim::PtyPair pty;
+    CSerialCommunicationHandler port;
+    if (!OpenPort(port, pty)) {
+      state.SkipWithError("cannot open the pseudo-terminal");
+      return;
+    }
+    TMODEM modem(&port, nullptr, nullptr);
+    state.ResumeTiming();
+    auto peer = std::async(std::launch::async, [&] { return tmodem_peer::RunReceiver(pty.MasterFd(), {}); });
+    const int result = modem.Send(reinterpret_cast<const char*>(Payload().data()), kTotal, nullptr, 0, false, true, 0);
+    const tmodem_peer::ReceiverResult received = peer.get();
+    if (result != TMODEM_SUCCESS || !received.completed) state.SkipWithError("transfer failed");
+    lineBytes = received.lineBytes;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+  state.counters["overhead"] = static_cast<double>(lineBytes) / kTotal - 1.0;
+}
+
+void BM_TmodemReceive(benchmark::State& state) {
+  uint64_t lineBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    devsim::PtyPair pty;
+    CSerialCommunicationHandler port;
+    if (!OpenPort(port, pty)) {
+      state.SkipWithError("cannot open the pseudo-terminal");
+      return;
+    }
+    TMODEM modem(&port, nullptr, nullptr);
+    TSTRING out(64, true);
+    state.ResumeTiming();
+    auto peer = std::async(std::launch::async, [&] { return tmodem_peer::RunSender(pty.MasterFd(), Payload(), {}); });
+    const int result = modem.Receive(&out, TMODEM_MAX_MESSAGE_SIZE);
+    const tmodem_peer::SenderResult sent = peer.get();
+    if (result != TMODEM_SUCCESS || out.size != kTotal) state.SkipWithError("transfer failed");
+    lineBytes = sent.lineBytes;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+  state.counters["overhead"] = static_cast<double>(lineBytes) / kTotal - 1.0;
+}
+
+// The reference: the same megabyte written into the slave and read from the master with plain calls.
+void BM_RawCopy(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    devsim::PtyPair pty;
+    const int slave = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    termios raw{};
+    if (slave < 0 || tcgetattr(slave, &raw) != 0) {
+      state.SkipWithError("cannot open the pseudo-terminal");
+      return;
+    }
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    state.ResumeTiming();
+    std::thread writer([&] {
+      const auto& data = Payload();
+      std::size_t done = 0;
+      while (done < kTotal) {
+        const ssize_t n = write(slave, data.data() + done, std::min<std::size_t>(4096, kTotal - done));
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+    });
+    std::vector<uint8_t> in(kTotal);
+    std::size_t got = 0;
+    while (got < kTotal) {
+      pollfd p{pty.MasterFd(), POLLIN, 0};
+      if (poll(&p, 1, 1000) <= 0) break;
+      const ssize_t n = read(pty.MasterFd(), in.data() + got, kTotal - got);
+      if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    writer.join();
+    close(slave);
+    if (got != kTotal) state.SkipWithError("short copy");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+}
+
+BENCHMARK(BM_RawCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TmodemSend)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TmodemReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
