@@ -1,0 +1,114 @@
+// Test double for the tag tests: a port whose input is a fixed byte queue (a read that finds too few bytes returns
+// what there is, as a timed-out read does, and records the timeout it was given), whose writes are kept, and whose
+// writes can be made to fail from the n-th on. A transfer status that records progress and can cancel.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "devicelink/handler/transfer_status.h"
+#include "devicelink/serial/communication_handler.h"
+#include "devicelink/strings/tstring.h"
+
+class CTagTestPort final : public CCommunicationHandler {
+ public:
+  explicit CTagTestPort(const std::string& input = {}) { Feed(input); }
+
+  void Feed(const std::string& bytes) { m_input.insert(m_input.end(), bytes.begin(), bytes.end()); }
+  [[nodiscard]] const std::string& Written() const { return m_written; }
+  [[nodiscard]] std::size_t Unread() const { return m_input.size(); }
+  // Writes numbered from 1; this one and every later one fail (0: never).
+  void FailWritesFrom(int n) { m_failFrom = n; }
+  std::vector<unsigned> readTimeouts;
+  int writes = 0;
+
+  int ReadString(TSTRING* out, unsigned count, unsigned timeoutMs) override {
+    readTimeouts.push_back(timeoutMs);
+    out->SetSize(0);
+    while (count-- > 0 && !m_input.empty()) {
+      out->AppendChar(m_input.front());
+      m_input.pop_front();
+    }
+    return 1;
+  }
+  unsigned Read(unsigned char* buffer, unsigned count, unsigned timeoutMs) override {
+    TSTRING s(count + 1);
+    ReadString(&s, count, timeoutMs);
+    for (unsigned i = 0; i < s.size; ++i) buffer[i] = static_cast<unsigned char>(s.buffer[i]);
+    return s.size;
+  }
+  int Write(TSTRING* data, int offset, int length, bool /*waitUntilSent*/) override {
+    ++writes;
+    if (m_failFrom != 0 && writes >= m_failFrom) return 0;
+    m_written.append(data->buffer + offset, static_cast<std::size_t>(length));
+    return 1;
+  }
+  int WriteString(TSTRING* data) override { return Write(data, 0, static_cast<int>(data->size), false); }
+
+  TSTRING* BuildModeString(unsigned, char, int, int, const char16_t*) override { return nullptr; }
+  int Open(TSTRING*, bool, bool, bool, bool) override { return 1; }
+  int IsOpen() override { return 1; }
+  int Close() override { return 1; }
+  unsigned ReadAvailable(unsigned char* buffer, unsigned capacity) override { return Read(buffer, capacity, 0); }
+  int GetOutputQueueCount() override { return 0; }
+  int WaitAndPurgeInput(unsigned) override { return 1; }
+  int Flush() override { return 1; }
+  void Sleep(unsigned) override {}
+  int IsPortAvailable(const char16_t*) override { return 1; }
+  int SetPortName(const char16_t*) override { return 1; }
+  TSTRING* GetPortName() override { return nullptr; }
+  int SetBaudRate(int) override { return 1; }
+  int GetBaudRate() override { return 115200; }
+  int SetDataBits(int) override { return 1; }
+  int GetDataBits() override { return 8; }
+  int SetParity(char) override { return 1; }
+  char GetParity() override { return 'N'; }
+  int SetStopBits(int) override { return 1; }
+  int GetStopBits() override { return 1; }
+  int GetHandle() override { return -1; }
+  void StartTimer() override {}
+  long GetElapsedSeconds() override { return 0; }
+  void EnumeratePorts() override {}
+  int GetPortCount() override { return 0; }
+  int GetEnumeratedPortName(char16_t*, size_t, int) override { return 0; }
+  int GetEnumeratedDeviceName(char16_t*, size_t, int) override { return 0; }
+  int GetMaximumBaudRate(const char16_t*) override { return 115200; }
+  int GetBaudRateCount(const char16_t*) override { return 0; }
+  int GetBaudRates(const char16_t*, int* count, int*, int) override {
+    if (count != nullptr) *count = 0;
+    return 1;
+  }
+  int SaveFramingAndSet8N1() override { return 1; }
+  int RestoreFraming() override { return 1; }
+  int SetRTS(int) override { return -1; }
+  int GetCTSFlowControl() override { return -1; }
+  int OnPortArrival(const char*) override { return 0; }
+  int OnPortRemoval(const char*) override { return 0; }
+  int OnDeviceNodesChanged() override { return 0; }
+  int OnPortRemovePending(const char*) override { return 0; }
+
+ private:
+  std::deque<char> m_input;
+  std::string m_written;
+  int m_failFrom = 0;
+};
+
+class CTagTestStatus final : public TTRANSFER_STATUS {
+ public:
+  // Progress reports numbered from 1; this one answers "stop" (0: never).
+  int cancelAt = 0;
+  std::vector<int> deltas;
+  std::vector<int> positions;
+
+  bool ReportProgress(int delta, int /*total*/, bool /*checkOnly*/) override {
+    deltas.push_back(delta);
+    return cancelAt == 0 || static_cast<int>(deltas.size()) < cancelAt;
+  }
+  void SetPosition(int position, int /*total*/) override { positions.push_back(position); }
+};
+
+inline std::string Str(const TSTRING& s) {
+  return std::string(s.buffer, s.size);
+}

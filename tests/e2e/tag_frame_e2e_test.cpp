@@ -1,0 +1,242 @@
+// Tagged frames over a real pseudo-terminal, through the serial communication handler, against the simulated device
+// with its own frame code: whole, in fragments, with pauses, at the size limit and damaged.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devicelink/protocol/tag_classes.h"
+#include "devicelink/protocol/ttag_test_port.h"
+#include "devicelink/serial/serial_communication_handler.h"
+#include "devicelink/strings/tstring.h"
+#include "devicelink/winutil/win_util.h"
+#include "tests/devsim/device_simulator.h"
+#include "tests/e2e/tag_frame_peer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using devsim::Bytes;
+
+constexpr int kHeaderTimeoutMs = 400;
+constexpr int kBlockTimeoutMs = 200;
+
+Bytes Pattern(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 31 + i / 253) & 0xFF);
+  return b;
+}
+
+std::string AsString(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
+
+tag_peer::Frame MenuResponse(Bytes payload) {
+  tag_peer::Frame f;
+  f.command = "MNURSP";
+  f.protocol = "2";
+  f.parameters = {{"RSPREQ", false, "0"}, {"DEVNAME", true, "SCN\"1\\"}};
+  f.payload = std::move(payload);
+  return f;
+}
+
+struct Outcome {
+  int header = 0;  // result of the header reader
+  int load = 0;    // result of receiving and loading the body (0 when the header failed)
+  std::string text;
+};
+
+class TagFramesOverPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearAbortFlag();
+    m_device.SetPersonality(m_peer);
+    TSTRING mode((m_device.SlavePath() + ":115200,N,8,1").c_str());
+    ASSERT_EQ(m_port.Open(&mode, false, false, false, false), 1);
+    m_port.m_headerReadTimeoutMs = kHeaderTimeoutMs;
+    m_port.m_dataReadTimeoutMs = kBlockTimeoutMs;
+  }
+  void TearDown() override { ClearAbortFlag(); }
+
+  Outcome Receive(TTAG& tag) {
+    Outcome out;
+    TSTRING pending, command, log;
+    int length = 0;
+    char text[TTAG_RESULT_TEXT_SIZE] = {};
+    out.header = ReceiveTaggedHeader(text, &pending, &command, &length, &m_port, &log);
+    if (out.header == TTAG_OK) out.load = tag.ReceiveAndLoad(&pending, text, length - 6);
+    out.text = text;
+    return out;
+  }
+
+  // The device sends the pieces with a pause before each one after the first while the engine receives.
+  Outcome ReceiveInPieces(TTAG& tag, const std::vector<Bytes>& pieces, std::chrono::milliseconds pause) {
+    auto receiving = std::async(std::launch::async, [&] { return Receive(tag); });
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(pause);
+      m_device.Push(pieces[i]);
+    }
+    return receiving.get();
+  }
+
+  static std::vector<Bytes> Split(const Bytes& bytes, const std::vector<std::size_t>& cuts) {
+    std::vector<Bytes> pieces;
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+      pieces.emplace_back(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(cut));
+      from = cut;
+    }
+    pieces.emplace_back(bytes.begin() + static_cast<long>(from), bytes.end());
+    return pieces;
+  }
+
+  devsim::DeviceSimulator m_device{devsim::LineSettings{115200, 'N', 8, 1}};
+  std::shared_ptr<tag_peer::TagFramePersonality> m_peer =
+      std::make_shared<tag_peer::TagFramePersonality>([](const tag_peer::Frame& received) {
+        return received.command == "MNUCMD" ? tag_peer::Encode(MenuResponse(received.payload)) : Bytes{};
+      });
+  CSerialCommunicationHandler m_port;
+  CTagTestStatus m_status;
+};
+
+TEST_F(TagFramesOverPty, MenuCommandAndResponseRoundTrip) {
+  TTAG_MENU_COMMAND command("MNUCMD", &m_port, &m_status, nullptr);
+  const Bytes payload = Pattern(5000);
+  ASSERT_EQ(command.SetMenuCommand(2, "SCN", true, true, false, reinterpret_cast<const char*>(payload.data()),
+                                   static_cast<unsigned>(payload.size())),
+            TTAG_OK);
+  char text[TTAG_RESULT_TEXT_SIZE] = {};
+  ASSERT_EQ(command.Send(text, true), TTAG_OK) << text;
+
+  TTAG_MENU_COMMAND response("MNURSP", &m_port, &m_status, nullptr);
+  const Outcome got = Receive(response);
+  ASSERT_EQ(got.header, TTAG_OK) << got.text;
+  ASSERT_EQ(got.load, TTAG_OK) << got.text;
+
+  const auto frames = m_peer->Received();
+  ASSERT_EQ(frames.size(), 1u);
+  const tag_peer::Frame& sent = frames[0];
+  EXPECT_EQ(sent.command, "MNUCMD");
+  EXPECT_EQ(sent.protocol, "2");
+  ASSERT_EQ(sent.parameters.size(), 4u);
+  EXPECT_EQ(sent.Find("RSPREQ")->value, "1");
+  EXPECT_EQ(sent.Find("DEVNAME")->value, "SCN");
+  EXPECT_EQ(sent.Find("CMDRSPREQ")->value, "1");
+  EXPECT_EQ(sent.Find("INDREQ")->value, "0");
+  EXPECT_TRUE(sent.payload == payload);
+
+  EXPECT_EQ(Str(*response.m_pDeviceName), "SCN\"1\\");
+  EXPECT_EQ(response.m_nResponseRequired, 0);
+  EXPECT_TRUE(Str(*response.Data()) == AsString(payload));
+}
+
+TEST_F(TagFramesOverPty, FragmentsAndPauses) {
+  const Bytes frame = tag_peer::Encode(MenuResponse(Pattern(30000)));
+  const std::size_t n = frame.size();
+  struct Row {
+    int row;
+    std::vector<std::size_t> cuts;
+    std::chrono::milliseconds pause;
+    int header;
+    int load;
+    std::string text;
+  } rows[] = {
+      {0, {}, 0ms, TTAG_OK, TTAG_OK, ""},
+      {1, {1, 5, 7, 12, 15, 20, n / 2, n - 1}, 40ms, TTAG_OK, TTAG_OK, ""},
+      // A pause longer than the block timeout inside the body.
+      {2,
+       {n - 1000},
+       3 * std::chrono::milliseconds(kBlockTimeoutMs),
+       TTAG_OK,
+       TTAG_TRANSFER_FAILED,
+       "Timeout while waiting for remaining 1000 bytes of TTag data\r\n"},
+      // A pause longer than the header timeout inside the length field.
+      {3, {4}, 2 * std::chrono::milliseconds(kHeaderTimeoutMs), TTAG_FRAME_NO_LENGTH, 0, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE("row " + std::to_string(r.row));
+    TTAG_MENU_COMMAND response("MNURSP", &m_port, &m_status, nullptr);
+    const Outcome got = ReceiveInPieces(response, Split(frame, r.cuts), r.pause);
+    EXPECT_EQ(got.header, r.header) << got.text;
+    EXPECT_EQ(got.load, r.load) << got.text;
+    if (!r.text.empty()) {
+      EXPECT_EQ(got.text, r.text);
+    }
+    if (r.load == TTAG_OK) {
+      EXPECT_TRUE(Str(*response.Data()) == AsString(Pattern(30000)));
+    }
+    m_port.WaitAndPurgeInput(2 * kBlockTimeoutMs);  // what was left of a failed frame
+  }
+}
+
+TEST_F(TagFramesOverPty, LargestFrameIsTakenAndOneByteMoreRefused) {
+  tag_peer::Frame largest = MenuResponse({});
+  const std::size_t head = tag_peer::Body(largest).size();
+  largest.payload = Pattern(0x400000 - head);
+  const Bytes frame = tag_peer::Encode(largest);
+  ASSERT_EQ(frame.size(), 0x400000u + 7);
+
+  TTAG_MENU_COMMAND response("MNURSP", &m_port, &m_status, nullptr);
+  Outcome got = ReceiveInPieces(response, {frame}, 0ms);
+  ASSERT_EQ(got.header, TTAG_OK) << got.text;
+  ASSERT_EQ(got.load, TTAG_OK) << got.text;
+  EXPECT_EQ(response.Data()->size, 0x400000 - head);
+  EXPECT_TRUE(Str(*response.Data()) == AsString(largest.payload));
+
+  Bytes over = tag_peer::Header(0x400001);
+  over.insert(over.end(), frame.begin() + 7, frame.begin() + 7 + 64);
+  got = ReceiveInPieces(response, {over}, 0ms);
+  EXPECT_EQ(got.header, TTAG_FRAME_BAD_LENGTH);
+  EXPECT_EQ(got.text, "TTag frame length too large\r\n");
+}
+
+TEST_F(TagFramesOverPty, DamagedFramesAreRefused) {
+  const Bytes good = tag_peer::Encode(MenuResponse(Pattern(100)));
+  Bytes badMarker = good;
+  badMarker[1] = 0xFD;
+  Bytes noCr = good;
+  noCr[6] = '\n';
+  tag_peer::Frame seven = MenuResponse(Pattern(100));
+  seven.protocol = "7";
+  tag_peer::Frame many = MenuResponse(Pattern(100));
+  many.protocol = "99999999999";
+  struct Row {
+    int row;
+    Bytes bytes;
+    int header;
+    int load;
+    std::string text;
+  } rows[] = {
+      {0, badMarker, TTAG_FRAME_BAD_MARKER, 0, "Bad TTag frame marker\r\n"},
+      {1, noCr, TTAG_FRAME_BAD_CR, 0, "Missing CR in TTag frame header\r\n"},
+      {2, tag_peer::Encode(seven), TTAG_OK, TTAG_TRANSFER_FAILED, "Bad protocol\r\n"},
+      {3, tag_peer::Encode(many), TTAG_OK, TTAG_TRANSFER_FAILED, "Bad protocol\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE("row " + std::to_string(r.row));
+    TTAG_MENU_COMMAND response("MNURSP", &m_port, &m_status, nullptr);
+    const Outcome got = ReceiveInPieces(response, {r.bytes}, 0ms);
+    EXPECT_EQ(got.header, r.header);
+    EXPECT_EQ(got.load, r.load);
+    EXPECT_EQ(got.text, r.text);
+    EXPECT_EQ(response.m_nProtocol, 2);
+    m_port.WaitAndPurgeInput(2 * kBlockTimeoutMs);
+  }
+}
+
+TEST_F(TagFramesOverPty, SendingToAHungUpDeviceIsAFailure) {
+  m_device.HangUp();
+  ASSERT_TRUE(m_device.WaitUntil([&] { return m_device.IsHungUp(); }, 2s));
+  TTAG_FILE file("FILSTO", &m_port, &m_status, nullptr);
+  const Bytes payload = Pattern(20000);
+  file.SetPayload(reinterpret_cast<const char*>(payload.data()), static_cast<unsigned>(payload.size()));
+  char text[TTAG_RESULT_TEXT_SIZE] = {};
+  EXPECT_EQ(file.Send(text, true), TTAG_TRANSFER_FAILED);
+  EXPECT_STREQ(text, "Error while transmitting TTag data\r\n");
+}
+
+}  // namespace
