@@ -122,7 +122,7 @@ bool TSTRING_CLASS::Grow(unsigned needed) {
   if (firstGrowthPending_) {
     Resize(needed, true);
   } else {
-    increment_ = std::max(increment_, increment_ * 100 / requests_);
+    increment_ = std::max(increment_, increment_ * 100 / std::max(requests_, 1u));
     increment_ = std::min(increment_, kMaxIncrement);
     uint64_t target = std::min<uint64_t>(uint64_t{needed} + increment_, kMaxCapacity);
     Resize(static_cast<unsigned>(target), true);
@@ -243,8 +243,14 @@ bool TSTRING_CLASS::Assign(const CharT* text) {
 
 TSTRING_TEMPLATE
 bool TSTRING_CLASS::AppendAliased(const CharT* data, unsigned length) {
+  // The capacity request is already counted by Append.
   auto copy = Detach(data, length);
-  return copy != nullptr && Append(copy.get(), length);
+  const uint64_t needed = uint64_t{size} + length;
+  if (copy == nullptr || !GrowCounted(needed)) return false;
+  std::char_traits<CharT>::copy(buffer + size, copy.get(), length);
+  size = static_cast<unsigned>(needed);
+  buffer[size] = 0;
+  return true;
 }
 
 TSTRING_TEMPLATE

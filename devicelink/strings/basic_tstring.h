@@ -53,7 +53,7 @@ class BasicTString {
   // --- capacity and growth -----------------------------------------------------------------------------------
   bool EnsureCapacity(unsigned needed) {
     if (readOnly_) return false;
-    if (requests_ != 0xFFFFFFFFu) ++requests_;
+    ++requests_;  // wraps only after 2^32 requests without a growth; Grow treats 0 as 1
     if (needed < capacity_) return true;
     return Grow(needed);
   }
@@ -96,19 +96,37 @@ class BasicTString {
   // --- adding characters ---------------------------------------------------------------------------------------
   bool Append(const BasicTString* other);
   bool Append(const CharT* data, unsigned length) {
-    if (data == nullptr) return length == 0 && !readOnly_;
-    if (Aliases(data)) return AppendAliased(data, length);
-    if (!Reserve(static_cast<uint64_t>(size) + length)) return false;
-    std::char_traits<CharT>::copy(buffer + size, data, length);
-    size += length;
-    buffer[size] = 0;
+    if (readOnly_ || data == nullptr) return length == 0 && !readOnly_;
+    // Locals keep the hot path free of reloads: character stores may alias the members.
+    const unsigned n = size;
+    const uint64_t needed = uint64_t{n} + length;
+    ++requests_;
+    if (needed >= capacity_) {
+      // A growth frees the old buffer: own characters are copied aside first.
+      if (Aliases(data)) return AppendAliased(data, length);
+      if (!GrowCounted(needed)) return false;
+    }
+    CharT* end = buffer + n;
+    std::char_traits<CharT>::move(end, data, length);  // data may lie in the unused tail of the buffer
+    end[length] = 0;
+    size = static_cast<unsigned>(needed);
     return true;
   }
   bool Append(const CharT* text);
   bool AppendChar(int ch) {
-    if (!Reserve(static_cast<uint64_t>(size) + 1)) return false;
-    buffer[size++] = static_cast<CharT>(ch);
-    buffer[size] = 0;
+    const unsigned n = size;
+    // One test for both slow cases (read-only, no room) keeps the common path short.
+    if (readOnly_ | (n + uint64_t{1} >= capacity_)) {
+      if (readOnly_) return false;
+      ++requests_;
+      if (!GrowCounted(n + uint64_t{1})) return false;
+    } else {
+      ++requests_;
+    }
+    CharT* b = buffer;
+    b[n] = static_cast<CharT>(ch);
+    b[n + 1] = 0;
+    size = n + 1;
     return true;
   }
   bool AppendFillChar(int ch, unsigned count);
@@ -234,6 +252,12 @@ class BasicTString {
 
  private:
   bool Grow(unsigned needed);
+  // The slow path of an append whose capacity request has been counted: grow, then check the capacity.
+  bool GrowCounted(uint64_t needed) {
+    if (needed > kMaxCapacity) return false;
+    if (needed >= capacity_) Grow(static_cast<unsigned>(needed));
+    return needed <= capacity_;
+  }
   bool AppendAliased(const CharT* data, unsigned length);
   bool ReplaceSpan(unsigned pos, unsigned removeCount, const CharT* data, unsigned length);
   bool PutField(unsigned pos, uint32_t value, unsigned valueBytes, unsigned width);
