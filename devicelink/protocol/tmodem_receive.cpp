@@ -42,14 +42,16 @@ struct TMODEM::ReceiveJob {
   bool haveHeader = false;
   tmodem::Header header;
 
-  void Accept(const unsigned char* data, unsigned size) {
-    if (outString) outString->Append(reinterpret_cast<const char*>(data), size);
+  // False when the output cannot take the block (a string that may not grow, or no memory).
+  bool Accept(const unsigned char* data, unsigned size) {
+    if (outString && !outString->Append(reinterpret_cast<const char*>(data), size)) return false;
     if (out) std::memcpy(out + received, data, size);
     received += size;
     if (outLength) *outLength = static_cast<unsigned>(received);
     history[1] = history[0];
     history[0] = size;
     historyCount = std::min(historyCount + 1, 2u);
+    return true;
   }
 
   // Takes back the newest accepted blocks: the sender resends them after a rollback.
@@ -364,10 +366,14 @@ int TMODEM::ReceiveBlock(ReceiveJob& job, unsigned char kind) {
     CancelInBlock();
     return m_nResult;
   }
+  // Kept before it is acknowledged: a block the output cannot hold must not be confirmed to the sender.
+  if (!job.Accept(data, size)) {
+    WriteByte(tmodem::ESC);
+    return Fail(TMODEM_TOO_LARGE, "Exceeded maximum data to be received");
+  }
   WriteByte(tmodem::ACK);
   job.errors = 0;
   job.expected = (job.expected + 1) & 0xFF;
-  job.Accept(data, size);
   if (job.callback && !(*job.callback)(reinterpret_cast<const char*>(data), size)) CancelInBlock();
   return m_nResult;
 }

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "devicelink/handler/command_handler.h"
 #include "devicelink/protocol/loopback_communication_handler.h"
 #include "devicelink/protocol/tmodem_header.h"
 #include "devicelink/protocol/tmodem_test_support.h"
@@ -162,6 +166,65 @@ TEST(TmodemLoopback, EveryCompressionModeRoundTripsAndIsAnnounced) {
     EXPECT_EQ(h.length, data.size());
     EXPECT_LT(h.paddedSize, data.size()) << "mode " << mode;
   }
+}
+
+TEST(TmodemLoopback, JpegModesCarryAGreyImageOfTheTransferGeometry) {
+  Bytes image(480 * 640);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((i % 480) / 2 + (i / 480) / 8);
+  for (int mode : {3, 4, 5}) {
+    const Outcome o = Transfer(image, {.mode = mode});
+    EXPECT_EQ(o.sent, TMODEM_SUCCESS) << "mode " << mode << " " << o.sendError;
+    EXPECT_EQ(o.received, TMODEM_SUCCESS) << "mode " << mode << " " << o.receiveError;
+    ASSERT_EQ(o.data.size(), image.size()) << "mode " << mode;
+    EXPECT_EQ(SentHeader(o.frames).mode, static_cast<uint32_t>(mode));
+    int worst = 0;
+    for (std::size_t i = 0; i < image.size(); ++i) worst = std::max(worst, std::abs(o.data[i] - image[i]));
+    EXPECT_LT(worst, 24) << "mode " << mode;  // lossy, but the same picture
+  }
+}
+
+// The header block is rewritten on its way (its CRC made good again), so the receiver is told a wrong length for
+// correctly deflated data.
+TEST(TmodemLoopback, AnExpandedLengthThatDiffersFromTheHeaderIsAFailure) {
+  const Bytes data = Compressible(20000);
+  const std::pair<int, int> rows[] = {{+1, TMODEM_LENGTH_MISMATCH}, {-1, TMODEM_EXPANSION_FAILED}};
+  for (const auto& [delta, expected] : rows) {
+    Options options;
+    options.mode = 6;
+    options.senderFilter = [delta = delta](Bytes& bytes) {
+      if (bytes.size() != tmodem::kHeaderBlockSize) return;
+      tmodem::Header h = tmodem::ParseHeaderFields(bytes.data());
+      h.length = static_cast<uint32_t>(static_cast<int>(h.length) + delta);
+      unsigned char block[tmodem::kHeaderBlockSize];
+      tmodem::BuildHeaderBlock(h, block);
+      bytes.assign(block, block + sizeof block);
+    };
+    const Outcome o = Transfer(data, options);
+    EXPECT_EQ(o.sent, TMODEM_SUCCESS) << delta;
+    EXPECT_EQ(o.received, expected) << delta << " " << o.receiveError;
+    EXPECT_FALSE(o.receiveError.empty());
+  }
+}
+
+TEST(TmodemLoopback, AnOutputThatCannotTakeABlockRefusesItInsteadOfLosingIt) {
+  const Bytes data = Random(3000, 14);
+  CLoopbackLine line;
+  line.EndA().SetSecondLength(250ms);
+  line.EndB().SetSecondLength(250ms);
+  TMODEM sender(&line.EndA(), nullptr, nullptr);
+  TMODEM receiver(&line.EndB(), nullptr, nullptr);
+  UseShortTimeouts(sender);
+  UseShortTimeouts(receiver);
+  const std::string existing(4096, 'k');
+  TSTRING readOnly(existing.c_str(), false, true);  // room enough, but no block can be written into it
+  int received = -1;
+  std::thread receiving([&] { received = receiver.Receive(&readOnly, 4096); });
+  const int sent = sender.Send(reinterpret_cast<const char*>(data.data()), 3000, nullptr, 0, false, false, 0);
+  receiving.join();
+  EXPECT_EQ(received, TMODEM_TOO_LARGE);
+  EXPECT_EQ(LastError(receiver), "Exceeded maximum data to be received");
+  EXPECT_EQ(sent, TMODEM_TERMINATED_BY_PEER);
+  EXPECT_EQ(std::string(readOnly.buffer, readOnly.size), existing);
 }
 
 TEST(TmodemLoopback, DataThatDoesNotShrinkGoesWithModeZero) {
@@ -318,14 +381,19 @@ TEST(TmodemScripted, SenderRefusesNoDataAndUnknownModes) {
   EXPECT_TRUE(port.Written().empty());
 }
 
-TEST(TmodemScripted, HeaderIsWrittenBeforeTheStartWait) {
+TEST(TmodemScripted, ReconnectsAndWritesTheHeaderBeforeTheStartWait) {
+  struct CountingHandler : TCOMMAND_HANDLER {
+    int calls = 0;
+    bool Reconnect() override { return ++calls > 0; }
+  } commands;
   CLoopbackCommunicationHandler port(std::vector<Bytes>{});
-  TMODEM sender(&port, nullptr, nullptr);
+  TMODEM sender(&port, nullptr, &commands);
   TSTRING header("\x16N,NEWAPP\r", true, false);
   TSTRING data("abc", true, false);
   EXPECT_EQ(sender.Send(&data, &header, false, true, 0), TMODEM_RECEIVER_NOT_READY);
   const Bytes written = port.Written();
   EXPECT_EQ(std::string(written.begin(), written.end()), "\x16N,NEWAPP\r");
+  EXPECT_EQ(commands.calls, 1);
 }
 
 TEST(TmodemLoopback, TheAbortFlagCutsWaitsShortButNeverHangs) {
