@@ -158,8 +158,9 @@ struct DecompressJob {
 bool RunCompress(CompressJob* job, int width, int height, int quality, int smoothing, bool fastDct) {
   job->cinfo.err = &job->err.pub;
   if (setjmp(job->err.jump) != 0) return false;
-  jpeg_create_compress(&job->cinfo);
+  // Destroying is safe from here on: creation zeroes the object before it allocates.
   job->created = true;
+  jpeg_create_compress(&job->cinfo);
   job->cinfo.dest = &job->dest.pub;
   job->cinfo.image_width = static_cast<JDIMENSION>(width);
   job->cinfo.image_height = static_cast<JDIMENSION>(height);
@@ -182,8 +183,8 @@ bool RunCompress(CompressJob* job, int width, int height, int quality, int smoot
 bool RunReadHeader(DecompressJob* job) {
   job->cinfo.err = &job->err.pub;
   if (setjmp(job->err.jump) != 0) return false;
-  jpeg_create_decompress(&job->cinfo);
   job->created = true;
+  jpeg_create_decompress(&job->cinfo);
   job->cinfo.src = &job->src.pub;
   return jpeg_read_header(&job->cinfo, TRUE) == JPEG_HEADER_OK;
 }

@@ -83,7 +83,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, JpegPeers,
                                   std::to_string(p.param.smoothing);
                          });
 
-TEST(JpegCodec, PilDecodesOurOutputToOurPixels) {
+constexpr const char* kPilEncode =
+    "import sys\n"
+    "from PIL import Image\n"
+    "im = Image.frombytes('L', (int(sys.argv[3]), int(sys.argv[4])), open(sys.argv[1], 'rb').read())\n"
+    "im.save(sys.argv[2], 'JPEG', quality=70)\n"
+    "open(sys.argv[2] + '.raw', 'wb').write(Image.open(sys.argv[2]).tobytes())\n";
+
+TEST(JpegCodec, PilAndWeDecodeEachOthersJpegsAlike) {
   if (!PythonHasModules({"PIL"})) GTEST_SKIP() << "python3-pil missing";
   const Bytes image = GreyImage(480, 640);
   Bytes jpeg;
@@ -94,6 +101,11 @@ TEST(JpegCodec, PilDecodesOurOutputToOurPixels) {
   WriteFileBytes(dir.File("in.jpg"), jpeg);
   ASSERT_TRUE(RunTool(kPython, {"-c", kPilDecode, dir.File("in.jpg"), dir.File("out.raw")}));
   EXPECT_EQ(ReadFileBytes(dir.File("out.raw")), decoded);
+
+  WriteFileBytes(dir.File("plain"), image);
+  ASSERT_TRUE(RunTool(kPython, {"-c", kPilEncode, dir.File("plain"), dir.File("pil.jpg"), "480", "640"}));
+  ASSERT_EQ(ExpandBytes(3, ReadFileBytes(dir.File("pil.jpg")), {true, 0}, decoded), CompressionStatus::kOk);
+  EXPECT_EQ(decoded, ReadFileBytes(dir.File("pil.jpg.raw")));
 }
 
 TEST(JpegCodec, ProgressiveGreyFromCjpegDecodesLikeDjpeg) {
