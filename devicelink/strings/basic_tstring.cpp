@@ -647,13 +647,26 @@ int TSTRING_CLASS::CompareUnits(const CharT* mine, const CharT* theirs, unsigned
   return 0;
 }
 
+// Both positional comparisons; overlap compares only the characters up to this string's end.
 TSTRING_TEMPLATE
-int TSTRING_CLASS::CompareAt(unsigned pos, const CharT* data, unsigned length, bool exact) const {
+int TSTRING_CLASS::CompareFrom(unsigned pos, const CharT* data, unsigned length, bool exact, bool overlap) const {
   if (pos == 0 && size == 0 && length == 0) return 0;
   if (pos >= size) return 1;
   if (length == 0 || data == nullptr) return -1;
-  if (length > size - pos) return 1;
+  if (length > size - pos) {
+    if (!overlap) return 1;
+    length = size - pos;
+  }
   return CompareUnits(buffer + pos, data, length, exact);
+}
+
+// Compare ranks a shorter string after the argument; CompareStart only asks whether this string begins with it.
+TSTRING_TEMPLATE
+int TSTRING_CLASS::CompareWhole(const CharT* data, unsigned length, bool exact, bool startOnly) const {
+  const int c = CompareFrom(0, data, length, exact, true);
+  if (c != 0) return c;
+  if (size < length) return 1;
+  return (size > length && !startOnly) ? -1 : 0;
 }
 
 TSTRING_TEMPLATE
@@ -662,24 +675,9 @@ int TSTRING_CLASS::CompareAt(unsigned pos, const BasicTString* other, bool exact
 }
 
 TSTRING_TEMPLATE
-int TSTRING_CLASS::CompareOverlapAt(unsigned pos, const CharT* data, unsigned length, bool exact) const {
-  if (pos == 0 && size == 0 && length == 0) return 0;
-  if (pos >= size) return 1;
-  if (length == 0 || data == nullptr) return -1;
-  return CompareUnits(buffer + pos, data, std::min(length, size - pos), exact);
-}
-
-TSTRING_TEMPLATE
 int TSTRING_CLASS::CompareOverlapAt(unsigned pos, const BasicTString* other, bool exact) const {
   return other == nullptr ? CompareOverlapAt(pos, nullptr, 0, exact)
                           : CompareOverlapAt(pos, other->buffer, other->size, exact);
-}
-
-TSTRING_TEMPLATE
-int TSTRING_CLASS::Compare(const CharT* data, unsigned length, bool exact) const {
-  const int c = CompareOverlapAt(0, data, length, exact);
-  if (c != 0) return c;
-  return size < length ? 1 : (size > length ? -1 : 0);
 }
 
 TSTRING_TEMPLATE
@@ -690,13 +688,6 @@ int TSTRING_CLASS::Compare(const BasicTString* other, bool exact) const {
 TSTRING_TEMPLATE
 int TSTRING_CLASS::Compare(const CharT* text, bool exact) const {
   return Compare(text, TextLength(text), exact);
-}
-
-TSTRING_TEMPLATE
-int TSTRING_CLASS::CompareStart(const CharT* data, unsigned length, bool exact) const {
-  const int c = CompareOverlapAt(0, data, length, exact);
-  if (c != 0) return c;
-  return size < length ? 1 : 0;
 }
 
 TSTRING_TEMPLATE
@@ -711,7 +702,22 @@ int TSTRING_CLASS::CompareStart(const CharT* text, bool exact) const {
 
 // --- text forms ----------------------------------------------------------------------------------------------------
 
+TSTRING_TEMPLATE
+unsigned TSTRING_CLASS::WriteHex(Unit c, CharT* out) {
+  unsigned n = 0;
+  for (int shift = 8 * sizeof(CharT) - 4; shift >= 0; shift -= 4) out[n++] = HexDigit(c >> shift);
+  return n;
+}
+
 // Bytes escape as a backslash and two hex digits; 16-bit characters as a backslash, 'u' and four hex digits.
+TSTRING_TEMPLATE
+unsigned TSTRING_CLASS::WriteEscape(Unit c, CharT* out) {
+  unsigned n = 0;
+  out[n++] = '\\';
+  if constexpr (sizeof(CharT) > 1) out[n++] = 'u';
+  return n + WriteHex(c, out + n);
+}
+
 TSTRING_TEMPLATE
 bool TSTRING_CLASS::EscapeNonPrintable() {
   return ExpandInPlace([this](unsigned i, CharT* out) -> unsigned {
@@ -724,24 +730,13 @@ bool TSTRING_CLASS::EscapeNonPrintable() {
       out[0] = static_cast<CharT>(c);
       return 1;
     }
-    unsigned n = 0;
-    out[n++] = '\\';
-    if constexpr (sizeof(CharT) > 1) out[n++] = 'u';
-    for (int shift = 8 * sizeof(CharT) - 4; shift >= 0; shift -= 4) out[n++] = HexDigit(c >> shift);
-    return n;
+    return WriteEscape(c, out);
   });
 }
 
 TSTRING_TEMPLATE
 bool TSTRING_CLASS::EscapeAll() {
-  return ExpandInPlace([this](unsigned i, CharT* out) -> unsigned {
-    const Unit c = At(i);
-    unsigned n = 0;
-    out[n++] = '\\';
-    if constexpr (sizeof(CharT) > 1) out[n++] = 'u';
-    for (int shift = 8 * sizeof(CharT) - 4; shift >= 0; shift -= 4) out[n++] = HexDigit(c >> shift);
-    return n;
-  });
+  return ExpandInPlace([this](unsigned i, CharT* out) -> unsigned { return WriteEscape(At(i), out); });
 }
 
 TSTRING_TEMPLATE
@@ -800,12 +795,7 @@ bool TSTRING_CLASS::Unescape() {
 
 TSTRING_TEMPLATE
 bool TSTRING_CLASS::ToHex() {
-  return ExpandInPlace([this](unsigned i, CharT* out) -> unsigned {
-    const Unit c = At(i);
-    unsigned n = 0;
-    for (int shift = 8 * sizeof(CharT) - 4; shift >= 0; shift -= 4) out[n++] = HexDigit(c >> shift);
-    return n;
-  });
+  return ExpandInPlace([this](unsigned i, CharT* out) -> unsigned { return WriteHex(At(i), out); });
 }
 
 // Hex digits in groups of one character's width; a shorter group at the very end still gives a character.

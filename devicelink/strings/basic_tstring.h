@@ -196,13 +196,17 @@ class BasicTString {
                                       int lo13 = -1, int hi13 = -1, int lo14 = -1, int hi14 = -1) const;
 
   // --- comparing: -1 when the argument sorts before this string, +1 after, 0 equal --------------------------------
-  [[nodiscard]] int CompareAt(unsigned pos, const CharT* data, unsigned length, bool exact) const;
+  [[nodiscard]] int CompareAt(unsigned pos, const CharT* data, unsigned length, bool exact) const {
+    return CompareFrom(pos, data, length, exact, false);
+  }
   [[nodiscard]] int CompareAt(const CharT* data, unsigned length, bool exact) const {
     return CompareAt(0, data, length, exact);
   }
   [[nodiscard]] int CompareAt(unsigned pos, const BasicTString* other, bool exact) const;
   [[nodiscard]] int CompareAt(const BasicTString* other, bool exact) const { return CompareAt(0u, other, exact); }
-  [[nodiscard]] int CompareOverlapAt(unsigned pos, const CharT* data, unsigned length, bool exact) const;
+  [[nodiscard]] int CompareOverlapAt(unsigned pos, const CharT* data, unsigned length, bool exact) const {
+    return CompareFrom(pos, data, length, exact, true);
+  }
   [[nodiscard]] int CompareOverlapAt(const CharT* data, unsigned length, bool exact) const {
     return CompareOverlapAt(0, data, length, exact);
   }
@@ -210,10 +214,14 @@ class BasicTString {
   [[nodiscard]] int CompareOverlapAt(const BasicTString* other, bool exact) const {
     return CompareOverlapAt(0u, other, exact);
   }
-  [[nodiscard]] int Compare(const CharT* data, unsigned length, bool exact) const;
+  [[nodiscard]] int Compare(const CharT* data, unsigned length, bool exact) const {
+    return CompareWhole(data, length, exact, false);
+  }
   [[nodiscard]] int Compare(const BasicTString* other, bool exact) const;
   [[nodiscard]] int Compare(const CharT* text, bool exact) const;
-  [[nodiscard]] int CompareStart(const CharT* data, unsigned length, bool exact) const;
+  [[nodiscard]] int CompareStart(const CharT* data, unsigned length, bool exact) const {
+    return CompareWhole(data, length, exact, true);
+  }
   [[nodiscard]] int CompareStart(const BasicTString* other, bool exact) const;
   [[nodiscard]] int CompareStart(const CharT* text, bool exact) const;
 
@@ -283,6 +291,10 @@ class BasicTString {
   static bool FindIn(const CharT* hay, unsigned hayLength, const CharT* needle, unsigned needleLength, bool exact,
                      int occurrence, int* pos);
   static int CompareUnits(const CharT* mine, const CharT* theirs, unsigned length, bool exact);
+  int CompareFrom(unsigned pos, const CharT* data, unsigned length, bool exact, bool overlap) const;
+  int CompareWhole(const CharT* data, unsigned length, bool exact, bool startOnly) const;
+  static unsigned WriteHex(Unit c, CharT* out);
+  static unsigned WriteEscape(Unit c, CharT* out);
 
  protected:
   static constexpr unsigned kMaxForm = 8;

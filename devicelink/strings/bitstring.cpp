@@ -12,6 +12,16 @@ void BITSTRING::Rewind() {
   overflow_ = false;
 }
 
+bool BITSTRING::NextBit() {
+  bitMask_ >>= 1;
+  ++bitsUsed_;
+  if (bitMask_ != 0) return false;
+  ++byteIndex_;
+  bitMask_ = 0x80;
+  bitsUsed_ = 0;
+  return true;
+}
+
 void BITSTRING::SetSizeFromCursor() {
   size = byteIndex_ + (bitMask_ != 0x80 ? 1 : 0);
   buffer[size] = 0;
@@ -26,14 +36,7 @@ bool BITSTRING::PutBits(unsigned value, unsigned count) {
   if (bitMask_ == 0x80) bytes[byteIndex_] = 0;
   for (unsigned i = count; i-- > 0;) {
     if ((value >> i) & 1u) bytes[byteIndex_] = static_cast<unsigned char>(bytes[byteIndex_] | bitMask_);
-    bitMask_ >>= 1;
-    ++bitsUsed_;
-    if (bitMask_ == 0) {
-      ++byteIndex_;
-      bitMask_ = 0x80;
-      bitsUsed_ = 0;
-      bytes[byteIndex_] = 0;  // at most the terminator position of a full buffer
-    }
+    if (NextBit()) bytes[byteIndex_] = 0;  // at most the terminator position of a full buffer
   }
   SetSizeFromCursor();
   return true;
@@ -65,13 +68,7 @@ unsigned BITSTRING::GetBits(unsigned count) {
   unsigned value = 0;
   for (unsigned i = 0; i < count; ++i) {
     if (bytes[byteIndex_] & bitMask_) value |= 1u << (count - 1 - i);
-    bitMask_ >>= 1;
-    ++bitsUsed_;
-    if (bitMask_ == 0) {
-      ++byteIndex_;
-      bitMask_ = 0x80;
-      bitsUsed_ = 0;
-    }
+    NextBit();
   }
   return value;
 }

@@ -26,6 +26,7 @@ class BITSTRING : public TSTRING {
 
  private:
   void SetSizeFromCursor();
+  bool NextBit();  // true when the cursor entered the next byte
 
   unsigned byteIndex_ = 0;
   unsigned bitMask_ = 0x80;
