@@ -221,7 +221,9 @@ void TMODEM::ReceiveHeader(ReceiveJob& job) {
     LogText("Compression mode %u not recognized by receiver\r\n", header.mode);
     SetLastError("Receiver doesn't recognize compression mode of data sent by transmitter");
     m_nResult = TMODEM_UNKNOWN_MODE;
-    // The sender falls back to plain uncompressed blocks; the header's length no longer describes them.
+    // The sender falls back to its plain uncompressed bytes, whose length the header still gives.
+    job.header.mode = 0;
+    job.haveHeader = true;
     WriteByte(tmodem::NAK);
     return;
   }

@@ -70,9 +70,10 @@ int TMODEM::RunSend(SendJob& job) {
   m_state = TMODEM_STATE::Idle;
   m_nResult = TMODEM_NO_DATA;
   m_bPaddingIncluded = false;
-  // Sizes travel as 32-bit fields and the progress totals are int: larger data cannot be described.
-  if (job.originalLength == 0 || job.originalLength > static_cast<unsigned>(INT32_MAX) - tmodem::kLargeBlock)
-    return Fail(TMODEM_NO_DATA, nullptr);
+  if (job.originalLength == 0) return Fail(TMODEM_NO_DATA, nullptr);
+  // Progress totals are int: larger data cannot be described.
+  if (job.originalLength > static_cast<unsigned>(INT32_MAX) - tmodem::kLargeBlock)
+    return Fail(TMODEM_TOO_LARGE, "Data too large for a TModem transfer");
   if (job.mode < 0 || job.mode > 8) return Fail(TMODEM_UNKNOWN_MODE, "Unrecognized TModem compression mode");
 
   const int requestedMode = job.mode;

@@ -262,8 +262,8 @@ TEST_F(TmodemOverPty, AnUnknownModeIsRefusedAndTheDataStillArrivesPlain) {
   EXPECT_FALSE(peer.headerAccepted);
   EXPECT_EQ(LastError(m_modem), "Receiver doesn't recognize compression mode of data sent by transmitter");
   EXPECT_NE(m_status.Log().find("Compression mode 9 not recognized by receiver"), std::string::npos);
-  EXPECT_TRUE(m_modem.PaddingIncluded());
-  ASSERT_EQ(out.size, 2048u);
+  EXPECT_FALSE(m_modem.PaddingIncluded());  // the header's length still holds for the plain data
+  ASSERT_EQ(out.size, 2000u);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), reinterpret_cast<const uint8_t*>(out.buffer)));
 }
 
