@@ -3,8 +3,8 @@
 // absolute unit.
 //
 // The reader takes the files the writer makes and the same kind of file made by other writers (a directory elsewhere
-// in the file, SHORT sizes and offsets); it is not a general TIFF reader. Every offset, count and dimension it takes
-// from a file is checked against the file and against the limits before use.
+// in the file, SHORT sizes and offsets, BitsPerSample left at its default of 1); it is not a general TIFF reader. Every
+// offset, count and dimension it takes from a file is checked against the file and against the limits before use.
 #pragma once
 
 #include <cstdint>

@@ -139,12 +139,14 @@ TiffError CheckValues(const Directory& dir, const TiffLimits& limits) {
     return TiffError::kTooLarge;
   if (dir.rowsPerStrip.present && dir.rowsPerStrip.value >= 1 && dir.rowsPerStrip.value != dir.height.value)
     return TiffError::kBadValue;
-  if (!dir.bits.present || (dir.bits.value != 1 && dir.bits.value != 8)) return TiffError::kBadValue;
+  // An absent BitsPerSample has the standard's default of 1 (writers of bilevel files leave it out).
+  const std::uint32_t bits = dir.bits.present ? dir.bits.value : 1;
+  if (bits != 1 && bits != 8) return TiffError::kBadValue;
   if (!dir.compression.present ||
       (dir.compression.value != tiff::kCompressionNone && dir.compression.value != tiff::kCompressionGroup4))
     return TiffError::kBadValue;
   // Group 4 codes bilevel images only.
-  if (dir.compression.value == tiff::kCompressionGroup4 && dir.bits.value != 1) return TiffError::kBadValue;
+  if (dir.compression.value == tiff::kCompressionGroup4 && bits != 1) return TiffError::kBadValue;
   if (dir.photometric.present && dir.photometric.value != tiff::kWhiteIsZero &&
       dir.photometric.value != tiff::kBlackIsZero)
     return TiffError::kBadValue;
@@ -211,6 +213,7 @@ bool ReadTIFF(const TSTRING* in, TSTRING* out, int* width, int* height, int* bit
   Directory dir;
   if (TiffError e = reader.ParseDirectory(&dir); e != TiffError::kNone) return fail(e);
   if (TiffError e = CheckValues(dir, limits); e != TiffError::kNone) return fail(e);
+  if (!dir.bits.present) dir.bits = {true, 1};
 
   const int w = static_cast<int>(dir.width.value);
   const int h = static_cast<int>(dir.height.value);

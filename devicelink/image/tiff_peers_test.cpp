@@ -1,0 +1,292 @@
+// Our TIFF files and Group 4 strips checked against libtiff's tools and PIL, both ways.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "devicelink/compression/peer_tools_test_support.h"
+#include "devicelink/image/tiff_file.h"
+
+namespace {
+
+namespace peers = imvara::compression::testing;
+using Bytes = std::vector<std::uint8_t>;
+
+extern "C" char** environ;
+
+// Runs program with args and no shell, its standard output and error going to files; true when it exits with 0.
+bool RunCaptured(const std::string& program, const std::vector<std::string>& args, const std::string& outPath,
+                 const std::string& errPath) {
+  std::vector<std::string> storage = {program};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The lines of a tool's error output other than those mentioning allowed.
+std::string UnexpectedLines(const Bytes& text, const std::string& allowed) {
+  std::string rest;
+  std::string line;
+  for (const std::uint8_t c : text) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (allowed.empty() || line.find(allowed) == std::string::npos) rest += line + "\n";
+    line.clear();
+  }
+  return rest + line;
+}
+
+const std::string kTiffInfo = "/usr/bin/tiffinfo";
+const std::string kTiffCp = "/usr/bin/tiffcp";
+const std::string kPython = "/usr/bin/python3";
+
+// For each pair of arguments, writes PIL's reading of the first file into the second as "width height\n" and one grey
+// byte per pixel.
+const char* const kDumpScript = R"(
+import sys
+from PIL import Image
+for source, target in zip(sys.argv[1::2], sys.argv[2::2]):
+    im = Image.open(source)
+    im.load()
+    with open(target, 'wb') as out:
+        out.write(b'%d %d\n' % im.size + im.convert('L').tobytes())
+)";
+
+// Saves a PGM of 0/255 or grey pixels as a TIFF from PIL: mode "1" or "L", raw or Group 4, with the tags this reader
+// requires and leaves as defaults.
+const char* const kMakeScript = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+if sys.argv[3] == '1':
+    im = im.convert('1', dither=Image.NONE)
+tags = {266: 1, 282: 300, 283: 300, 296: 1}
+if sys.argv[4] == 'g4':
+    im.save(sys.argv[2], compression='group4', tiffinfo=tags)
+else:
+    im.save(sys.argv[2], tiffinfo=tags)
+)";
+
+struct Image {
+  std::string name;
+  int width;
+  int height;
+  Bytes pixels;
+};
+
+Image MakeImage(const std::string& kind, int width, int height) {
+  Image image{kind + "-" + std::to_string(width) + "x" + std::to_string(height), width, height,
+              Bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
+  std::mt19937 rng(static_cast<unsigned>(width + 7 * height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int v = 255;
+      if (kind == "black") v = 0;
+      if (kind == "random") v = static_cast<int>(rng() & 0xFF);
+      if (kind == "stripes") v = ((x / (1 + y % 9)) % 2 == 0) ? 30 : 220;
+      if (kind == "scene")
+        v = (x * 255 / width +
+             ((x - width / 3) * (x - width / 3) + (y - height / 2) * (y - height / 2) < height * height / 9 ? 128
+                                                                                                            : 0)) &
+            0xFF;
+      if (kind == "longruns")
+        v = (y % 4 == 1 && x > 2600) || (y % 4 == 2 && x < 5300) || (y % 4 == 3 && x % 3000 < 2) ? 0 : 255;
+      image.pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(v);
+    }
+  }
+  return image;
+}
+
+std::vector<Image> TestImages() {
+  return {MakeImage("white", 640, 48),     MakeImage("black", 64, 16),     MakeImage("random", 256, 64),
+          MakeImage("random", 61, 17),     MakeImage("stripes", 320, 90),  MakeImage("scene", 641, 37),
+          MakeImage("longruns", 6000, 12), MakeImage("longruns", 10240, 4)};
+}
+
+// The pixels a file of the image holds: binarised at 128 for binary files, with white pad columns up to storedWidth.
+Bytes Expected(const Image& image, bool grey, int storedWidth) {
+  Bytes out(static_cast<std::size_t>(storedWidth) * image.height, 255);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t v = image.pixels[static_cast<std::size_t>(y) * image.width + x];
+      out[static_cast<std::size_t>(y) * storedWidth + x] = grey ? v : (v < 128 ? 0 : 255);
+    }
+  return out;
+}
+
+Bytes WriteOurs(const Image& image, bool grey, bool group4, const char* description = "", bool endOfDataTag = false) {
+  const TSTRING in(reinterpret_cast<const char*>(image.pixels.data()), static_cast<unsigned>(image.pixels.size()));
+  BITSTRING out(0u, true);
+  EXPECT_TRUE(WriteTIFF(&out, &in, image.width, image.height, grey, group4, description, endOfDataTag, 128));
+  return Bytes(out.buffer, out.buffer + out.size);
+}
+
+bool ReadOurs(const Bytes& file, Bytes* pixels, int* width, TiffError* error) {
+  const TSTRING in(reinterpret_cast<const char*>(file.data()), static_cast<unsigned>(file.size()));
+  TSTRING out(0u, true);
+  const bool ok = ReadTIFF(&in, &out, width, nullptr, nullptr, nullptr, nullptr, error);
+  pixels->assign(out.buffer, out.buffer + out.size);
+  return ok;
+}
+
+// PIL's reading of files: each one's size and pixels, empty when it cannot read them.
+struct PilImage {
+  int width = 0;
+  int height = 0;
+  Bytes pixels;
+};
+std::vector<PilImage> PilRead(const peers::CScratchDir& dir, const std::vector<std::string>& files) {
+  std::vector<std::string> args = {"-c", kDumpScript};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    args.push_back(dir.File(files[i]).string());
+    args.push_back(dir.File("dump" + std::to_string(i)).string());
+  }
+  std::vector<PilImage> images(files.size());
+  if (!peers::RunTool(kPython, args)) return images;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Bytes raw = peers::ReadFileBytes(dir.File("dump" + std::to_string(i)));
+    const auto newline = std::find(raw.begin(), raw.end(), '\n');
+    if (newline == raw.end()) continue;
+    if (std::sscanf(std::string(raw.begin(), newline).c_str(), "%d %d", &images[i].width, &images[i].height) != 2)
+      continue;
+    images[i].pixels.assign(newline + 1, raw.end());
+  }
+  return images;
+}
+
+// The single strip of a little-endian TIFF, found by a reader of its own (directory anywhere, SHORT or LONG values).
+Bytes StripOf(const Bytes& f) {
+  auto u16 = [&f](std::size_t at) { return static_cast<std::uint32_t>(f.at(at) | (f.at(at + 1) << 8)); };
+  auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+  const std::size_t dir = u32(4);
+  std::uint32_t offset = 0;
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 0; i < u16(dir); ++i) {
+    const std::size_t e = dir + 2 + 12 * i;
+    const std::uint32_t value = u16(e + 2) == 3 ? u16(e + 8) : u32(e + 8);
+    if (u16(e) == 273) offset = value;
+    if (u16(e) == 279) count = value;
+  }
+  return Bytes(f.begin() + offset, f.begin() + offset + count);
+}
+
+bool ToolsPresent() {
+  return peers::ToolExists(kTiffInfo) && peers::ToolExists(kTiffCp) && peers::PythonHasModules({"PIL"});
+}
+
+#define REQUIRE_TOOLS() \
+  if (!ToolsPresent()) GTEST_SKIP() << "libtiff-tools or python3-pil missing"
+
+TEST(TiffPeers, OurFilesReadByLibtiffAndPil) {
+  REQUIRE_TOOLS();
+  peers::CScratchDir dir;
+  struct Variant {
+    const char* name;
+    bool grey, group4;
+    const char* description;
+    bool endOfDataTag;
+  } const variants[] = {{"grey", true, false, "", false},
+                        {"binary", false, false, "", false},
+                        {"group4", false, true, "", false},
+                        {"group4 with description and end-of-data tag", false, true, "scanner image", true}};
+  for (const Image& image : TestImages()) {
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(image.name + " " + v.name);
+      const int storedWidth = v.group4 ? (image.width + 7) / 8 * 8 : image.width;
+      const Bytes expected = Expected(image, v.grey, storedWidth);
+      const std::string ours = dir.File("ours.tif").string();
+      peers::WriteFileBytes(ours, WriteOurs(image, v.grey, v.group4, v.description, v.endOfDataTag));
+      // libtiff takes the file without a complaint (the private tag apart) and decodes the strip into an
+      // uncompressed copy; PIL reads both.
+      const std::string privateTag = v.endOfDataTag ? "34171" : "";
+      const std::string out = dir.File("out.txt").string();
+      const std::string err = dir.File("err.txt").string();
+      EXPECT_TRUE(RunCaptured(kTiffInfo, {ours}, out, err));
+      EXPECT_EQ(UnexpectedLines(peers::ReadFileBytes(err), privateTag), "");
+      ASSERT_TRUE(RunCaptured(kTiffCp, {"-c", "none", ours, dir.File("plain.tif").string()}, out, err));
+      EXPECT_EQ(UnexpectedLines(peers::ReadFileBytes(err), privateTag), "");
+      const std::vector<PilImage> read = PilRead(dir, {"ours.tif", "plain.tif"});
+      for (const PilImage& pil : read) {
+        EXPECT_EQ(pil.width, storedWidth);
+        EXPECT_EQ(pil.height, image.height);
+        EXPECT_TRUE(pil.pixels == expected) << "pixels differ";
+      }
+    }
+  }
+}
+
+// libtiff codes the same WhiteIsZero image; its strip must equal ours bit for bit, and ours must read its file.
+TEST(TiffPeers, Group4StripsMatchLibtiff) {
+  REQUIRE_TOOLS();
+  peers::CScratchDir dir;
+  for (const Image& image : TestImages()) {
+    SCOPED_TRACE(image.name);
+    const Bytes ours = WriteOurs(image, false, true);
+    peers::WriteFileBytes(dir.File("plain.tif"), WriteOurs(image, false, false));
+    ASSERT_TRUE(peers::RunTool(kTiffCp, {"-c", "g4", "-r", std::to_string(image.height), dir.File("plain.tif").string(),
+                                         dir.File("libtiff.tif").string()}));
+    const Bytes theirs = peers::ReadFileBytes(dir.File("libtiff.tif"));
+    // libtiff codes the true width; ours is rounded up to a byte, which only adds white pad columns.
+    if (image.width % 8 == 0) {
+      ASSERT_FALSE(StripOf(ours).empty());
+      EXPECT_TRUE(StripOf(ours) == StripOf(theirs)) << "strips differ";
+    }
+    Bytes pixels;
+    int width = 0;
+    TiffError error = TiffError::kNone;
+    ASSERT_TRUE(ReadOurs(theirs, &pixels, &width, &error)) << TiffErrorText(error);
+    EXPECT_EQ(width, image.width);
+    EXPECT_TRUE(pixels == Expected(image, false, image.width)) << "pixels differ";
+  }
+}
+
+TEST(TiffPeers, PilFilesReadByOurs) {
+  REQUIRE_TOOLS();
+  peers::CScratchDir dir;
+  // Small enough that PIL keeps each image in one strip.
+  const std::vector<Image> images = {MakeImage("scene", 200, 150), MakeImage("random", 61, 17),
+                                     MakeImage("stripes", 640, 40), MakeImage("black", 9, 3)};
+  struct Variant {
+    const char* mode;
+    const char* compression;
+  } const variants[] = {{"L", "raw"}, {"1", "raw"}, {"1", "g4"}};
+  for (const Image& image : images) {
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(image.name + " " + v.mode + " " + v.compression);
+      const bool grey = std::string(v.mode) == "L";
+      const Bytes expected = Expected(image, grey, image.width);
+      peers::WritePgm(dir.File("in.pgm"), expected, image.width, image.height);
+      ASSERT_TRUE(peers::RunTool(kPython, {"-c", kMakeScript, dir.File("in.pgm").string(), dir.File("pil.tif").string(),
+                                           v.mode, v.compression}));
+      Bytes pixels;
+      int width = 0;
+      TiffError error = TiffError::kNone;
+      ASSERT_TRUE(ReadOurs(peers::ReadFileBytes(dir.File("pil.tif")), &pixels, &width, &error)) << TiffErrorText(error);
+      EXPECT_TRUE(pixels == expected) << "pixels differ";
+    }
+  }
+}
+
+}  // namespace
