@@ -18,12 +18,14 @@ int TagBlockTransferMode(int protocol) {
 
 int SendTagBodyByBlocks(CCommunicationHandler* handler, TTRANSFER_STATUS* status, TCOMMAND_HANDLER* commandHandler,
                         const TSTRING* header, const TSTRING* body, bool waitForFinalAck, int mode) {
+  if (handler == nullptr) return TMODEM_NO_DATA;
   TMODEM modem(handler, status, commandHandler);
   return modem.Send(body, header, waitForFinalAck, true, mode);
 }
 
 int ReceiveTagBodyByBlocks(CCommunicationHandler* handler, TTRANSFER_STATUS* status, TCOMMAND_HANDLER* commandHandler,
                            TSTRING* out, unsigned maxLength) {
+  if (handler == nullptr) return TMODEM_NO_DATA;
   TMODEM modem(handler, status, commandHandler);
   modem.SetSizeLimit(maxLength);
   return modem.Receive(out, maxLength);

@@ -11,10 +11,11 @@ class TTRANSFER_STATUS;
 [[nodiscard]] int TagBlockTransferMode(int protocol);
 
 // Writes header on the port, then body as a block transfer with the header block; returns the block-transfer result
-// (4 on success).
+// (4 on success; 0 without a port).
 int SendTagBodyByBlocks(CCommunicationHandler* handler, TTRANSFER_STATUS* status, TCOMMAND_HANDLER* commandHandler,
                         const TSTRING* header, const TSTRING* body, bool waitForFinalAck, int mode);
 
-// Receives a block transfer into out (replacing its contents), at most maxLength bytes; the block-transfer result.
+// Receives a block transfer into out (replacing its contents), at most maxLength bytes; the block-transfer result
+// (0 without a port).
 int ReceiveTagBodyByBlocks(CCommunicationHandler* handler, TTRANSFER_STATUS* status, TCOMMAND_HANDLER* commandHandler,
                            TSTRING* out, unsigned maxLength);

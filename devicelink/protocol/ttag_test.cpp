@@ -11,15 +11,6 @@
 
 namespace {
 
-const std::string kGs(1, '\x1D');
-
-std::string Frame(const std::string& body) {
-  const auto n = static_cast<uint32_t>(body.size());
-  std::string f = "\x16\xFE";
-  for (int i = 0; i < 4; ++i) f += static_cast<char>((n >> (8 * i)) & 0xFF);
-  return f + "\r" + body;
-}
-
 class TestTag : public TTAG {
  public:
   explicit TestTag(bool responseRequired = false) : TTAG(nullptr, nullptr, nullptr, responseRequired) {

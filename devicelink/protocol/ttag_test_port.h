@@ -1,6 +1,7 @@
 // Test double for the tag tests: a port whose input is a fixed byte queue (a read that finds too few bytes returns
 // what there is, as a timed-out read does, and records the timeout it was given), whose writes are kept, and whose
-// writes can be made to fail from the n-th on. A transfer status that records progress and can cancel.
+// writes can be made to fail from the n-th on. A transfer status that records progress and can cancel. A frame
+// builder for hand-made frames.
 #pragma once
 
 #include <cstdint>
@@ -111,4 +112,14 @@ class CTagTestStatus final : public TTRANSFER_STATUS {
 
 inline std::string Str(const TSTRING& s) {
   return std::string(s.buffer, s.size);
+}
+
+inline const std::string kGs(1, '\x1D');
+
+// SYN, 0xFE, the body's length (32 bits, little-endian), CR, then the body.
+inline std::string Frame(const std::string& body) {
+  const auto n = static_cast<uint32_t>(body.size());
+  std::string f = "\x16\xFE";
+  for (int i = 0; i < 4; ++i) f += static_cast<char>((n >> (8 * i)) & 0xFF);
+  return f + "\r" + body;
 }

@@ -14,15 +14,6 @@
 
 namespace {
 
-const std::string kGs(1, '\x1D');
-
-std::string Frame(const std::string& body) {
-  const auto n = static_cast<uint32_t>(body.size());
-  std::string f = "\x16\xFE";
-  for (int i = 0; i < 4; ++i) f += static_cast<char>((n >> (8 * i)) & 0xFF);
-  return f + "\r" + body;
-}
-
 std::string Payload(size_t n) {
   std::string p(n, '\0');
   for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>((i * 7 + 3) & 0xFF);
