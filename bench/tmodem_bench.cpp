@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -33,51 +34,45 @@ const std::vector<uint8_t>& Payload() {
   return data;
 }
 
-bool OpenPort(CSerialCommunicationHandler& port, const devsim::PtyPair& pty) {
-  TSTRING mode((pty.SlavePath() + ":921600,N,8,1").c_str());
-  return port.Open(&mode, true, false, false, false) == 1;
-}
-
-void BM_TmodemSend(benchmark::State& state) {
-  uint64_t lineBytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    devsim::PtyPair pty;
-    CSerialCommunicationHandler port;
-    if (!OpenPort(port, pty)) {
-      state.SkipWithError("cannot open the pseudo-terminal");
-      return;
-    }
-    TMODEM modem(&port, nullptr, nullptr);
-    state.ResumeTiming();
-    auto peer = std::async(std::launch::async, [&] { return tmodem_peer::RunReceiver(pty.MasterFd(), {}); });
-    const int result = modem.Send(reinterpret_cast<const char*>(Payload().data()), kTotal, nullptr, 0, false, true, 0);
-    const tmodem_peer::ReceiverResult received = peer.get();
-    if (result != TMODEM_SUCCESS || !received.completed) state.SkipWithError("transfer failed");
-    lineBytes = received.lineBytes;
+// Our end on the serial handler at the slave, the peer on the master.
+struct PtyLine {
+  devsim::PtyPair pty;
+  CSerialCommunicationHandler port;
+  bool Open() {
+    TSTRING mode((pty.SlavePath() + ":921600,N,8,1").c_str());
+    return port.Open(&mode, true, false, false, false) == 1;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
-  state.counters["overhead"] = static_cast<double>(lineBytes) / kTotal - 1.0;
-}
+};
 
-void BM_TmodemReceive(benchmark::State& state) {
+void BM_Tmodem(benchmark::State& state, bool weSend) {
   uint64_t lineBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    devsim::PtyPair pty;
-    CSerialCommunicationHandler port;
-    if (!OpenPort(port, pty)) {
+    auto line = std::make_unique<PtyLine>();
+    if (!line->Open()) {
       state.SkipWithError("cannot open the pseudo-terminal");
       return;
     }
-    TMODEM modem(&port, nullptr, nullptr);
+    TMODEM modem(&line->port, nullptr, nullptr);
     TSTRING out(64, true);
+    const int fd = line->pty.MasterFd();
     state.ResumeTiming();
-    auto peer = std::async(std::launch::async, [&] { return tmodem_peer::RunSender(pty.MasterFd(), Payload(), {}); });
-    const int result = modem.Receive(&out, TMODEM_MAX_MESSAGE_SIZE);
-    const tmodem_peer::SenderResult sent = peer.get();
-    if (result != TMODEM_SUCCESS || out.size != kTotal) state.SkipWithError("transfer failed");
-    lineBytes = sent.lineBytes;
+    bool ok = false;
+    if (weSend) {
+      auto peer = std::async(std::launch::async, [&] { return tmodem_peer::RunReceiver(fd, {}); });
+      const int result =
+          modem.Send(reinterpret_cast<const char*>(Payload().data()), kTotal, nullptr, 0, false, true, 0);
+      const tmodem_peer::ReceiverResult received = peer.get();
+      ok = result == TMODEM_SUCCESS && received.completed;
+      lineBytes = received.lineBytes;
+    } else {
+      auto peer = std::async(std::launch::async, [&] { return tmodem_peer::RunSender(fd, Payload(), {}); });
+      const int result = modem.Receive(&out, TMODEM_MAX_MESSAGE_SIZE);
+      const tmodem_peer::SenderResult sent = peer.get();
+      ok = result == TMODEM_SUCCESS && out.size == kTotal;
+      lineBytes = sent.lineBytes;
+    }
+    if (!ok) state.SkipWithError("transfer failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
   state.counters["overhead"] = static_cast<double>(lineBytes) / kTotal - 1.0;
@@ -122,8 +117,8 @@ void BM_RawCopy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RawCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TmodemSend)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TmodemReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Tmodem, send, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Tmodem, receive, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -140,6 +140,7 @@ class TMODEM {
 
   int RunSend(SendJob& job);
   void SendStartWait(SendJob& job);
+  bool EndsTransfer(int answer);
   void SendHeader(SendJob& job);
   void SendData(SendJob& job);
   bool Resynchronise(SendJob& job);

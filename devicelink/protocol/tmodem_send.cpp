@@ -162,18 +162,24 @@ void TMODEM::ResetToPlainData(SendJob& job) {
   job.plain = true;
 }
 
+// ESC from the receiver or a cancel by the progress sink ends the transfer; true when the answer did.
+bool TMODEM::EndsTransfer(int answer) {
+  if (answer == TMODEM_TERMINATED_BY_PEER) {
+    Fail(TMODEM_TERMINATED_BY_PEER, "Receiver terminated TMODEM");
+    return true;
+  }
+  if (answer == TMODEM_CANCELLED) {
+    Fail(TMODEM_CANCELLED, "We (transmitter) terminated TMODEM");
+    return true;
+  }
+  return false;
+}
+
 void TMODEM::SendHeader(SendJob& job) {
   m_pCommunicationHandler->WaitAndPurgeInput(0);
   WriteByte(tmodem::ANNOUNCE);
   int answer = WaitForAnswer(m_nAckWait, job.padded);
-  if (answer == TMODEM_TERMINATED_BY_PEER) {
-    Fail(TMODEM_TERMINATED_BY_PEER, "Receiver terminated TMODEM");
-    return;
-  }
-  if (answer == TMODEM_CANCELLED) {
-    Fail(TMODEM_CANCELLED, "We (transmitter) terminated TMODEM");
-    return;
-  }
+  if (EndsTransfer(answer)) return;
   if (answer != TMODEM_ANSWER_ACK) {
     ResetToPlainData(job);
     DiscardInput(static_cast<unsigned>(m_nByteTimeout));
@@ -192,14 +198,7 @@ void TMODEM::SendHeader(SendJob& job) {
   m_pCommunicationHandler->WaitAndPurgeInput(0);
   Write(block, sizeof block);
   answer = WaitForAnswer(m_nAckWait, job.padded);
-  if (answer == TMODEM_TERMINATED_BY_PEER) {
-    Fail(TMODEM_TERMINATED_BY_PEER, "Receiver terminated TMODEM");
-    return;
-  }
-  if (answer == TMODEM_CANCELLED) {
-    Fail(TMODEM_CANCELLED, "We (transmitter) terminated TMODEM");
-    return;
-  }
+  if (EndsTransfer(answer)) return;
   if (answer != TMODEM_ANSWER_ACK) {
     ResetToPlainData(job);
     m_pCommunicationHandler->Flush();
@@ -280,27 +279,18 @@ void TMODEM::SendData(SendJob& job) {
         continue;
       }
 
+      if (EndsTransfer(answer)) return;
       const char* retryText = nullptr;
-      switch (answer) {
-        case TMODEM_ANSWER_NAK:
-          ++errors;
-          retryText = "Receiver NAKed; retry #%d\r\n";
-          SetLastError("Receiver NAKed");
-          m_nResult = TMODEM_ANSWER_NAK;
-          break;
-        case TMODEM_TERMINATED_BY_PEER:
-          Fail(TMODEM_TERMINATED_BY_PEER, "Receiver terminated TMODEM");
-          return;
-        case TMODEM_CANCELLED:
-          Fail(TMODEM_CANCELLED, "We (transmitter) terminated TMODEM");
-          return;
-        default:
-          ++errors;
-          retryText = "Receiver is unresponsive; retry #%d\r\n";
-          SetLastError("TModem receiver is unresponsive");
-          m_nResult = TMODEM_RECEIVER_UNRESPONSIVE;
-          m_pCommunicationHandler->Flush();
-          break;
+      ++errors;
+      if (answer == TMODEM_ANSWER_NAK) {
+        retryText = "Receiver NAKed; retry #%d\r\n";
+        SetLastError("Receiver NAKed");
+        m_nResult = TMODEM_ANSWER_NAK;
+      } else {
+        retryText = "Receiver is unresponsive; retry #%d\r\n";
+        SetLastError("TModem receiver is unresponsive");
+        m_nResult = TMODEM_RECEIVER_UNRESPONSIVE;
+        m_pCommunicationHandler->Flush();
       }
 
       // Back to the first block the receiver has not acknowledged.

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,13 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
-
-Bytes Random(std::size_t n, unsigned seed = 1) {
-  std::mt19937 random(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(random());
-  return b;
-}
 
 // Text-like data that every compression mode makes smaller.
 Bytes Compressible(std::size_t n) {
@@ -116,7 +108,7 @@ TEST(TmodemLoopback, BlockSizesFollowTheRemainder) {
       {1024 + 300, {{tmodem::STX, 1}, {tmodem::STX, 2}}},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    const Bytes data = Random(rows[i].size, static_cast<unsigned>(i));
+    const Bytes data = RandomBytes(rows[i].size, static_cast<unsigned>(i));
     const Outcome o = Transfer(data, {});
     EXPECT_EQ(o.sent, TMODEM_SUCCESS) << "row " << i << " " << o.sendError;
     EXPECT_EQ(o.received, TMODEM_SUCCESS) << "row " << i << " " << o.receiveError;
@@ -131,7 +123,7 @@ TEST(TmodemLoopback, BlockSizesFollowTheRemainder) {
 
 TEST(TmodemLoopback, LargeTransfersWithAndWithoutStreamingAndBlockNumberWrap) {
   // 300 KiB: block numbers wrap past 255.
-  const Bytes data = Random(300 * 1024 + 77, 9);
+  const Bytes data = RandomBytes(300 * 1024 + 77, 9);
   for (bool streaming : {true, false}) {
     const Outcome o = Transfer(data, {.streaming = streaming});
     EXPECT_EQ(o.sent, TMODEM_SUCCESS) << o.sendError;
@@ -141,7 +133,7 @@ TEST(TmodemLoopback, LargeTransfersWithAndWithoutStreamingAndBlockNumberWrap) {
 }
 
 TEST(TmodemLoopback, WithoutHeaderBlockThePaddingIsReportedNotHidden) {
-  const Bytes data = Random(1024 + 100, 3);
+  const Bytes data = RandomBytes(1024 + 100, 3);
   const Outcome o = Transfer(data, {.header = false, .capacity = 4096});
   ASSERT_EQ(o.sent, TMODEM_SUCCESS) << o.sendError;
   ASSERT_EQ(o.received, TMODEM_SUCCESS) << o.receiveError;
@@ -207,7 +199,7 @@ TEST(TmodemLoopback, AnExpandedLengthThatDiffersFromTheHeaderIsAFailure) {
 }
 
 TEST(TmodemLoopback, AnOutputThatCannotTakeABlockRefusesItInsteadOfLosingIt) {
-  const Bytes data = Random(3000, 14);
+  const Bytes data = RandomBytes(3000, 14);
   CLoopbackLine line;
   line.EndA().SetSecondLength(250ms);
   line.EndB().SetSecondLength(250ms);
@@ -228,7 +220,7 @@ TEST(TmodemLoopback, AnOutputThatCannotTakeABlockRefusesItInsteadOfLosingIt) {
 }
 
 TEST(TmodemLoopback, DataThatDoesNotShrinkGoesWithModeZero) {
-  const Bytes data = Random(3000, 5);
+  const Bytes data = RandomBytes(3000, 5);
   const Outcome o = Transfer(data, {.mode = 6});
   EXPECT_EQ(o.sent, TMODEM_SUCCESS);
   EXPECT_EQ(o.received, TMODEM_SUCCESS);
@@ -238,7 +230,7 @@ TEST(TmodemLoopback, DataThatDoesNotShrinkGoesWithModeZero) {
 }
 
 TEST(TmodemLoopback, ACorruptedBlockWhileStreamingIsRecoveredWithTheRecoveryExchange) {
-  const Bytes data = Random(8 * 1024, 11);
+  const Bytes data = RandomBytes(8 * 1024, 11);
   int stxSeen = 0;
   int recoveryBytes = 0;
   Options options;
@@ -257,7 +249,7 @@ TEST(TmodemLoopback, ACorruptedBlockWhileStreamingIsRecoveredWithTheRecoveryExch
 
 TEST(TmodemLoopback, ALostAcknowledgementIsRecoveredAndTheResentBlockReplacesTheOldCopy) {
   for (int lost : {1, 3, 8}) {
-    const Bytes data = Random(8 * 1024, 12);
+    const Bytes data = RandomBytes(8 * 1024, 12);
     int acks = 0;
     Options options;
     options.receiverFilter = [&](Bytes& bytes) {
@@ -288,7 +280,7 @@ TEST(TmodemLoopback, ALostHeaderAcknowledgementFallsBackToPlainBlocksAndIsNotRep
 }
 
 TEST(TmodemLoopback, CancelByEitherProgressSinkEndsBothSidesWithClearResults) {
-  const Bytes data = Random(64 * 1024, 13);
+  const Bytes data = RandomBytes(64 * 1024, 13);
   for (bool cancelSender : {true, false}) {
     CLoopbackLine line;
     line.EndA().SetSecondLength(250ms);
@@ -359,7 +351,7 @@ TEST(TmodemScripted, SenderResultsWhenTheReceiverMisbehaves) {
       // The fallback is remembered in the last-error text although the data arrived.
       {"header block refused", {C, A, N, A, A}, false, TMODEM_SUCCESS, "TMODEM header not acknowledged by receiver"},
   };
-  const Bytes data = Random(100);
+  const Bytes data = RandomBytes(100, 1);
   for (const Row& row : rows) {
     CLoopbackCommunicationHandler port(row.answers);
     TMODEM sender(&port, nullptr, nullptr);

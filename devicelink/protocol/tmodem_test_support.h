@@ -2,8 +2,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "devicelink/handler/transfer_status.h"
 #include "devicelink/protocol/tmodem.h"
@@ -66,4 +69,11 @@ inline void UseShortTimeouts(TMODEM& modem, int byteTimeoutMs = 60, int ackWaitS
 inline std::string LastError(const TMODEM& modem) {
   const TSTRING* text = modem.GetLastError();
   return std::string(text->buffer, text->size);
+}
+
+inline std::vector<uint8_t> RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(n);
+  for (auto& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
 }

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <future>
-#include <random>
 #include <string>
 
 #include "devicelink/protocol/tmodem.h"
@@ -20,13 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using tmodem_peer::Bytes;
 using Clock = std::chrono::steady_clock;
-
-Bytes Random(std::size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(random());
-  return b;
-}
 
 Bytes Text(std::size_t n) {
   static const char words[] = "imager settings, decoder table 7, baud 115200; ";
@@ -84,7 +76,7 @@ TEST_F(TmodemOverPty, SenderDeliversEverySizeToTheIndependentReceiver) {
                       {20000, true, std::vector<int>(20, 1024)},
                       {20000, false, std::vector<int>(20, 1024)}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    const Bytes data = Random(rows[i].size, static_cast<unsigned>(i));
+    const Bytes data = RandomBytes(rows[i].size, static_cast<unsigned>(i));
     tmodem_peer::ReceiverResult peer;
     ASSERT_EQ(Send(data, {}, peer, rows[i].header), TMODEM_SUCCESS) << "row " << i << " " << LastError(m_modem);
     EXPECT_TRUE(peer.completed) << "row " << i << " " << peer.note;
@@ -99,7 +91,7 @@ TEST_F(TmodemOverPty, SenderDeliversEverySizeToTheIndependentReceiver) {
 }
 
 TEST_F(TmodemOverPty, SenderRecoversFromANakWhileStreamingAndFromALostAck) {
-  const Bytes data = Random(10 * 1024, 21);
+  const Bytes data = RandomBytes(10 * 1024, 21);
   {
     tmodem_peer::ReceiverResult peer;
     tmodem_peer::ReceiverOptions options;
@@ -150,7 +142,7 @@ TEST_F(TmodemOverPty, SenderEndsWithTheResultOfEachReceiverFailure) {
       {"completion", finalAck, true, TMODEM_SUCCESS, ""},
       {"hang-up", hangUp, false, TMODEM_RECEIVER_UNRESPONSIVE, "TModem receiver is unresponsive"},
   };
-  const Bytes data = Random(5000, 22);
+  const Bytes data = RandomBytes(5000, 22);
   for (const Row& row : rows) {
     tmodem_peer::ReceiverResult peer;
     const auto start = Clock::now();
@@ -163,7 +155,7 @@ TEST_F(TmodemOverPty, SenderEndsWithTheResultOfEachReceiverFailure) {
 TEST_F(TmodemOverPty, ReceiverTakesEverySizeFromTheIndependentSender) {
   for (bool header : {true, false}) {
     for (std::size_t size : {1u, 1124u, 1324u, 30000u}) {
-      const Bytes data = Random(size, static_cast<unsigned>(size));
+      const Bytes data = RandomBytes(size, static_cast<unsigned>(size));
       tmodem_peer::SenderOptions options;
       options.useHeader = header;
       tmodem_peer::SenderResult peer;
@@ -191,7 +183,7 @@ TEST_F(TmodemOverPty, ReceiverRecoversFromLineFaults) {
   rows[1].options.dropByteOfBlock = 3;
   rows[2].options.repeatBlock = 2;
   rows[3].options.lowerNumberFirst = true;
-  const Bytes data = Random(5000, 23);
+  const Bytes data = RandomBytes(5000, 23);
   for (const Row& row : rows) {
     tmodem_peer::SenderResult peer;
     TSTRING out(16, true);
@@ -240,7 +232,7 @@ TEST_F(TmodemOverPty, ReceiverFailsClearlyOnBadAnnouncementsAndOnTheSendersEnd) 
       {"hang-up", hangUp, 5000, TMODEM_BLOCK_START_TIMEOUT, "Receiver timed out while waiting for TModem block size"},
   };
   for (const Row& row : rows) {
-    const Bytes data = Random(row.size, 24);
+    const Bytes data = RandomBytes(row.size, 24);
     tmodem_peer::SenderResult peer;
     TSTRING out(16, true);
     const auto start = Clock::now();
@@ -255,7 +247,7 @@ TEST_F(TmodemOverPty, AnUnknownModeIsRefusedAndTheDataStillArrivesPlain) {
   tmodem_peer::SenderOptions options;
   options.overrideHeader = true;
   options.header = {2048, 2000, 9, 1};
-  const Bytes data = Random(2000, 25);
+  const Bytes data = RandomBytes(2000, 25);
   tmodem_peer::SenderResult peer;
   TSTRING out(4096, true);
   EXPECT_EQ(Receive(data, options, peer, out), TMODEM_SUCCESS) << LastError(m_modem);
@@ -272,7 +264,7 @@ TEST_F(TmodemOverPty, AFirmwareSizeLimitAdmitsWhatTheMessageLimitRefuses) {
   tmodem_peer::SenderOptions options;
   options.overrideHeader = true;
   options.header = {5u << 20, 5u << 20, 0, 1};
-  const Bytes data = Random(2000, 26);
+  const Bytes data = RandomBytes(2000, 26);
   tmodem_peer::SenderResult peer;
   TSTRING out(16, true);
   // Taken, and then found shorter than announced.
