@@ -859,13 +859,58 @@ bool TSTRING_CLASS::ToLower() {
 
 // --- wildcards -----------------------------------------------------------------------------------------------------
 
+// What the pattern after a '*' matches from each text position, shared by every step of one match or find. Each '*'
+// searches for the last position from which the rest matches; without these results a pattern with several stars
+// takes time exponential in their number.
+template <typename CharT>
+class WildcardStarMemo {
+ public:
+  WildcardStarMemo(const CharT* pattern, unsigned patternSize, unsigned textLength) : length_(textLength) {
+    unsigned stars = 0;
+    for (unsigned p = 0; p < patternSize; ++p) stars += pattern[p] == '*';
+    constexpr uint64_t kMaxCells = uint64_t{1} << 22;
+    if (stars < 2 || uint64_t{stars} * textLength > kMaxCells) return;  // one star cannot nest
+    rank_.reset(new (std::nothrow) unsigned[patternSize]);
+    cells_.reset(new (std::nothrow) uint32_t[static_cast<size_t>(stars) * textLength]());
+    if (!rank_ || !cells_) {
+      rank_.reset();
+      cells_.reset();
+      return;
+    }
+    unsigned seen = 0;
+    for (unsigned p = 0; p < patternSize; ++p) {
+      rank_[p] = seen;
+      seen += pattern[p] == '*';
+    }
+  }
+  // The cell of the '*' at starPos and text position q: 0 unknown, 1 no match, m + 2 a match of m characters.
+  uint32_t* Cell(unsigned starPos, unsigned q) {
+    return cells_ ? &cells_[static_cast<size_t>(rank_[starPos]) * length_ + q] : nullptr;
+  }
+
+ private:
+  unsigned length_;
+  std::unique_ptr<unsigned[]> rank_;
+  std::unique_ptr<uint32_t[]> cells_;
+};
+
 TSTRING_TEMPLATE
 bool TSTRING_CLASS::WildcardMatchAt(unsigned patternPos, const CharT* text, unsigned length, bool exact,
                                     unsigned* matched) const {
   if (patternPos == 0 && size == 0 && length == 0) return true;
   if (patternPos >= size || size == 0 || length == 0 || text == nullptr) return false;
-  unsigned p = patternPos;
-  unsigned t = 0;
+  WildcardStarMemo<CharT> memo(buffer, size, length);
+  unsigned end = 0;
+  if (!WildcardRun(patternPos, text, length, 0, exact, &end, &memo)) return false;
+  if (matched != nullptr) *matched = end;
+  return true;
+}
+
+// Matches the pattern from position p against text[start, length) (start < length); *end is where the match ends.
+TSTRING_TEMPLATE
+bool TSTRING_CLASS::WildcardRun(unsigned p, const CharT* text, unsigned length, unsigned start, bool exact,
+                                unsigned* end, WildcardStarMemo<CharT>* memo) const {
+  unsigned t = start;
   while (p < size && t < length) {
     const Unit pc = At(p);
     const Unit tc = static_cast<Unit>(text[t]);
@@ -878,9 +923,18 @@ bool TSTRING_CLASS::WildcardMatchAt(unsigned patternPos, const CharT* text, unsi
       // The last text position from which the rest of the pattern matches.
       bool found = false;
       for (unsigned q = length; q-- > t;) {
-        unsigned rest = 0;
-        if (WildcardMatchAt(p + 1, text + q, length - q, exact, &rest)) {
-          t = q + rest;
+        uint32_t* cell = memo->Cell(p, q);
+        unsigned restEnd = 0;
+        bool restMatches;
+        if (cell != nullptr && *cell != 0) {
+          restMatches = *cell > 1;
+          restEnd = q + (*cell - 2);
+        } else {
+          restMatches = WildcardRun(p + 1, text, length, q, exact, &restEnd, memo);
+          if (cell != nullptr) *cell = restMatches ? restEnd - q + 2 : 1;
+        }
+        if (restMatches) {
+          t = restEnd;
           found = true;
           break;
         }
@@ -908,7 +962,7 @@ bool TSTRING_CLASS::WildcardMatchAt(unsigned patternPos, const CharT* text, unsi
   for (; p < size; ++p) {
     if (At(p) != '*') return false;
   }
-  if (matched != nullptr) *matched = t;
+  *end = t;
   return true;
 }
 
@@ -932,14 +986,22 @@ bool TSTRING_CLASS::WildcardFind(const CharT* text, unsigned length, bool exact,
     if (At(p) == '^' && p + 1 < size) ++p;
     ++minimum;
   }
-  if (occurrence == 0 || text == nullptr || length < minimum || length == 0) return false;
+  if (occurrence == 0 || text == nullptr || size == 0 || length < minimum || length == 0) return false;
+  // Every start matches against the same text, so the results after each '*' serve all of them.
+  WildcardStarMemo<CharT> memo(buffer, size, length);
+  const auto matchFrom = [&](unsigned s, unsigned* m) {
+    unsigned end = 0;
+    if (!WildcardRun(0, text, length, s, exact, &end, &memo)) return false;
+    *m = end - s;
+    return true;
+  };
   const int wanted = occurrence > 0 ? occurrence : -occurrence;
   int found = 0;
   if (occurrence > 0) {
     unsigned s = 0;
     while (s < length) {
       unsigned m = 0;
-      if (WildcardMatchAt(0, text + s, length - s, exact, &m)) {
+      if (matchFrom(s, &m)) {
         if (++found == wanted) {
           if (pos != nullptr) *pos = static_cast<int>(s);
           return true;
@@ -952,9 +1014,9 @@ bool TSTRING_CLASS::WildcardFind(const CharT* text, unsigned length, bool exact,
     return false;
   }
   const unsigned step = std::max(minimum, 1u);
-  for (uint64_t s = length - std::max(minimum, 1u) + uint64_t{1}; s-- > 0;) {
+  for (uint64_t s = length - step + uint64_t{1}; s-- > 0;) {
     unsigned m = 0;
-    if (WildcardMatchAt(0, text + s, static_cast<unsigned>(length - s), exact, &m)) {
+    if (matchFrom(static_cast<unsigned>(s), &m)) {
       if (++found == wanted) {
         if (pos != nullptr) *pos = static_cast<int>(s);
         return true;

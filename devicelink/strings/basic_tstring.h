@@ -15,6 +15,9 @@
 #include <string>
 #include <type_traits>
 
+template <typename CharT>
+class WildcardStarMemo;
+
 template <typename CharT, unsigned InitialIncrement>
 class BasicTString {
  public:
@@ -286,6 +289,8 @@ class BasicTString {
     return inside;
   }
   bool FromHexImpl(bool quoted, bool* incomplete);
+  bool WildcardRun(unsigned p, const CharT* text, unsigned length, unsigned start, bool exact, unsigned* end,
+                   WildcardStarMemo<CharT>* memo) const;
   bool TakeLeading(bool allowSign, uint32_t* out);
   bool ContainsInRangeList(const int* bounds, int pairs) const;
   static bool FindIn(const CharT* hay, unsigned hayLength, const CharT* needle, unsigned needleLength, bool exact,
