@@ -125,8 +125,10 @@ void SetTagResultText(char* resultText, const char* text) {
 }
 
 bool TTAG::Transmit(const TSTRING* header, const TSTRING* body, char* resultText, bool waitForFinalAck) {
-  if (m_pCommunicationHandler == nullptr || m_pTransferStatus == nullptr || header == nullptr || body == nullptr)
+  if (m_pCommunicationHandler == nullptr || m_pTransferStatus == nullptr || header == nullptr || body == nullptr) {
+    SetTagResultText(resultText, "No port for TTag data\r\n");
     return false;
+  }
   SetTagResultText(resultText, "Successfully transmitted TTag data");
   const int mode = TagBlockTransferMode(m_nProtocol);
   if (mode >= 0) {

@@ -82,6 +82,7 @@ TEST(TTagSend, ATagWithoutPayloadBufferSendsItsFrameAndNoHandlerSendsNothing) {
 
   TTAG_READER_CODE lonely("APPCOD", nullptr, &status, nullptr);
   EXPECT_EQ(lonely.Send(text, true), TTAG_TRANSFER_FAILED);
+  EXPECT_STREQ(text, "No port for TTag data\r\n");
 }
 
 struct HeaderCase {

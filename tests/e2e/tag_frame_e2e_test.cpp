@@ -1,6 +1,9 @@
 // Tagged frames over a real pseudo-terminal, through the serial communication handler, against the simulated device
-// with its own frame code: whole, in fragments, with pauses, at the size limit and damaged.
+// with its own frame code: whole, in fragments, with pauses, at the size limit and damaged; and protocol 4, whose
+// body travels as a block transfer, against the independent block-transfer peer.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -15,7 +18,9 @@
 #include "devicelink/strings/tstring.h"
 #include "devicelink/winutil/win_util.h"
 #include "tests/devsim/device_simulator.h"
+#include "tests/devsim/pty_pair.h"
 #include "tests/e2e/tag_frame_peer.h"
+#include "tests/e2e/tmodem_peer.h"
 
 namespace {
 
@@ -237,6 +242,130 @@ TEST_F(TagFramesOverPty, SendingToAHungUpDeviceIsAFailure) {
   char text[TTAG_RESULT_TEXT_SIZE] = {};
   EXPECT_EQ(file.Send(text, true), TTAG_TRANSFER_FAILED);
   EXPECT_STREQ(text, "Error while transmitting TTag data\r\n");
+}
+
+// Protocol 4: the header piece goes on the line as it is and the body as a block transfer (mode 0), which the
+// independent block-transfer peer plays on a bare pseudo-terminal.
+class TagBlockBodyOverPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearAbortFlag();
+    TSTRING mode((m_pty.SlavePath() + ":115200,N,8,1").c_str());
+    ASSERT_EQ(m_port.Open(&mode, false, false, false, false), 1);
+    m_port.m_headerReadTimeoutMs = kHeaderTimeoutMs;
+    m_port.m_dataReadTimeoutMs = kBlockTimeoutMs;
+  }
+
+  // Reads exactly n bytes from the device's side, or what came before a second of silence.
+  Bytes ReadFromProgram(std::size_t n) {
+    Bytes out;
+    while (out.size() < n) {
+      pollfd p{m_pty.MasterFd(), POLLIN, 0};
+      if (poll(&p, 1, 1000) <= 0) break;
+      uint8_t buffer[256];
+      const ssize_t got = read(m_pty.MasterFd(), buffer, std::min(sizeof buffer, n - out.size()));
+      if (got <= 0) break;
+      out.insert(out.end(), buffer, buffer + got);
+    }
+    return out;
+  }
+
+  void WriteToProgram(const Bytes& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(m_pty.MasterFd(), bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else {
+        pollfd p{m_pty.MasterFd(), POLLOUT, 0};
+        if (poll(&p, 1, 1000) <= 0) return;
+      }
+    }
+  }
+
+  static tag_peer::Frame FileFrame(Bytes payload) {
+    tag_peer::Frame f;
+    f.command = "FILSTO";
+    f.protocol = "4";
+    f.parameters = {{"FILE", true, "a.bin"}, {"CMP", false, "0"}, {"TYPE", false, "9"}, {"WG", false, "3"}};
+    f.payload = std::move(payload);
+    return f;
+  }
+
+  devsim::PtyPair m_pty;
+  CSerialCommunicationHandler m_port;
+  CTagTestStatus m_status;
+};
+
+TEST_F(TagBlockBodyOverPty, SentBodyArrivesAsABlockTransfer) {
+  TTAG_FILE file("FILSTO", &m_port, &m_status, nullptr);
+  const Bytes payload = Pattern(5000);
+  file.SetPayload(reinterpret_cast<const char*>(payload.data()), static_cast<unsigned>(payload.size()));
+  ASSERT_EQ(file.SetIntParameter("P", 4), TTAG_OK);
+  ASSERT_EQ(file.SetStringParameter("FILE", "a.bin"), TTAG_OK);
+  ASSERT_EQ(file.SetIntParameter("WG", 3), TTAG_OK);
+
+  auto device = std::async(std::launch::async, [&] {
+    Bytes head = ReadFromProgram(7 + 8);
+    tmodem_peer::ReceiverOptions options;
+    options.hangUp = [this] { m_pty.CloseMaster(); };
+    return std::make_pair(head, tmodem_peer::RunReceiver(m_pty.MasterFd(), options));
+  });
+  char text[TTAG_RESULT_TEXT_SIZE] = {};
+  EXPECT_EQ(file.Send(text, false), TTAG_OK) << text;
+  const auto [head, peer] = device.get();
+  ASSERT_TRUE(peer.completed) << peer.note;
+  ASSERT_TRUE(peer.sawHeader);
+  EXPECT_EQ(peer.header.mode, 0u);
+  ASSERT_LE(peer.header.length, peer.data.size());
+
+  // The header piece announces the length of the whole message; the block transfer carries the rest.
+  ASSERT_EQ(head.size(), 15u);
+  const Bytes body(peer.data.begin(), peer.data.begin() + peer.header.length);
+  Bytes whole(head.begin() + 7, head.end());
+  whole.insert(whole.end(), body.begin(), body.end());
+  EXPECT_TRUE(Bytes(head.begin(), head.begin() + 7) == tag_peer::Header(static_cast<uint32_t>(whole.size())));
+  const Bytes framed = [&] {
+    Bytes f = tag_peer::Header(static_cast<uint32_t>(whole.size()));
+    f.insert(f.end(), whole.begin(), whole.end());
+    return f;
+  }();
+  const auto decoded = tag_peer::Decode(framed);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->command, "FILSTO");
+  EXPECT_EQ(decoded->protocol, "4");
+  EXPECT_EQ(decoded->Find("FILE")->value, "a.bin");
+  EXPECT_EQ(decoded->Find("TYPE")->value, "9");
+  EXPECT_EQ(decoded->Find("WG")->value, "3");
+  EXPECT_TRUE(decoded->payload == payload);
+}
+
+TEST_F(TagBlockBodyOverPty, ReceivedBodyComesThroughTheBlockTransfer) {
+  const Bytes payload = Pattern(7000);
+  const Bytes all = tag_peer::Body(FileFrame(payload));
+  Bytes headerPiece = tag_peer::Header(static_cast<uint32_t>(all.size()));
+  headerPiece.insert(headerPiece.end(), all.begin(), all.begin() + 8);  // "FILSTO4P"
+  const Bytes rest(all.begin() + 8, all.end());
+
+  auto device = std::async(std::launch::async, [&] {
+    WriteToProgram(headerPiece);
+    tmodem_peer::SenderOptions options;
+    options.hangUp = [this] { m_pty.CloseMaster(); };
+    return tmodem_peer::RunSender(m_pty.MasterFd(), rest, options);
+  });
+  TTAG_FILE file("FILSTO", &m_port, &m_status, nullptr);
+  TSTRING pending, command;
+  int length = 0;
+  char text[TTAG_RESULT_TEXT_SIZE] = {};
+  ASSERT_EQ(ReceiveTaggedHeader(text, &pending, &command, &length, &m_port, nullptr), TTAG_OK) << text;
+  EXPECT_EQ(file.ReceiveAndLoad(&pending, text, length - 6), TTAG_OK) << text;
+  const tmodem_peer::SenderResult peer = device.get();
+  EXPECT_TRUE(peer.completed) << peer.note;
+  EXPECT_STREQ(text, "Successfully received TTag data");
+  EXPECT_EQ(file.m_nProtocol, 4);
+  EXPECT_EQ(Str(*file.m_pFile), "a.bin");
+  EXPECT_EQ(file.m_nWg, 3);
+  EXPECT_TRUE(Str(*file.Data()) == AsString(payload));
 }
 
 }  // namespace

@@ -6,5 +6,5 @@ imvara_apply_options(imvara_tag_frame_peer)
 
 imvara_add_test(imvara_tag_frame_e2e_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tag_frame_e2e_test.cpp
-  LIBS imvara_tags imvara_tag_frame_peer imvara_devsim imvara_serial imvara_winutil
+  LIBS imvara_tags imvara_tag_frame_peer imvara_tmodem_peer imvara_devsim imvara_serial imvara_winutil
   TIMEOUT 240)
