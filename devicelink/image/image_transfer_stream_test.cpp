@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "devicelink/image/kim_test_support.h"
@@ -10,18 +11,18 @@ namespace {
 
 using namespace kim_test;
 
-// The in/out fields of DecodeImageTransferStream in one place.
-struct Fields {
-  bool coded = false;
-  int width = 0;
-  int height = 0;
-  int depth = 0;
-  int left = -1;
-  int top = -1;
-  int right = -1;
-  int bottom = -1;
-  int step = -1;
-};
+}  // namespace
+
+void PrintTo(const ImageTransferHeader& h, std::ostream* os) {
+  *os << "depth " << h.depth << (h.coded ? " coded " : " uncoded ") << h.width << "x" << h.height << " window "
+      << h.left << "," << h.top << "-" << h.right << "," << h.bottom << " step " << h.step;
+}
+
+namespace {
+
+// The in/out fields of DecodeImageTransferStream, set to values no header gives so that changes show.
+using Fields = ImageTransferHeader;
+constexpr Fields kUntouched{0, false, 0, 0, -1, -1, -1, -1, -1};
 
 bool Decode(const TSTRING& in, BITSTRING* out, Fields* f, KimError* error = nullptr) {
   return DecodeImageTransferStream(&in, out, &f->coded, &f->width, &f->height, &f->depth, &f->left, &f->top, &f->right,
@@ -38,19 +39,11 @@ TEST(ImageTransferStream, BuildsHeaderAndCodedGreyData) {
   ASSERT_TRUE(BuildImageTransferStream(&out, &pixels, true, 3, 1, 8, 128, 10, 20, 12, 20, 1));
   EXPECT_EQ(std::string(out.buffer, out.size), std::string("]!!)8bT(0003000100100020001200200001\x86\x43\x85\xF8\r\n"));
 
-  Fields f;
+  Fields f = kUntouched;
   BITSTRING back(8, true);
   ASSERT_TRUE(Decode(out, &back, &f));
   EXPECT_EQ(FromTString(back), (Bytes{100, 103, 95}));
-  EXPECT_TRUE(f.coded);
-  EXPECT_EQ(f.width, 3);
-  EXPECT_EQ(f.height, 1);
-  EXPECT_EQ(f.depth, 8);
-  EXPECT_EQ(f.left, 10);
-  EXPECT_EQ(f.top, 20);
-  EXPECT_EQ(f.right, 12);
-  EXPECT_EQ(f.bottom, 20);
-  EXPECT_EQ(f.step, 1);
+  EXPECT_EQ(f, (Fields{8, true, 3, 1, 10, 20, 12, 20, 1}));
 }
 
 TEST(ImageTransferStream, UncodedBinaryRowsArePaddedToBytes) {
@@ -61,12 +54,11 @@ TEST(ImageTransferStream, UncodedBinaryRowsArePaddedToBytes) {
   ASSERT_TRUE(BuildImageTransferStream(&out, &in, false, 10, 2, 1, 128, 0, 0, 9, 1, 1));
   EXPECT_EQ(std::string(out.buffer, out.size), std::string("]!!)1bU(0010000200000000000900010001\xAA\xC0\x00\x40", 40));
 
-  Fields f;
+  Fields f = kUntouched;
   BITSTRING back(8, true);
   ASSERT_TRUE(Decode(out, &back, &f));
   EXPECT_EQ(FromTString(back), Binarised(pixels, 128));
-  EXPECT_FALSE(f.coded);
-  EXPECT_EQ(f.depth, 1);
+  EXPECT_EQ(f, (Fields{1, false, 10, 2, 0, 0, 9, 1, 1}));
 }
 
 // Every coding round-trips, odd widths included; the coded binary form is read from offset 36, after the header.
@@ -98,17 +90,11 @@ TEST(ImageTransferStream, EveryCodingRoundTrips) {
 
 TEST(ImageTransferStream, NumericFieldsMayHaveBlanksAndASign) {
   const TSTRING in = Text("]!!)8bU(   2+001 000  01  +2 001   1" + std::string("\x05\x06", 2));
-  Fields f;
+  Fields f = kUntouched;
   BITSTRING out(8, true);
   ASSERT_TRUE(Decode(in, &out, &f));
   EXPECT_EQ(FromTString(out), (Bytes{5, 6}));
-  EXPECT_EQ(f.width, 2);
-  EXPECT_EQ(f.height, 1);
-  EXPECT_EQ(f.left, 0);
-  EXPECT_EQ(f.top, 1);
-  EXPECT_EQ(f.right, 2);
-  EXPECT_EQ(f.bottom, 1);
-  EXPECT_EQ(f.step, 1);
+  EXPECT_EQ(f, (Fields{8, false, 2, 1, 0, 1, 2, 1, 1}));
 }
 
 // Header faults are refused before any field is used, and the caller's fields are left as they were.
@@ -135,13 +121,12 @@ TEST(ImageTransferStream, DamagedHeadersAreRefused) {
   for (const auto& c : cases) {
     ASSERT_EQ(c.header.size(), kImageTransferHeaderLength) << c.row;
     const std::string stream = c.row == 13 ? c.header.substr(0, 35) : c.header + "\x05\x06";
-    Fields f;
+    Fields f = kUntouched;
     BITSTRING out(8, true);
     KimError error = KimError::kNone;
     EXPECT_FALSE(Decode(Text(stream), &out, &f, &error)) << c.row;
     EXPECT_EQ(error, KimError::kBadHeader) << c.row;
-    EXPECT_EQ(f.step, -1) << c.row;
-    EXPECT_EQ(f.width, 0) << c.row;
+    EXPECT_EQ(f, kUntouched) << c.row;
   }
   Fields f;
   BITSTRING out(8, true);
@@ -167,14 +152,15 @@ TEST(ImageTransferStream, ShortPixelDataFails) {
 
 // Without the marker the input is a bare KIM stream, decoded with the caller's size and depth, however short.
 TEST(ImageTransferStream, InputWithoutMarkerIsABareKimStream) {
-  Fields f;
+  Fields f = kUntouched;
   f.width = 3;
   f.height = 1;
   f.depth = 8;
+  const Fields given = f;
   BITSTRING out(8, true);
   ASSERT_TRUE(Decode(ToTString({0x86, 0x43, 0x85, 0xF8, 0x0D, 0x0A}), &out, &f));
   EXPECT_EQ(FromTString(out), (Bytes{100, 103, 95}));
-  EXPECT_EQ(f.step, -1);
+  EXPECT_EQ(f, given);
 
   f.width = 10;
   f.depth = 1;
@@ -184,21 +170,21 @@ TEST(ImageTransferStream, InputWithoutMarkerIsABareKimStream) {
 
 TEST(ImageTransferStream, BuildRefusesWhatNoHeaderCanCarry) {
   const TSTRING four = ToTString(Fill(4, 200));
-  struct Case {
-    int row;
-    int width, height, depth, left, top, right, bottom, step;
-  };
-  const Case cases[] = {
-      {0, 2, 2, 4, 0, 0, 1, 1, 1},     {1, 2, 2, 8, 0, 0, 1, 1, 0}, {2, 2, 2, 8, -1, 0, 1, 1, 1},
-      {3, 2, 2, 8, 0, 0, 10000, 1, 1}, {4, 4, 2, 8, 0, 0, 3, 1, 1}, {5, 2, 2, 8, 5, 0, 1, 1, 1},
+  const Fields cases[] = {
+      {4, false, 2, 2, 0, 0, 1, 1, 1},      // depth 4
+      {8, false, 2, 2, 0, 0, 1, 1, 0},      // step 0
+      {8, false, 2, 2, -1, 0, 1, 1, 1},     // negative edge
+      {8, false, 2, 2, 0, 0, 10000, 1, 1},  // five digits
+      {8, false, 4, 2, 0, 0, 3, 1, 1},      // not the input's size
+      {8, false, 2, 2, 5, 0, 1, 1, 1},      // right before left
   };
   for (const auto& c : cases) {
     BITSTRING out(8, true);
     KimError error = KimError::kNone;
-    EXPECT_FALSE(BuildImageTransferStream(&out, &four, false, c.width, c.height, c.depth, 128, c.left, c.top, c.right,
+    EXPECT_FALSE(BuildImageTransferStream(&out, &four, c.coded, c.width, c.height, c.depth, 128, c.left, c.top, c.right,
                                           c.bottom, c.step, &error))
-        << c.row;
-    EXPECT_EQ(error, KimError::kBadArgument) << c.row;
+        << testing::PrintToString(c);
+    EXPECT_EQ(error, KimError::kBadArgument) << testing::PrintToString(c);
   }
   // A coded binary image the run code cannot express fails the whole stream.
   const TSTRING whiteBlack = ToTString({255, 0, 0, 0});

@@ -1,5 +1,6 @@
 #include "devicelink/image/kim_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -129,13 +130,30 @@ bool RunCodeExpresses(const unsigned char* pixels, uint64_t count, int threshold
 uint64_t DecodeGrey(const unsigned char* s, uint64_t length, uint64_t count, unsigned char* out) {
   const uint64_t nibbles = 2 * length;
   auto nibble = [s](uint64_t i) -> unsigned { return (i & 1) != 0 ? s[i >> 1] & 15u : s[i >> 1] >> 4; };
+  auto delta = [](unsigned code) { return code - ((code & 8) << 1); };  // 9..15 stand for -7..-1
   uint64_t i = 0;
   uint64_t produced = 0;
   unsigned predictor = 0;
   while (produced < count && i < nibbles) {
+    if ((i & 1) == 0) {
+      // The common case of a smooth image: a whole byte of two delta codes.
+      uint64_t pos = i >> 1;
+      const uint64_t end = std::min(length, pos + (count - produced) / 2);
+      for (; pos < end; ++pos) {
+        const unsigned b = s[pos];
+        if ((b & 0xF0) == 0x80 || (b & 0x0F) == 0x08) break;
+        predictor = (predictor + delta(b >> 4)) & 255u;
+        out[produced] = static_cast<unsigned char>(predictor);
+        predictor = (predictor + delta(b & 15)) & 255u;
+        out[produced + 1] = static_cast<unsigned char>(predictor);
+        produced += 2;
+      }
+      i = 2 * pos;
+      if (produced >= count || i >= nibbles) break;
+    }
     const unsigned code = nibble(i);
     if (code != 8) {
-      predictor = (predictor + code - ((code & 8) << 1)) & 255u;  // 9..15 stand for -7..-1
+      predictor = (predictor + delta(code)) & 255u;
       i += 1;
     } else {
       if (i + 3 > nibbles) break;
