@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "devicelink/handler/command_handler.h"
@@ -314,6 +316,49 @@ TEST(TmodemLoopback, CancelByEitherProgressSinkEndsBothSidesWithClearResults) {
     EXPECT_EQ(sender.GetState(), TMODEM_STATE::Failed);
     EXPECT_LE(out.size, 11u * 1024u);  // blocks accepted so far stay
   }
+}
+
+// Runs our sender against a receive call given as a function, over a fresh in-memory line.
+std::pair<int, int> SendTo(const Bytes& data, const std::function<int(TMODEM&)>& receive) {
+  CLoopbackLine line;
+  line.EndA().SetSecondLength(250ms);
+  line.EndB().SetSecondLength(250ms);
+  TMODEM sender(&line.EndA(), nullptr, nullptr);
+  TMODEM receiver(&line.EndB(), nullptr, nullptr);
+  UseShortTimeouts(sender);
+  UseShortTimeouts(receiver);
+  int received = -1;
+  std::thread receiving([&] { received = receive(receiver); });
+  const int sent = sender.Send(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()), nullptr,
+                               0, false, true, 6);
+  receiving.join();
+  return {sent, received};
+}
+
+TEST(TmodemLoopback, CharacterBufferAndCallbackForms) {
+  const Bytes data = Compressible(5000);
+  std::vector<char> buffer(8192);
+  unsigned length = 99;
+  auto [sent, received] = SendTo(data, [&](TMODEM& r) { return r.Receive(buffer.data(), &length, 8192); });
+  EXPECT_EQ(sent, TMODEM_SUCCESS);
+  EXPECT_EQ(received, TMODEM_SUCCESS);
+  ASSERT_EQ(length, data.size());
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), reinterpret_cast<const uint8_t*>(buffer.data())));
+
+  // A buffer smaller than the announced data is refused at the header block.
+  std::tie(sent, received) = SendTo(data, [&](TMODEM& r) { return r.Receive(buffer.data(), &length, 1000); });
+  EXPECT_EQ(received, TMODEM_TOO_LARGE);
+  EXPECT_EQ(sent, TMODEM_TERMINATED_BY_PEER);
+
+  // The callback sees each accepted block and can stop the transfer.
+  const Bytes plain = RandomBytes(5000, 15);
+  int blocks = 0;
+  std::tie(sent, received) = SendTo(plain, [&](TMODEM& r) {
+    return r.Receive(1u << 20, [&](const char*, unsigned size) { return size == 1024 && ++blocks < 2; });
+  });
+  EXPECT_EQ(blocks, 2);
+  EXPECT_EQ(received, TMODEM_CANCELLED);
+  EXPECT_EQ(sent, TMODEM_TERMINATED_BY_PEER);
 }
 
 // A peer that says nothing at all, or only what a test scripts, on the single-ended virtual-clock port.
