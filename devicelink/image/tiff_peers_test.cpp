@@ -96,6 +96,26 @@ struct Image {
   Bytes pixels;
 };
 
+// Every run code in use: each even row alternates runs of one length (1 to 63, the multiples of 64 up to 2560,
+// and longer ones), starting white or black; the odd rows are white, so the even ones are coded in horizontal mode.
+Image RunLadder() {
+  std::vector<int> lengths;
+  for (int n = 1; n < 64; ++n) lengths.push_back(n);
+  for (int n = 64; n <= 2560; n += 64) lengths.push_back(n);
+  for (int n : {2600, 5120, 5200}) lengths.push_back(n);
+  const int width = 6000;
+  const int height = static_cast<int>(lengths.size()) * 4;
+  Image image{"run-ladder", width, height, Bytes(static_cast<std::size_t>(width) * height, 255)};
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    for (int startBlack = 0; startBlack < 2; ++startBlack) {
+      const int y = static_cast<int>(i) * 4 + startBlack * 2;
+      for (int x = 0; x < width; ++x)
+        if (((x / lengths[i]) % 2 == 1) != (startBlack == 1)) image.pixels[static_cast<std::size_t>(y) * width + x] = 0;
+    }
+  }
+  return image;
+}
+
 Image MakeImage(const std::string& kind, int width, int height) {
   Image image{kind + "-" + std::to_string(width) + "x" + std::to_string(height), width, height,
               Bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
@@ -120,9 +140,9 @@ Image MakeImage(const std::string& kind, int width, int height) {
 }
 
 std::vector<Image> TestImages() {
-  return {MakeImage("white", 640, 48),     MakeImage("black", 64, 16),     MakeImage("random", 256, 64),
-          MakeImage("random", 61, 17),     MakeImage("stripes", 320, 90),  MakeImage("scene", 641, 37),
-          MakeImage("longruns", 6000, 12), MakeImage("longruns", 10240, 4)};
+  return {MakeImage("white", 640, 48),     MakeImage("black", 64, 16),      MakeImage("random", 256, 64),
+          MakeImage("random", 61, 17),     MakeImage("stripes", 320, 90),   MakeImage("scene", 641, 37),
+          MakeImage("longruns", 6000, 12), MakeImage("longruns", 10240, 4), RunLadder()};
 }
 
 // The pixels a file of the image holds: binarised at 128 for binary files, with white pad columns up to storedWidth.
