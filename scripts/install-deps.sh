@@ -7,7 +7,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev liblzo2-dev
-  qt6-base-dev libzint-dev libudev-dev
+  qt6-base-dev libzint-dev libudev-dev libtiff-dev
   python3 python3-pil python3-lzo libjpeg-turbo-progs libtiff-tools
 )
 
