@@ -81,13 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1024) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
   Numbers(input);
-  // Pattern before the first zero byte, text after it; kept small because '*' backtracks.
+  // Pattern before the first zero byte, text after it.
   const size_t split = input.find('\0');
-  if (split != std::string::npos && split <= 16 && size - split - 1 <= 64) {
-    const std::string pattern = input.substr(0, split);
-    size_t stars = 0;
-    for (char c : pattern) stars += c == '*';
-    if (stars <= 4) Wildcards(pattern, input.substr(split + 1));
+  if (split != std::string::npos && split <= 32 && size - split - 1 <= 256) {
+    Wildcards(input.substr(0, split), input.substr(split + 1));
   }
   return 0;
 }
