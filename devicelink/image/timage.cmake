@@ -1,7 +1,16 @@
-#The image tag(IMGSHP) and the image object with its format conversions, BMP files and image transforms.
-imvara_add_library(
-    imvara_timage SOURCES ${CMAKE_CURRENT_SOURCE_DIR} / ttag_image.cpp ${CMAKE_CURRENT_SOURCE_DIR} /
-    timage.cpp ${CMAKE_CURRENT_SOURCE_DIR} / bmp_codec.cpp ${CMAKE_CURRENT_SOURCE_DIR} /
-    transform_image.cpp PUBLIC_LIBS imvara_tags imvara_strings LIBS imvara_image imvara_image_kim imvara_compression)
+# The image tag (IMGSHP) and the image object with its format conversions, BMP files and image transforms.
+imvara_add_library(imvara_timage
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/ttag_image.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/timage.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/bmp_codec.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/transform_image.cpp
+  PUBLIC_LIBS imvara_tags imvara_strings
+  LIBS imvara_image imvara_image_kim imvara_compression
+)
 
-    imvara_add_test(imvara_timage_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR} / ttag_image_test.cpp LIBS imvara_timage)
+imvara_add_test(imvara_timage_test
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/ttag_image_test.cpp
+  LIBS imvara_timage
+)
