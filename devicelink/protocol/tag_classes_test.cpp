@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devicelink/protocol/ttag_test_port.h"
 
@@ -115,6 +117,69 @@ TEST(TagClasses, DefaultsOnTheWireAndAHandBuiltFrameParsedBack) {
     EXPECT_EQ(tag->m_nProtocol, 3) << "row " << c.row;
     EXPECT_EQ(Str(*tag->Data()), "PAYLOAD") << "row " << c.row;
     c.check(*tag);
+  }
+}
+
+// The whole table of each class: with send-all every parameter goes out in table order with its default, and each
+// integer takes exactly the values of its range (those without a range take any 32-bit value).
+TEST(TagClasses, EveryParameterInOrderWithItsDefaultAndRange) {
+  struct Range {
+    const char* name;
+    int min;
+    int max;
+  };
+  struct Row {
+    int row;
+    std::function<std::unique_ptr<TTAG_WITH_PAYLOAD>()> make;
+    std::string all;  // what follows the base parameters with send-all
+    std::vector<Range> ranges;
+    std::vector<const char*> unranged;
+  };
+  const Row rows[] = {
+      {0,
+       Make<TTAG_READER_CODE>("APPSTO"),
+       "\"UNKNOWN\"FILE0CMP1STORE-1STARTADDRESS-1SIZE0BOOTMODEFLASHIMAGE-1CRC0REBOOT",
+       {{"CMP", 0, 8}, {"STORE", 0, 1}, {"BOOTMODEFLASHIMAGE", 0, 1}, {"REBOOT", 0, 1}},
+       {"STARTADDRESS", "SIZE", "CRC"}},
+      {1, Make<TTAG_SCRIPT>("TPLRES"), "\"UNKNOWN\"FILE0WG0DEF", {{"WG", 0, 9}, {"DEF", 0, 1}}, {}},
+      {2, Make<TTAG_SCRIPT_HOST_COMMAND>("TPLSHC"), "", {}, {}},
+      {3, Make<TTAG_SCRIPT_HOST_DATA>("TPLSHD"), "", {}, {}},
+      {4, Make<TTAG_FILE>("FILRET"), "\"UNKNOWN\"FILE0CMP9TYPE0WG", {{"CMP", 0, 8}, {"TYPE", 3, 11}, {"WG", 0, 9}}, {}},
+      {5,
+       Make<TTAG_DECODE_RESULT>("MSGGET"),
+       "\"\"CID\"\"AID0HOSTACK0WCHAR1INDREQ0SEQNUM0IMD",
+       {{"HOSTACK", 0, 1}, {"WCHAR", 0, 1}, {"INDREQ", 0, 1}},
+       {"SEQNUM", "IMD"}},
+      {6, Make<TTAG_SYSTEM_INFORMATION>("GETSYS"), "0WG0FC", {{"WG", 0, INT_MAX}, {"FC", 0, 1}}, {}},
+      {7, Make<TTAG_MENU_COMMAND>("NMNRSP"), "0CMDRSPREQ0INDREQ", {{"CMDRSPREQ", 0, 1}, {"INDREQ", 0, 1}}, {}},
+      {8,
+       Make<TTAG_ACTIVITY_STATUS>("ACTSTA"),
+       "0ACTIVITY0PROCESSED0TOTAL\"\"RFSCAN",
+       {{"ACTIVITY", 0, 1}},
+       {"PROCESSED", "TOTAL"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE("row " + std::to_string(r.row));
+    auto tag = r.make();
+    const std::string command = Str(*tag->GetCommand());
+    tag->SetSendAll(true);
+    TSTRING out;
+    ASSERT_TRUE(tag->BuildTaggedMessage(&out, false));
+    EXPECT_EQ(Str(out), command + "2P1CR0RSPREQ\"\"DEVADDR\"\"DEVNAME" + r.all + kGs);
+    for (const Range& range : r.ranges) {
+      SCOPED_TRACE(range.name);
+      EXPECT_EQ(tag->SetIntParameter(range.name, range.min - 1), TTAG_OUT_OF_RANGE);
+      if (range.max < INT_MAX) {
+        EXPECT_EQ(tag->SetIntParameter(range.name, range.max + 1), TTAG_OUT_OF_RANGE);
+      }
+      EXPECT_EQ(tag->SetIntParameter(range.name, range.min), TTAG_OK);
+      EXPECT_EQ(tag->SetIntParameter(range.name, range.max), TTAG_OK);
+    }
+    for (const char* name : r.unranged) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(tag->SetIntParameter(name, INT_MIN), TTAG_OK);
+      EXPECT_EQ(tag->SetIntParameter(name, INT_MAX), TTAG_OK);
+    }
   }
 }
 
