@@ -12,5 +12,8 @@ imvara_add_library(imvara_timage
 imvara_add_test(imvara_timage_test
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/ttag_image_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/timage_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/bmp_codec_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/transform_image_test.cpp
   LIBS imvara_timage
 )
