@@ -185,6 +185,9 @@ def communication(p):
     pg.edit("232AKT", "ACK/NAK Time-Out (ms)", 0, 65000, 5100, group="Handshaking")
     pg.edit("232RTY", "ACK/NAK Retries", 0, 255, 3, group="Handshaking")
     pg.check("232LCK", "Lock Line Settings", 0, group="Handshaking", secured="S")
+    pg.check("232HAK", "Host Acknowledgment", 0, group="Host")
+    pg.edit("232HAT", "Host Acknowledgment Time-Out (ms)", 0, 9999, 500, group="Host")
+    pg.check("232BEL", "Beep on BEL Character", 0, group="Host")
     pg.defaults("232DFT", "Default Communication Settings", secured="Y")
 
 
@@ -198,6 +201,12 @@ def keyboard(p):
     pg.check("KBDTRN", "Turbo Mode", 0, group="Keyboard Modifiers")
     pg.edit("KBDDLY", "Keystroke Delay (ms)", 0, 50, 0, group="Keyboard Timing")
     pg.edit("KBDHLD", "Keystroke Hold (ms)", 0, 50, 0, group="Keyboard Timing")
+    pg.check("KBDFNC", "Function Code Transmit", 1, group="Control Characters")
+    pg.check("KBDAUT", "Automatic Direct Connect", 0, group="Control Characters")
+    pg.radio("KBDCTC", "Control Character Output", ["Control + Key", "Function Key Mapping", "Suppress"],
+             "Control + Key")
+    pg.combo("KBDCDP", "Character Encoding", ["Western European", "Central European", "Cyrillic", "Greek",
+                                              "Turkish", "Baltic"], "Western European", group="Encoding")
     pg.defaults("KBDDFT", "Default Keyboard Settings")
 
 
@@ -209,6 +218,9 @@ def wand(p):
     pg.check("WNDBLK", "Send in Blocks", 0, group="Blocks")
     pg.edit("WNDBSZ", "Block Size (characters)", 1, 40, 20, group="Blocks")
     pg.edit("WNDDLY", "Delay Between Blocks (ms)", 0, 1000, 50, group="Blocks")
+    pg.radio("WNDOUT", "Output Symbology", ["Same as Scanned", "Code 39 Full ASCII", "Code 128"],
+             "Same as Scanned")
+    pg.check("WNDNOI", "Noise Suppression", 1, group="Signal")
     pg.defaults("WNDDFT", "Default Wand Emulation Settings")
 
 
@@ -225,6 +237,9 @@ def beeper(p):
     pg.check("LEDGRD", "Good Read LED", 1, group="LED")
     pg.edit("LEDDUR", "LED Duration (ms)", 0, 2500, 250, group="LED")
     pg.check("LEDPWR", "Power-Up LED Flash", 1, group="LED")
+    pg.radio("LEDCLR", "Good Read LED Colour", ["Green", "Blue", "White"], "Green")
+    pg.check("BEPNRD", "Beep on No Read", 0, group="Other Tones")
+    pg.check("BEPSER", "Beep on Serial Command", 1, group="Other Tones")
     pg.defaults("BEPDFT", "Default Beeper Settings")
     pg.unused("MNUBEP", "Menu Command Beep", 0, 1, 1)
 
@@ -248,6 +263,8 @@ def trigger(p):
     pg.check("TRGVER", "Verify Decode Twice", 0, group="Reread")
     pg.edit("TRGPTO", "Presentation Time-Out (ms)", 0, 300000, 5000, group="Presentation")
     pg.radio("TRGPSN", "Presentation Sensitivity", ["Low", "Medium", "High"], "Medium")
+    pg.check("TRGCLK", "Trigger Click", 0, group="Trigger Options")
+    pg.check("TRGGRO", "Good Read Ends Scanning", 1, group="Trigger Options")
     pg.defaults("TRGDFT", "Default Trigger Settings")
 
 
@@ -256,12 +273,47 @@ def scanning(p):
     pg.edit("LSRTMO", "Laser On Time (s)", 1, 10, 3, group="Laser")
     pg.check("LSRAIM", "Aiming Dot", 1, group="Laser")
     pg.edit("LSRAIT", "Aiming Dot Time (ms)", 0, 4000, 200, group="Laser")
+    pg.check("LSRMOT", "Motion Detection", 1, group="Laser")
+    pg.check("LSRSTD", "Stand Detection", 0, group="Laser")
+    pg.radio("LSRANG", "Scan Angle", ["Wide", "Medium", "Narrow"], "Wide")
+    pg.radio("LSRPWR", "Laser Power", ["Normal", "Reduced"], "Normal")
+    pg.radio("LSRIDL", "Idle Laser", ["Off", "Blinking", "Dimmed"], "Off")
+    pg.radio("LSRSNS", "Object Sensor Range", ["Short", "Medium", "Long"], "Medium")
+    pg.edit("LSRAST", "Automatic Standby (s)", 0, 3600, 300, group="Standby")
     pg.radio("LSRRED", "Scan Redundancy", ["None", "One Extra Scan", "Two Extra Scans", "Three Extra Scans"],
              "None")
     pg.radio("LSRSPD", "Scan Rate", ["Normal (100 scans/s)", "Fast (200 scans/s)"], "Normal (100 scans/s)")
     pg.radio("LSRVOT", "Decode Voting", ["Off", "Two of Three Scans", "Three of Five Scans"], "Off")
     pg.defaults("LSRDFT", "Default Scanning Settings")
     sequence(pg)
+
+
+def usb(p):
+    pg = p.page("Configure.USB")
+    pg.edit("USBKDL", "USB Keystroke Delay (ms)", 0, 50, 0, group="USB Keyboard")
+    pg.check("USBCAP", "Caps Lock Override", 0, group="USB Keyboard")
+    pg.check("USBUNK", "Ignore Unknown Characters", 1, group="USB Keyboard")
+    pg.check("USBKPD", "Emulate Keypad", 0, group="USB Keyboard")
+    pg.check("USBQKP", "Quick Keypad Emulation", 1, group="USB Keyboard")
+    pg.check("USBFKM", "Function Key Mapping", 0, group="USB Keyboard")
+    pg.edit("USBPOL", "Polling Interval (ms)", 1, 9, 3, group="USB Timing")
+    pg.check("USBFST", "Fast HID", 1, group="USB Timing")
+    pg.radio("USBCDC", "Serial Emulation Driver", ["Standard CDC", "Vendor Driver"], "Standard CDC")
+    pg.radio("USBHRS", "HID Point of Sale Report Size", ["64 Bytes", "256 Bytes"], "64 Bytes")
+    pg.check("USBSUS", "Allow Remote Wake-Up", 0, group="Power")
+    pg.defaults("USBDFT", "Default USB Settings")
+
+
+def retail_pos(p):
+    pg = p.page("Configure.Retail POS")
+    pg.radio("RPSPRT", "Retail POS Port", ["Port A", "Port B"], "Port A")
+    pg.check("RPSCNV", "Convert Unknown Codes to Code 39", 0, group="Host Options")
+    pg.check("RPSNTB", "Beep on Non-Transmission", 1, group="Host Options")
+    pg.check("RPSCKX", "Transmit Check Digits", 1, group="Host Options")
+    pg.check("RPSDIS", "Obey Host Disable Command", 1, group="Host Options")
+    pg.edit("RPSRTY", "Transmit Retries", 0, 9, 3, group="Host Timing")
+    pg.edit("RPSTMO", "Host Response Time-Out (ms)", 100, 5000, 1000, group="Host Timing")
+    pg.defaults("RPSDFT", "Default Retail POS Settings")
 
 
 def sequence(pg):
@@ -320,6 +372,8 @@ def power(p):
     pg = p.page("Configure.Power", same="Y")
     pg.edit("PWRSLP", "Sleep Time-Out (s)", 0, 3600, 60, group="Power Saving")
     pg.check("PWRLOW", "Low Power Mode", 0, group="Power Saving")
+    pg.edit("PWRAUT", "Automatic Power-Down (min)", 0, 240, 0, group="Power Saving")
+    pg.check("PWRWAK", "Wake on Serial Activity", 1, group="Power Saving")
     pg.check("PWRMEN", "Send Power-Up Message", 0, group="Power-Up Message")
     pg.block_string("PWRMSG", "Power-Up Message", "READY", group="Power-Up Message")
     if p.has("cordless"):
@@ -334,8 +388,13 @@ def data_format(p):
     pg.edit("DLYCHR", "Intercharacter Delay (ms x 5)", 0, 99, 0, group="Delays")
     pg.edit("DLYFNC", "Interfunction Delay (ms x 5)", 0, 99, 0, group="Delays")
     pg.edit("DLYMSG", "Intermessage Delay (ms x 5)", 0, 99, 0, group="Delays")
+    pg.edit("DLYCAC", "Delay After Character (code)", 0, 255, 0, group="Delays")
+    pg.edit("DLYCAL", "Character-Activated Delay (ms x 5)", 0, 99, 0, group="Delays")
     pg.radio("CASCNV", "Case Conversion", ["No Conversion", "Upper Case", "Lower Case"], "No Conversion")
     pg.check("DFMBEP", "Data Format Non-Match Error Tone", 1, group="Data Format")
+    pg.radio("DFMALT", "Active Data Format", ["Primary", "Alternate 1", "Alternate 2", "Alternate 3"], "Primary")
+    pg.check("DFMNRD", "Transmit No Read Message", 0, group="No Read")
+    pg.block_string("DFMNRM", "No Read Message", "NR", group="No Read")
     pg.defaults("DFMDFT", "Default Data Format Settings")
     # Edited in the data-formatter window, not on the page.
     pg.unused("PRE_EN", "Prefix", 0, 2, 1)
@@ -366,6 +425,11 @@ def utilities(p):
     if p.has("newer"):
         pg.defaults("PAPDFT", "Reset All Tables to Defaults", secured="Y")
         pg.command("DEFCUS", "Load Custom Defaults", secured="Y")
+    for cmd, interface in (("PAP232", "RS-232 Serial Port"), ("PAPUSK", "USB Keyboard (PC)"),
+                           ("PAPUSM", "USB Keyboard (Mac)"), ("PAPUSE", "USB Serial Emulation"),
+                           ("PAPHID", "USB HID Point of Sale"), ("PAPPS2", "PS/2 Keyboard Wedge"),
+                           ("PAPLDC", "Laptop Direct Connect"), ("PAPRPA", "Retail POS Port A")):
+        pg.command(cmd, interface, group="Plug and Play", secured="Y")
     pg.message("REV_KD", "Firmware Part Number", group="Device Information")
     pg.message("REV_SW", "Software Revision", group="Device Information")
     pg.readonly("DEVSER", "Serial Number", "0000000000", group="Device Information")
@@ -419,6 +483,14 @@ def addenda(pg, prefix, number_system=False):
     pg.check(prefix + "AD5", "5 Digit Addenda", 0, group="Addenda")
     pg.check(prefix + "ARQ", "Addenda Required", 0, group="Addenda")
     pg.check(prefix + "ASP", "Addenda Separator", 1, group="Addenda")
+    pg.edit(prefix + "ADR", "Addenda Redundancy", 2, 30, 10, group="Addenda")
+
+
+def decode_quality(pg, prefix, name):
+    """Decode security and quiet-zone tolerance of one symbology, in a group of its own."""
+    group = name + " Decode Quality"
+    pg.edit(prefix + "SEC", "Security Level", 0, 3, 1, group=group)
+    pg.check(prefix + "QZN", "Short Quiet Zone", 0, group=group)
 
 
 def linear_symbologies(p):
@@ -426,9 +498,13 @@ def linear_symbologies(p):
     pg = p.page(LINEAR + "Codabar")
     pg.check("CBRENA", "Enable Codabar", 1, group="Codabar")
     pg.check("CBRSSX", "Transmit Start/Stop Characters", 0, group="Codabar")
+    pg.check("CBRCLS", "Library Format Editing", 0, group="Codabar")
     pg.radio("CBRCKD", "Codabar Check Character", CHECK_CHAR, "No Check Character")
     pg.radio("CBRCON", "Codabar Concatenation", ["Off", "On", "Required"], "Off")
+    pg.radio("CBRSSF", "Start/Stop Character Format", ["ABCD/ABCD", "abcd/abcd", "ABCD/TN*E", "abcd/tn*e"],
+             "ABCD/ABCD")
     pg.length("CBR", 2, 60, 4, 60)
+    decode_quality(pg, "CBR", "Codabar")
     pg.defaults("CBRDFT", "Default Codabar Settings")
 
     pg = p.page(LINEAR + "Code 39")
@@ -441,6 +517,7 @@ def linear_symbologies(p):
         pg.check("T39ENA", "TCIF Linked Code 39 (TLC39)", 0, group="Code 39")
     pg.radio("C39CKD", "Code 39 Check Character", CHECK_CHAR, "No Check Character")
     pg.length("C39", 0, 48, 0, 48)
+    decode_quality(pg, "C39", "Code 39")
     pg.unused("C39BUF", "Code 39 Append Buffer", 0, 255, 0)
     pg.defaults("C39DFT", "Default Code 39 Settings")
 
@@ -451,6 +528,9 @@ def linear_symbologies(p):
     pg.length("I25", 2, 80, 4, 80)
     pg.edit("I25FX1", "Fixed Length 1 (0 = off)", 0, 80, 0, group="Fixed Lengths")
     pg.edit("I25FX2", "Fixed Length 2 (0 = off)", 0, 80, 0, group="Fixed Lengths")
+    pg.check("I25CNV", "Convert 14 Digits to EAN-13", 0, group="Fixed Lengths")
+    pg.check("I25BNK", "Bank Slip Format", 0, group="Fixed Lengths")
+    decode_quality(pg, "I25", "Interleaved 2 of 5")
     pg.defaults("I25DFT", "Default Interleaved 2 of 5 Settings")
 
     pg = p.page(LINEAR + "2 of 5 Codes")
@@ -458,6 +538,7 @@ def linear_symbologies(p):
                                       ("X25", "Matrix 2 of 5", 4)):
         pg.check(prefix + "ENA", "Enable " + name, 0, group=name)
         pg.length(prefix, 1, 48, default_min, 48, group=name)
+        decode_quality(pg, prefix, name)
     if p.flavour.get("posts", True):
         pg.check("CPCENA", "Enable China Post", 0, group="China Post")
         pg.length("CPC", 2, 80, 4, 80, group="China Post")
@@ -467,13 +548,16 @@ def linear_symbologies(p):
     pg.check("C93ENA", "Enable Code 93", 1, group="Code 93")
     pg.check("C93APP", "Append", 0, group="Code 93")
     pg.length("C93", 0, 80, 0, 80)
+    decode_quality(pg, "C93", "Code 93")
     pg.defaults("C93DFT", "Default Code 93 Settings")
 
     if p.flavour.get("code11", True):
         pg = p.page(LINEAR + "Code 11")
         pg.check("C11ENA", "Enable Code 11", 0, group="Code 11")
         pg.radio("C11CKD", "Code 11 Check Digits", ["One Check Digit", "Two Check Digits"], "Two Check Digits")
+        pg.check("C11CKX", "Transmit Check Digits", 0, group="Code 11 Options")
         pg.length("C11", 1, 80, 4, 80)
+        decode_quality(pg, "C11", "Code 11")
         pg.defaults("C11DFT", "Default Code 11 Settings")
 
     pg = p.page(LINEAR + "Code 128")
@@ -482,13 +566,19 @@ def linear_symbologies(p):
     pg.check("EANEMU", "UCC/EAN-128 Emulation", 0, group="Code 128")
     pg.check("128FNC", "Transmit Function Characters", 0, group="Code 128")
     pg.check("128APP", "Append", 0, group="Code 128")
+    pg.edit("128ISR", "ISBT Concatenation Redundancy", 2, 20, 10, group="Code 128 Options")
+    pg.check("128FN4", "Ignore FNC4", 0, group="Code 128 Options")
     pg.length("128", 0, 80, 0, 80)
+    decode_quality(pg, "128", "Code 128")
     pg.defaults("128DFT", "Default Code 128 Settings")
 
     pg = p.page(LINEAR + "UPC-A")
     pg.check("UPAENA", "Enable UPC-A", 1, group="UPC-A")
     pg.check("UPACNV", "Convert to EAN-13", 0, group="Options")
     addenda(pg, "UPA", number_system=True)
+    pg.radio("UPAPRE", "UPC-A Preamble", ["No Preamble", "System Character", "System Character and Country Code"],
+             "System Character")
+    decode_quality(pg, "UPA", "UPC-A")
     if p.has("newer"):
         pg.radio("UPACPN", "Extended Coupon Code", ["Off", "Allow Concatenation", "Require Concatenation"], "Off")
     pg.defaults("UPADFT", "Default UPC-A Settings")
@@ -502,18 +592,26 @@ def linear_symbologies(p):
         pg.check("UE1ENA", "Enable UPC-E1", 0, group="UPC-E")
     pg.check("UPEEXP", "Expand to UPC-A", 0, group="UPC-E")
     addenda(pg, "UPE", number_system=True)
+    pg.radio("UPEPRE", "UPC-E Preamble", ["No Preamble", "System Character", "System Character and Country Code"],
+             "System Character")
+    decode_quality(pg, "UPE", "UPC-E")
     pg.defaults("UPEDFT", "Default UPC-E Settings")
 
     pg = p.page(LINEAR + "EAN-13")
     pg.check("E13ENA", "Enable EAN-13", 1, group="EAN-13")
     pg.check("E13ISB", "ISBN Translate", 0, group="EAN-13")
     addenda(pg, "E13")
+    pg.radio("E13BKL", "ISBN Output Format", ["ISBN-10", "ISBN-13"], "ISBN-10")
+    pg.check("E13ISS", "ISSN Translate", 0, group="Translation")
+    decode_quality(pg, "E13", "EAN-13")
     pg.defaults("E13DFT", "Default EAN-13 Settings")
 
     pg = p.page(LINEAR + "EAN-8")
     pg.check("EA8ENA", "Enable EAN-8", 1, group="EAN-8")
     pg.check("EA8CNV", "Convert to EAN-13", 0, group="Options")
     addenda(pg, "EA8")
+    pg.check("EA8ZEX", "Extend to EAN-13 with Zeros", 0, group="Translation")
+    decode_quality(pg, "EA8", "EAN-8")
     pg.defaults("EA8DFT", "Default EAN-8 Settings")
 
     pg = p.page(LINEAR + "MSI and Plessey")
@@ -522,9 +620,13 @@ def linear_symbologies(p):
              ["Validate Type 10 - Do Not Transmit", "Validate Type 10 and Transmit",
               "Validate Two Type 10 - Do Not Transmit", "Validate Two Type 10 and Transmit"],
              "Validate Type 10 - Do Not Transmit")
+    pg.check("MSICKX", "Transmit MSI Check Character", 0, group="MSI")
     pg.length("MSI", 4, 48, 4, 48, group="MSI Message Length")
+    decode_quality(pg, "MSI", "MSI")
     pg.check("PLSENA", "Enable Plessey", 0, group="Plessey")
+    pg.check("PLSCKX", "Transmit Plessey Check Character", 0, group="Plessey")
     pg.length("PLS", 4, 48, 4, 48, group="Plessey Message Length")
+    decode_quality(pg, "PLS", "Plessey")
     pg.defaults("MSIDFT", "Default MSI Settings")
 
     if p.flavour.get("rss", True):
@@ -533,6 +635,7 @@ def linear_symbologies(p):
         pg.check("RSLENA", "Enable RSS Limited", 1, group="RSS")
         pg.check("RSEENA", "Enable RSS Expanded", 1, group="RSS")
         pg.length("RSE", 4, 74, 4, 74, group="RSS Expanded Message Length")
+        decode_quality(pg, "RSS", "RSS")
         if two_d:
             pg.check("COMENA", "Enable EAN-UCC Composite", 0, group="Composite")
             pg.check("COMUPC", "UPC/EAN Version", 0, group="Composite")
@@ -545,9 +648,12 @@ def linear_symbologies(p):
         pg.radio("TELOUT", "Telepen Output", ["AIM Telepen Output", "Original Telepen Output"],
                  "AIM Telepen Output")
         pg.length("TEL", 1, 60, 1, 60, group="Telepen")
+        decode_quality(pg, "TEL", "Telepen")
         pg.check("TRIENA", "Enable Trioptic Code", 0, group="Trioptic Code")
+        decode_quality(pg, "TRI", "Trioptic Code")
         pg.check("KPCENA", "Enable Korea Post", 0, group="Korea Post")
         pg.length("KPC", 2, 48, 4, 48, group="Korea Post")
+        decode_quality(pg, "KPC", "Korea Post")
         if two_d:
             pg.check("POSENA", "Enable PosiCode", 0, group="PosiCode")
             pg.radio("POSLIM", "PosiCode Limited", ["A and B On", "A and B and Limited A On",
@@ -627,6 +733,8 @@ def build_linear(p):
     if p.flavour.get("keyboard", True):
         keyboard(p)
         wand(p)
+    usb(p)
+    retail_pos(p)
     beeper(p)
     trigger(p)
     scanning(p)
@@ -658,7 +766,7 @@ PRODUCTS = [
             line="code", older=True, suffix="990d0a"),
     # Retired; still recognised when connected, no longer offered for offline work.
     Product(120, "Veltrix LS-2400 Linear Scanner", "KD21204400", "Device", "N", "Y", "N", "LS2400", build_linear,
-            line="code", older=True, suffix="990d0a", keyboard=False, rss=False, code11=False, posts=False),
+            line="code", older=True, suffix="990d0a", posts=False),
     Product(210, "Veltrix AI-3150 Area Imager", "KD31207315", "ImageDevice", "Y", "N", "Y", "AI3150",
             build_imager, line="code+parts", older=True, imager=True, exposure=2500),
     Product(310, "Veltrix Vantor VX-5600 Area Imager", "KD51205600", "VantorDevice", "N", "N", "Y", "VX5600",
@@ -787,6 +895,8 @@ def check_round_trip(name, data, rows, columns):
 def check_table(p):
     rows = p.rows
     name = p.prod_id + ".dat"
+    # A realistic product has several hundred settings.
+    assert len(rows) >= 300, "%s: only %d settings" % (name, len(rows))
     # Tree items: consecutive rows of one node; the pages allow 30.
     nodes = [rows[0].node] + [r.node for a, r in zip(rows, rows[1:]) if r.node != a.node]
     assert len(nodes) <= 30, "%s: %d tree items" % (name, len(nodes))
