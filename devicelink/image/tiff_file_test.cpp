@@ -104,22 +104,30 @@ TEST(TiffWriter, GreyFileHasTheFixedLayout) {
   EXPECT_EQ(Bytes(file.begin() + 186, file.end()), pixels);
 }
 
+// Every directory entry, tag by tag, of an uncompressed binary file and of a Group 4 file.
 TEST(TiffWriter, BinaryFilesPackAndCodeTheThresholdedPixels) {
   // 10 x 2: row 0 dark on the left, row 1 bright; a pixel below 128 is a 1 bit.
   Bytes pixels(20, 200);
   for (int x = 0; x < 3; ++x) pixels[x] = 127;
   pixels[9] = 0;
   const Bytes plain = Write(pixels, 10, 2, false, false, nullptr);
-  ASSERT_EQ(U16(plain, 8), 12u);
-  EXPECT_EQ(U32(plain, ValueAt(plain, 262)) & 0xFFFF, 0u);  // WhiteIsZero
-  EXPECT_EQ(Bytes(plain.end() - 4, plain.end()), (Bytes{0xE0, 0x40, 0x00, 0x00}));
+  const std::vector<Entry> plainEntries = {{256, 4, 1, 10}, {257, 4, 1, 2},   {258, 3, 1, 1},   {259, 3, 1, 1},
+                                           {262, 3, 1, 0},  {266, 3, 1, 1},   {273, 4, 1, 174}, {278, 4, 1, 2},
+                                           {279, 4, 1, 4},  {282, 5, 1, 158}, {283, 5, 1, 166}, {296, 3, 1, 1}};
+  EXPECT_EQ(Entries(plain), plainEntries);
+  ASSERT_EQ(plain.size(), 178u);
+  EXPECT_EQ(Bytes(plain.begin() + 174, plain.end()), (Bytes{0xE0, 0x40, 0x00, 0x00}));
 
   // A 641-pixel-wide Group 4 image is stored 648 wide, with T6Options 32.
   const Bytes g4 = Write(GreyPixels(641, 20), 641, 20, false, true);
-  EXPECT_EQ(U32(g4, ValueAt(g4, 256)), 648u);
-  EXPECT_EQ(U32(g4, ValueAt(g4, 259)) & 0xFFFF, 4u);
-  EXPECT_EQ(U32(g4, ValueAt(g4, 293)), 32u);
-  EXPECT_EQ(U32(g4, ValueAt(g4, 273)) + U32(g4, ValueAt(g4, 279)), g4.size());
+  const auto code = static_cast<std::uint32_t>(g4.size()) - 198;
+  const std::vector<Entry> g4Entries = {{256, 4, 1, 648}, {257, 4, 1, 20},   {258, 3, 1, 1},   {259, 3, 1, 4},
+                                        {262, 3, 1, 0},   {266, 3, 1, 1},    {270, 2, 1, 0},   {273, 4, 1, 198},
+                                        {278, 4, 1, 20},  {279, 4, 1, code}, {282, 5, 1, 182}, {283, 5, 1, 190},
+                                        {293, 4, 1, 32},  {296, 3, 1, 1}};
+  EXPECT_EQ(Entries(g4), g4Entries);
+  EXPECT_EQ(U32(g4, 178), 0u);  // no next directory
+  EXPECT_EQ((Bytes(g4.begin() + 182, g4.begin() + 198)), (Bytes{44, 1, 0, 0, 1, 0, 0, 0, 44, 1, 0, 0, 1, 0, 0, 0}));
 }
 
 TEST(TiffWriter, EndOfDataTagPointsPastTheStrip) {
@@ -285,6 +293,13 @@ TEST(TiffReader, LimitsAreSettable) {
   EXPECT_EQ(error, TiffError::kTooLarge);
   EXPECT_FALSE(Read(file, nullptr, &error, nullptr, nullptr, nullptr, TiffLimits{64, 64, 4095}));
   EXPECT_TRUE(Read(file, nullptr, &error, nullptr, nullptr, nullptr, TiffLimits{64, 64, 4096}));
+  // No limit lets the pixels outgrow what one string can hold.
+  Bytes huge = Write(GreyPixels(8, 8), 8, 8, false, false);
+  Put32(huge, ValueAt(huge, 256), 1u << 17);
+  Put32(huge, ValueAt(huge, 257), 1u << 17);
+  Put32(huge, ValueAt(huge, 278), 1u << 17);
+  EXPECT_FALSE(Read(huge, nullptr, &error, nullptr, nullptr, nullptr, TiffLimits{1 << 20, 1 << 20, ~std::uint64_t{0}}));
+  EXPECT_EQ(error, TiffError::kTooLarge);
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TiffError CheckValues(const Directory& dir, const TiffLimits& limits) {
     return TiffError::kBadValue;
   if (dir.width.value > static_cast<std::uint32_t>(limits.maxWidth) ||
       dir.height.value > static_cast<std::uint32_t>(limits.maxHeight) ||
-      std::uint64_t{dir.width.value} * dir.height.value > limits.maxPixels)
+      std::uint64_t{dir.width.value} * dir.height.value > limits.maxPixels ||
+      std::uint64_t{dir.width.value} * dir.height.value > TSTRING::kMaxCapacity)  // however wide the caller's limits
     return TiffError::kTooLarge;
   if (dir.rowsPerStrip.present && dir.rowsPerStrip.value >= 1 && dir.rowsPerStrip.value != dir.height.value)
     return TiffError::kBadValue;
