@@ -259,6 +259,34 @@ TEST_F(SerCommTest, WriteThatSendsNothingReopensThePort) {
   EXPECT_EQ(m_pty.ReadSome(50), "ok");
 }
 
+// Output held off (the line's flow stopped) makes every write send nothing: the first such write reopens the
+// port, a second one in a row leaves it closed, and a write that went out in between allows a reopen again.
+TEST_F(SerCommTest, SecondWriteInARowThatSendsNothingLeavesThePortClosed) {
+  const std::string mode = Mode("9600,N,8,1");
+  ASSERT_EQ(m_port.Open(mode, true, false, false, false), SERCOMM_OK);
+  m_port.SetWriteTimeouts(0, 20);
+  auto holdOutput = [&](bool hold) { ASSERT_EQ(tcflow(m_port.GetHandle(), hold ? TCOOFF : TCOON), 0); };
+
+  holdOutput(true);
+  EXPECT_EQ(m_port.WriteByte('a'), 0u);
+  ASSERT_TRUE(m_port.IsOpen()) << "reopened once";
+  std::string reopened;
+  ASSERT_TRUE(m_port.GetModeString(&reopened));
+  EXPECT_EQ(reopened, mode);
+
+  // A write that goes out clears the retry.
+  holdOutput(false);
+  EXPECT_EQ(m_port.WriteByte('b'), 1u);
+  holdOutput(true);
+  EXPECT_EQ(m_port.WriteByte('c'), 0u);
+  ASSERT_TRUE(m_port.IsOpen()) << "reopened again after a write that went out";
+
+  EXPECT_EQ(m_port.WriteByte('d'), 0u) << "the reopened port's output is still held";
+  EXPECT_FALSE(m_port.IsOpen()) << "no second reopen in a row";
+  EXPECT_EQ(m_port.WriteByte('e'), 0u);
+  EXPECT_EQ(m_pty.ReadSome(50), "b");
+}
+
 TEST_F(SerCommTest, ExclusiveUseAndProbingLeaveAnOpenPortAlone) {
   const std::u16string path16 = m_pty.SlavePath16();
   EXPECT_TRUE(m_port.IsPortAvailable(path16.c_str()));
