@@ -17,3 +17,11 @@ imvara_add_test(imvara_timage_test
     ${CMAKE_CURRENT_SOURCE_DIR}/transform_image_test.cpp
   LIBS imvara_timage
 )
+
+# Checked against PIL.
+imvara_add_test(imvara_timage_bmp_peers_test
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/bmp_peers_test.cpp
+    ${PROJECT_SOURCE_DIR}/devicelink/compression/peer_tools_test_support.cpp
+  LIBS imvara_timage
+)
