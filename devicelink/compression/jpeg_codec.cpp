@@ -214,8 +214,9 @@ CompressionStatus JpegCompress(std::span<const std::uint8_t> pixels, const JpegC
   if (params.width <= 0 || params.height <= 0 || params.width > JPEG_MAX_DIMENSION ||
       params.height > JPEG_MAX_DIMENSION)
     return CompressionStatus::kBadArguments;
+  // Exactly one image: longer data would lose its tail while the compression reported success.
   const std::size_t needed = static_cast<std::size_t>(params.width) * static_cast<std::size_t>(params.height);
-  if (pixels.size() < needed) return CompressionStatus::kBadArguments;
+  if (pixels.size() != needed) return CompressionStatus::kBadArguments;
 
   // Left uninitialised: only the pages the stream reaches are ever touched.
   const auto area = std::make_unique_for_overwrite<std::uint8_t[]>(kJpegOutputArea);

@@ -19,7 +19,7 @@ struct JpegCompressParams {
   bool fastDct = false;
 };
 
-// Compresses the first width x height bytes of pixels. More than kJpegOutputArea bytes of output fail.
+// Compresses pixels, which must be exactly width x height bytes. More than kJpegOutputArea bytes of output fail.
 [[nodiscard]] CompressionStatus JpegCompress(std::span<const std::uint8_t> pixels, const JpegCompressParams& params,
                                              std::vector<std::uint8_t>& out);
 

@@ -193,8 +193,9 @@ TEST(JpegCodec, CompressionChecksItsInputAndOutputArea) {
   EXPECT_EQ(CompressBytes(3, Bytes(100), {0, 10, 11, 80, 0}, out), CompressionStatus::kBadArguments);
   EXPECT_EQ(CompressBytes(3, Bytes(100), {0, 0, 10, 80, 0}, out), CompressionStatus::kBadArguments);
   EXPECT_EQ(CompressBytes(3, Bytes(100), {0, -10, -10, 80, 0}, out), CompressionStatus::kBadArguments);
-  // The block-transfer form needs a 480 x 640 image.
+  // The block-transfer form needs a 480 x 640 image, no less and no more (a longer block would lose its tail).
   EXPECT_EQ(CompressBytes(3, Bytes(1000), {}, out), CompressionStatus::kBadArguments);
+  EXPECT_EQ(CompressBytes(3, Bytes(480 * 640 + 1), {}, out), CompressionStatus::kBadArguments);
   // Noise at full quality does not fit the 1 MiB output area: no bytes at all.
   const Bytes noise = RandomBytes(1400 * 1000, 9);
   EXPECT_EQ(CompressBytes(3, noise, {0, 1400, 1000, 100, 0}, out), CompressionStatus::kOutputOverflow);
