@@ -20,6 +20,9 @@ TEST(LzssCodec, HandWorkedStreams) {
       {"empty", {}, {0, 0, 0, 0, 0x00, 0x00}},
       // flag 1, 0x41, then the end marker: 1 01000001 0 000000000000 -> A0 80 00
       {"one byte", {0x41}, {1, 0, 0, 0, 0xA0, 0x80, 0x00}},
+      // literals A B C, then flag 0, position 1 (where the first byte went) and length 3 - 2, then the end marker:
+      // 1 01000001 1 01000010 1 01000011 0 000000000001 0001 0 000000000000
+      {"one match", {'A', 'B', 'C', 'A', 'B', 'C'}, {6, 0, 0, 0, 0xA0, 0xD0, 0xA8, 0x60, 0x01, 0x10, 0x00, 0x00}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
