@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "devicelink/protocol/loopback_communication_handler.h"
 #include "devicelink/protocol/tag_classes.h"
@@ -234,6 +235,53 @@ TEST(TTagReceive, ProtocolsThreeToFiveGoThroughTheBlockTransfer) {
     EXPECT_EQ(receiver.m_nProtocol, protocol);
     EXPECT_EQ(Str(*receiver.m_pFile), "cfg.txt");
     EXPECT_TRUE(Str(*receiver.Data()) == data) << "P " << protocol;
+  }
+}
+
+// A device that misbehaves during the block transfer, scripted one answer per write of the engine: each
+// block-transfer failure reaches the caller as its own text.
+TEST(TTagBlockTransfer, FailuresOfTheTransferBecomeTheirTexts) {
+  using Bytes = std::vector<uint8_t>;
+  const Bytes C = {'C'}, A = {0x06}, N = {0x15}, E = {0x1B};
+  struct Row {
+    int row;
+    std::vector<Bytes> answers;
+    int cancelAt;
+    const char* text;
+  } sending[] = {
+      {0, {E}, 0, "TModem Download - Receiver not ready to receive data\r\n"},
+      {1, {C, E}, 0, "TModem Download - Receiver terminated download\r\n"},
+      {2, {C, A, A}, 2, "TModem Download - User terminated download\r\n"},
+      {3, {C, A, A, N, N, A, N, N, A, N}, 0, "Error while transmitting TMODEM image\r\n"},  // NAKs to the last retry
+  };
+  for (const Row& r : sending) {
+    CLoopbackCommunicationHandler port(r.answers);
+    CTagTestStatus status;
+    status.cancelAt = r.cancelAt;
+    TTAG_FILE tag("FILSTO", &port, &status, nullptr);
+    tag.SetPayload("data", 4);
+    ASSERT_EQ(tag.SetIntParameter("P", 4), TTAG_OK);
+    char text[TTAG_RESULT_TEXT_SIZE] = {};
+    EXPECT_EQ(tag.Send(text, false), TTAG_TRANSFER_FAILED) << "row " << r.row;
+    EXPECT_STREQ(text, r.text) << "row " << r.row;
+  }
+
+  const struct {
+    int row;
+    std::vector<Bytes> answers;
+    const char* text;
+  } receiving[] = {
+      {0, {E}, "Transmitter terminated TMODEM\r\n"},
+      {1, {}, "Illegal TMODEM block size received\r\n"},
+  };
+  for (const auto& r : receiving) {
+    CLoopbackCommunicationHandler port(r.answers);
+    CTagTestStatus status;
+    TTAG_FILE tag("FILSTO", &port, &status, nullptr);
+    TSTRING pending("4P");
+    char text[TTAG_RESULT_TEXT_SIZE] = {};
+    EXPECT_EQ(tag.ReceiveAndLoad(&pending, text, 100), TTAG_TRANSFER_FAILED) << "row " << r.row;
+    EXPECT_STREQ(text, r.text) << "row " << r.row;
   }
 }
 
