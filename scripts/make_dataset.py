@@ -289,7 +289,7 @@ def scanning(p):
 
 
 def usb(p):
-    pg = p.page("Configure.USB")
+    pg = p.page("Configure.USB", same="Y")
     pg.edit("USBKDL", "USB Keystroke Delay (ms)", 0, 50, 0, group="USB Keyboard")
     pg.check("USBCAP", "Caps Lock Override", 0, group="USB Keyboard")
     pg.check("USBUNK", "Ignore Unknown Characters", 1, group="USB Keyboard")
@@ -305,7 +305,7 @@ def usb(p):
 
 
 def retail_pos(p):
-    pg = p.page("Configure.Retail POS")
+    pg = p.page("Configure.Retail POS", same="Y")
     pg.radio("RPSPRT", "Retail POS Port", ["Port A", "Port B"], "Port A")
     pg.check("RPSCNV", "Convert Unknown Codes to Code 39", 0, group="Host Options")
     pg.check("RPSNTB", "Beep on Non-Transmission", 1, group="Host Options")
