@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned limit = kLimits[(options >> 2) & 3];
   CLoopbackCommunicationHandler port(std::move(answers));
   TMODEM modem(&port, nullptr, nullptr);
+  modem.SetClock([&port] { return port.Now(); });
   modem.SetPause(1);
   if (options & 2) modem.SetRetries(1);
   if (options & 1) {

@@ -145,5 +145,5 @@ void CLoopbackCommunicationHandler::StartTimer() {
 
 long CLoopbackCommunicationHandler::GetElapsedSeconds() {
   const auto elapsed = std::chrono::duration_cast<milliseconds>(Now() - m_timerStart);
-  return static_cast<long>(elapsed / m_secondLength);
+  return static_cast<long>(elapsed / std::chrono::seconds(1));
 }

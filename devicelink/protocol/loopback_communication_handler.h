@@ -48,9 +48,9 @@ class CLoopbackCommunicationHandler final : public CCommunicationHandler {
   ~CLoopbackCommunicationHandler() override;
 
   void SetFilter(Filter filter) { m_filter = std::move(filter); }
-  // Length of one "second" of the port timer; tests shorten it so that second-based waits take milliseconds.
-  void SetSecondLength(std::chrono::milliseconds length) { m_secondLength = length; }
   [[nodiscard]] std::vector<uint8_t> Written() const;
+  // This end's clock: the steady clock, or the virtual clock of a scripted end (give it to TMODEM::SetClock).
+  [[nodiscard]] std::chrono::steady_clock::time_point Now() const;
 
   // What the block transfer uses.
   int IsOpen() override;
@@ -105,8 +105,6 @@ class CLoopbackCommunicationHandler final : public CCommunicationHandler {
   friend class CLoopbackLine;
   CLoopbackCommunicationHandler(CLoopbackLine* line, std::deque<uint8_t>* in, std::deque<uint8_t>* out);
 
-  std::chrono::steady_clock::time_point Now() const;
-
   CLoopbackLine* m_pLine = nullptr;
   std::deque<uint8_t>* m_pIn = nullptr;
   std::deque<uint8_t>* m_pOut = nullptr;
@@ -118,7 +116,6 @@ class CLoopbackCommunicationHandler final : public CCommunicationHandler {
   bool m_bVirtualClock = false;
   std::chrono::milliseconds m_virtualNow{0};
   std::chrono::steady_clock::time_point m_timerStart;
-  std::chrono::milliseconds m_secondLength{1000};
   Filter m_filter;
   std::vector<uint8_t> m_written;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,9 +18,9 @@ namespace {
 constexpr bool kDefaultStreaming = true;
 constexpr int kDefaultByteTimeout = 200;
 constexpr int kDefaultRetries = 3;
-constexpr int kDefaultStartWait = 10;
-constexpr int kDefaultAckWait = 6;
-constexpr int kDefaultFinalWait = 60;
+constexpr int kDefaultStartWaitMs = 10000;
+constexpr int kDefaultAckWaitMs = 6000;
+constexpr int kDefaultFinalWaitMs = 60000;
 constexpr int kDefaultPause = 400;
 constexpr unsigned kLastErrorCapacity = 160;
 
@@ -30,10 +31,10 @@ TMODEM::TMODEM(CCommunicationHandler* communicationHandler, TTRANSFER_STATUS* tr
     : m_bStreaming(kDefaultStreaming),
       m_nByteTimeout(kDefaultByteTimeout),
       m_nRetries(kDefaultRetries),
-      m_nStartWait(kDefaultStartWait),
+      m_nStartWaitMs(kDefaultStartWaitMs),
       m_nExpectedSize(0),
-      m_nAckWait(kDefaultAckWait),
-      m_nFinalWait(kDefaultFinalWait),
+      m_nAckWaitMs(kDefaultAckWaitMs),
+      m_nFinalWaitMs(kDefaultFinalWaitMs),
       m_nPause(kDefaultPause),
       m_nSizeLimit(TMODEM_MAX_MESSAGE_SIZE),
       m_pCommunicationHandler(communicationHandler),
@@ -48,9 +49,9 @@ void TMODEM::RestoreDefaults() {
   m_bStreaming = kDefaultStreaming;
   m_nByteTimeout = kDefaultByteTimeout;
   m_nRetries = kDefaultRetries;
-  m_nStartWait = kDefaultStartWait;
-  m_nAckWait = kDefaultAckWait;
-  m_nFinalWait = kDefaultFinalWait;
+  m_nStartWaitMs = kDefaultStartWaitMs;
+  m_nAckWaitMs = kDefaultAckWaitMs;
+  m_nFinalWaitMs = kDefaultFinalWaitMs;
   m_nPause = kDefaultPause;
 }
 
@@ -60,6 +61,14 @@ void TMODEM::SetBaudRate(int baud) {
     return;
   }
   m_nByteTimeout = std::clamp(23040000 / baud, 200, 2000);
+}
+
+int TMODEM::SecondsToMs(int seconds) {
+  return static_cast<int>(std::clamp<long long>(1000LL * seconds, 0, INT_MAX));
+}
+
+std::chrono::steady_clock::time_point TMODEM::Now() const {
+  return m_clock ? m_clock() : std::chrono::steady_clock::now();
 }
 
 void TMODEM::Enter(TMODEM_STATE state) {
@@ -116,9 +125,9 @@ void TMODEM::WriteByte(unsigned char byte) {
 // Reads and drops input until a read with timeoutMs brings nothing. Bounded in time as well, so that a line that
 // never falls silent cannot hold the transfer forever.
 void TMODEM::DiscardInput(unsigned timeoutMs) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(m_nAckWait, 1));
+  const auto limit = Now() + std::chrono::milliseconds(std::max(m_nAckWaitMs, 1000));
   unsigned char scratch[tmodem::kLargeBlock];
-  while (Read(scratch, sizeof scratch, timeoutMs) > 0 && std::chrono::steady_clock::now() < limit) {
+  while (Read(scratch, sizeof scratch, timeoutMs) > 0 && Now() < limit) {
   }
 }
 
@@ -134,12 +143,21 @@ void TMODEM::EndWithEscape() {
 }
 
 int TMODEM::WaitForAnswer(int seconds, int total) {
-  m_pCommunicationHandler->StartTimer();
+  return WaitForAnswerMs(SecondsToMs(seconds), total);
+}
+
+// Measured on a millisecond clock: the port's whole-second timer would let a wait that starts just before a second
+// boundary end at once.
+int TMODEM::WaitForAnswerMs(int ms, int total) {
+  const auto limit = std::chrono::milliseconds(std::max(ms, 0));
+  auto start = Now();
   for (;;) {
-    unsigned char byte = 0;
-    const bool open = m_pCommunicationHandler->ReadString(m_pIo.get(), 1, static_cast<unsigned>(m_nByteTimeout));
+    // No read runs past the end of the wait, so short waits keep their length.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - (Now() - start)).count();
+    const auto readMs = static_cast<unsigned>(std::clamp<long long>(left, 1, std::max(m_nByteTimeout, 1)));
+    const bool open = m_pCommunicationHandler->ReadString(m_pIo.get(), 1, readMs);
     if (open && TStringSize(*m_pIo) > 0) {
-      byte = static_cast<unsigned char>(TStringData(*m_pIo)[0]);
+      const auto byte = static_cast<unsigned char>(TStringData(*m_pIo)[0]);
       if (m_pTransferStatus) m_pTransferStatus->LogReceivedBytes(m_pIo.get());
       if (byte == tmodem::ACK) return TMODEM_ANSWER_ACK;
       if (byte == tmodem::NAK) {
@@ -152,14 +170,13 @@ int TMODEM::WaitForAnswer(int seconds, int total) {
       }
     }
     // The wait counts from the end of sending.
-    if (m_pCommunicationHandler->GetOutputQueueCount() > 0) m_pCommunicationHandler->StartTimer();
+    if (m_pCommunicationHandler->GetOutputQueueCount() > 0) start = Now();
     if (!Progress(0, total)) {
       Abort();
       return TMODEM_CANCELLED;
     }
     // A closed port (hang-up) will not answer; waiting out the time would only spin.
-    if (!open || static_cast<long>(m_pCommunicationHandler->GetElapsedSeconds()) >= seconds)
-      return TMODEM_ANSWER_TIMEOUT;
+    if (!open || Now() - start >= limit) return TMODEM_ANSWER_TIMEOUT;
   }
 }
 

@@ -6,6 +6,7 @@
 // One object serves one transfer at a time on one port; its last-error text describes the last transfer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,9 @@ inline constexpr unsigned TMODEM_MAX_FIRMWARE_SIZE = 0x4000000;
 // Receives each accepted block's data; false stops the transfer.
 using TMODEM_BLOCK_CALLBACK = std::function<bool(const char* data, unsigned length)>;
 
+// The clock every wait of a transfer is measured on (the steady clock unless a test port runs a virtual one).
+using TMODEM_CLOCK = std::function<std::chrono::steady_clock::time_point()>;
+
 class TMODEM {
  public:
   TMODEM(CCommunicationHandler* communicationHandler, TTRANSFER_STATUS* transferStatus,
@@ -92,16 +96,22 @@ class TMODEM {
   int Receive(char* out, unsigned* outLength, unsigned maxLength);
   int Receive(unsigned maxLength, const TMODEM_BLOCK_CALLBACK& callback);
 
-  // Waits for ACK (24), NAK (25), ESC (10), a cancel by the progress sink (11) or the timeout (26).
+  // Waits for ACK (24), NAK (25), ESC (10), a cancel by the progress sink (11) or the timeout (26). The time is
+  // measured in milliseconds from the end of sending, so a wait of one second lasts one second.
   int WaitForAnswer(int seconds, int total);
   // Drains the line and tells the other side to stop (ESC twice).
   void Abort();
 
   void SetRetries(int retries) { m_nRetries = retries; }
-  void SetStartWait(int seconds) { m_nStartWait = seconds; }
+  void SetStartWait(int seconds) { m_nStartWaitMs = SecondsToMs(seconds); }
   void SetByteTimeout(int ms) { m_nByteTimeout = ms; }
-  void SetAckWait(int seconds) { m_nAckWait = seconds; }
-  void SetFinalWait(int seconds) { m_nFinalWait = seconds; }
+  void SetAckWait(int seconds) { m_nAckWaitMs = SecondsToMs(seconds); }
+  void SetFinalWait(int seconds) { m_nFinalWaitMs = SecondsToMs(seconds); }
+  // The same waits in milliseconds, for lines (and tests) that answer far faster than a device.
+  void SetStartWaitMs(int ms) { m_nStartWaitMs = ms; }
+  void SetAckWaitMs(int ms) { m_nAckWaitMs = ms; }
+  void SetFinalWaitMs(int ms) { m_nFinalWaitMs = ms; }
+  void SetClock(TMODEM_CLOCK clock) { m_clock = std::move(clock); }
   // The fixed pauses of the protocol (after a refused start, inside the abort sequence); shortened by tests.
   void SetPause(int ms) { m_nPause = ms; }
   void SetStreaming(bool on) { m_bStreaming = on; }
@@ -122,6 +132,10 @@ class TMODEM {
  private:
   struct SendJob;
   struct ReceiveJob;
+
+  static int SecondsToMs(int seconds);
+  [[nodiscard]] std::chrono::steady_clock::time_point Now() const;
+  int WaitForAnswerMs(int ms, int total);
 
   void Enter(TMODEM_STATE state);
   int Fail(int result, const char* text);
@@ -160,10 +174,10 @@ class TMODEM {
   bool m_bStreaming;
   int m_nByteTimeout;
   int m_nRetries;
-  int m_nStartWait;
+  int m_nStartWaitMs;
   int m_nExpectedSize;
-  int m_nAckWait;
-  int m_nFinalWait;
+  int m_nAckWaitMs;
+  int m_nFinalWaitMs;
   int m_nPause;
   unsigned m_nSizeLimit;
   CCommunicationHandler* m_pCommunicationHandler;
@@ -171,6 +185,7 @@ class TMODEM {
   TCOMMAND_HANDLER* m_pCommandHandler;
   std::unique_ptr<TSTRING> m_pLastError;
   std::unique_ptr<TSTRING> m_pIo;  // scratch string for port reads and writes
+  TMODEM_CLOCK m_clock;
   TMODEM_STATE m_state = TMODEM_STATE::Idle;
   int m_nResult = TMODEM_NO_DATA;
   bool m_bPaddingIncluded = false;

@@ -1,6 +1,7 @@
 // Sending side of TMODEM: start wait, header announcement and header block, data (streaming or stop-and-wait),
 // recovery, end and final acknowledgement.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -123,8 +124,8 @@ int TMODEM::RunSend(SendJob& job) {
 
 void TMODEM::SendStartWait(SendJob& job) {
   bool started = false;
-  m_pCommunicationHandler->StartTimer();
-  while (static_cast<long>(m_pCommunicationHandler->GetElapsedSeconds()) < m_nStartWait) {
+  const auto start = Now();
+  while (Now() - start < std::chrono::milliseconds(m_nStartWaitMs)) {
     const bool open = m_pCommunicationHandler->ReadString(m_pIo.get(), 1, static_cast<unsigned>(m_nByteTimeout));
     if (open && TStringSize(*m_pIo) > 0) {
       if (m_pTransferStatus) m_pTransferStatus->LogReceivedBytes(m_pIo.get());
@@ -178,7 +179,7 @@ bool TMODEM::EndsTransfer(int answer) {
 void TMODEM::SendHeader(SendJob& job) {
   m_pCommunicationHandler->WaitAndPurgeInput(0);
   WriteByte(tmodem::ANNOUNCE);
-  int answer = WaitForAnswer(m_nAckWait, job.padded);
+  int answer = WaitForAnswerMs(m_nAckWaitMs, job.padded);
   if (EndsTransfer(answer)) return;
   if (answer != TMODEM_ANSWER_ACK) {
     ResetToPlainData(job);
@@ -197,7 +198,7 @@ void TMODEM::SendHeader(SendJob& job) {
   tmodem::BuildHeaderBlock(header, block);
   m_pCommunicationHandler->WaitAndPurgeInput(0);
   Write(block, sizeof block);
-  answer = WaitForAnswer(m_nAckWait, job.padded);
+  answer = WaitForAnswerMs(m_nAckWaitMs, job.padded);
   if (EndsTransfer(answer)) return;
   if (answer != TMODEM_ANSWER_ACK) {
     ResetToPlainData(job);
@@ -252,7 +253,7 @@ void TMODEM::SendData(SendJob& job) {
         ++blockNumber;
         break;
       }
-      const int answer = WaitForAnswer(m_nAckWait, job.padded);
+      const int answer = WaitForAnswerMs(m_nAckWaitMs, job.padded);
       if (answer == TMODEM_ANSWER_ACK) {
         const unsigned ackedBlock =
             (size - ackOffset) <= tmodem::kSmallBlock ? tmodem::kSmallBlock : tmodem::kLargeBlock;
@@ -316,7 +317,7 @@ void TMODEM::SendData(SendJob& job) {
 bool TMODEM::Resynchronise(SendJob& job) {
   if (job.plain) {
     for (int attempt = 0; attempt <= m_nRetries; ++attempt) {
-      const int answer = WaitForAnswer(m_nAckWait, job.padded);
+      const int answer = WaitForAnswerMs(m_nAckWaitMs, job.padded);
       if (answer == TMODEM_ANSWER_ACK || answer == TMODEM_ANSWER_NAK) return true;
       if (answer == TMODEM_CANCELLED) {
         Fail(TMODEM_CANCELLED, "We (transmitter) terminated TMODEM");
@@ -338,7 +339,7 @@ bool TMODEM::Resynchronise(SendJob& job) {
   for (int attempt = 0; attempt <= m_nRetries; ++attempt) {
     m_pCommunicationHandler->WaitAndPurgeInput(0);
     WriteByte(tmodem::RECOVER);
-    answer = WaitForAnswer(m_nAckWait, job.padded);
+    answer = WaitForAnswerMs(m_nAckWaitMs, job.padded);
     if (answer == TMODEM_ANSWER_ACK) return true;
     if (answer != TMODEM_ANSWER_NAK) break;
   }
@@ -357,13 +358,13 @@ bool TMODEM::Resynchronise(SendJob& job) {
 }
 
 void TMODEM::SendEnd(SendJob& job) {
-  const int wait = job.waitForFinalAck ? m_nFinalWait : m_nAckWait;
+  const int wait = job.waitForFinalAck ? m_nFinalWaitMs : m_nAckWaitMs;
   WriteByte(tmodem::EOT);
   if (m_pTransferStatus) m_pTransferStatus->SetPosition(job.padded);
-  int answer = WaitForAnswer(wait, job.padded);
+  int answer = WaitForAnswerMs(wait, job.padded);
   if (answer == TMODEM_ANSWER_NAK) {
     WriteByte(tmodem::EOT);
-    answer = WaitForAnswer(wait, job.padded);
+    answer = WaitForAnswerMs(wait, job.padded);
   }
   if (m_pTransferStatus) m_pTransferStatus->DataPhaseEnded();
   if (answer == TMODEM_CANCELLED) {
@@ -378,7 +379,7 @@ void TMODEM::SendEnd(SendJob& job) {
   }
   if (job.waitForFinalAck) {
     Enter(TMODEM_STATE::FinalAck);
-    answer = WaitForAnswer(m_nFinalWait, job.padded);
+    answer = WaitForAnswerMs(m_nFinalWaitMs, job.padded);
     if (answer == TMODEM_CANCELLED) {
       Fail(TMODEM_CANCELLED, "We (transmitter) terminated TMODEM");
       return;

@@ -51,8 +51,6 @@ struct Outcome {
 
 Outcome Transfer(const Bytes& data, Options options) {
   CLoopbackLine line;
-  line.EndA().SetSecondLength(250ms);
-  line.EndB().SetSecondLength(250ms);
   Outcome outcome;
   std::mutex framesMutex;
   line.EndA().SetFilter([&](Bytes& bytes) {
@@ -203,8 +201,6 @@ TEST(TmodemLoopback, AnExpandedLengthThatDiffersFromTheHeaderIsAFailure) {
 TEST(TmodemLoopback, AnOutputThatCannotTakeABlockRefusesItInsteadOfLosingIt) {
   const Bytes data = RandomBytes(3000, 14);
   CLoopbackLine line;
-  line.EndA().SetSecondLength(250ms);
-  line.EndB().SetSecondLength(250ms);
   TMODEM sender(&line.EndA(), nullptr, nullptr);
   TMODEM receiver(&line.EndB(), nullptr, nullptr);
   UseShortTimeouts(sender);
@@ -285,8 +281,6 @@ TEST(TmodemLoopback, CancelByEitherProgressSinkEndsBothSidesWithClearResults) {
   const Bytes data = RandomBytes(64 * 1024, 13);
   for (bool cancelSender : {true, false}) {
     CLoopbackLine line;
-    line.EndA().SetSecondLength(250ms);
-    line.EndB().SetSecondLength(250ms);
     CRecordingTransferStatus sendStatus, receiveStatus;
     (cancelSender ? sendStatus : receiveStatus).m_cancelAfter = 10 * 1024;
     TMODEM sender(&line.EndA(), &sendStatus, nullptr);
@@ -321,8 +315,6 @@ TEST(TmodemLoopback, CancelByEitherProgressSinkEndsBothSidesWithClearResults) {
 // Runs our sender against a receive call given as a function, over a fresh in-memory line.
 std::pair<int, int> SendTo(const Bytes& data, const std::function<int(TMODEM&)>& receive) {
   CLoopbackLine line;
-  line.EndA().SetSecondLength(250ms);
-  line.EndB().SetSecondLength(250ms);
   TMODEM sender(&line.EndA(), nullptr, nullptr);
   TMODEM receiver(&line.EndB(), nullptr, nullptr);
   UseShortTimeouts(sender);
@@ -400,6 +392,7 @@ TEST(TmodemScripted, SenderResultsWhenTheReceiverMisbehaves) {
   for (const Row& row : rows) {
     CLoopbackCommunicationHandler port(row.answers);
     TMODEM sender(&port, nullptr, nullptr);
+    sender.SetClock([&port] { return port.Now(); });
     const int result =
         sender.Send(reinterpret_cast<const char*>(data.data()), 100, nullptr, 0, row.waitForFinalAck, true, 0);
     EXPECT_EQ(result, row.result) << row.name;
@@ -425,6 +418,7 @@ TEST(TmodemScripted, ReconnectsAndWritesTheHeaderBeforeTheStartWait) {
   } commands;
   CLoopbackCommunicationHandler port(std::vector<Bytes>{});
   TMODEM sender(&port, nullptr, &commands);
+  sender.SetClock([&port] { return port.Now(); });
   TSTRING header("\x16N,NEWAPP\r", true, false);
   TSTRING data("abc", true, false);
   EXPECT_EQ(sender.Send(&data, &header, false, true, 0), TMODEM_RECEIVER_NOT_READY);
@@ -437,7 +431,6 @@ TEST(TmodemLoopback, TheAbortFlagCutsWaitsShortButNeverHangs) {
   // Escape pressed while the sender waits for a receiver that never starts.
   SetAbortFlag();
   CLoopbackLine line;
-  line.EndA().SetSecondLength(100ms);
   TMODEM sender(&line.EndA(), nullptr, nullptr);
   UseShortTimeouts(sender);
   const auto start = std::chrono::steady_clock::now();

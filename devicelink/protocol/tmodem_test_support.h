@@ -56,13 +56,12 @@ class CRecordingTransferStatus : public TTRANSFER_STATUS {
   int m_position = -1;
 };
 
-// Waits that are short but still far longer than an in-memory or pseudo-terminal line needs. The port timer counts
-// whole seconds, so a wait of 1 can end at once after a second boundary; over a real port use 2.
-inline void UseShortTimeouts(TMODEM& modem, int byteTimeoutMs = 60, int ackWaitSeconds = 1) {
+// Waits that are short but still far longer than an in-memory or pseudo-terminal line needs.
+inline void UseShortTimeouts(TMODEM& modem, int byteTimeoutMs = 60, int ackWaitMs = 250) {
   modem.SetByteTimeout(byteTimeoutMs);
-  modem.SetAckWait(ackWaitSeconds);
-  modem.SetStartWait(3);
-  modem.SetFinalWait(1);
+  modem.SetAckWaitMs(ackWaitMs);
+  modem.SetStartWaitMs(2000);
+  modem.SetFinalWaitMs(ackWaitMs);
   modem.SetPause(20);
 }
 

@@ -1,10 +1,12 @@
 // TMODEM over a real pseudo-terminal, through the serial communication handler, against the independent peer in
 // both roles, with the faults a line and a device commit.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "devicelink/protocol/tmodem.h"
 #include "devicelink/protocol/tmodem_test_support.h"
@@ -20,6 +22,11 @@ using namespace std::chrono_literals;
 using tmodem_peer::Bytes;
 using Clock = std::chrono::steady_clock;
 
+// Short, but ample for a pseudo-terminal under a loaded sanitizer build, and longer than the peer takes to drain
+// the line (two or three of its byte timeouts) before it answers a damaged block.
+constexpr int kByteTimeoutMs = 100;
+constexpr int kAckWaitMs = 1500;
+
 Bytes Text(std::size_t n) {
   static const char words[] = "imager settings, decoder table 7, baud 115200; ";
   Bytes b(n);
@@ -33,7 +40,7 @@ class TmodemOverPty : public ::testing::Test {
     ClearAbortFlag();
     TSTRING mode((m_pty.SlavePath() + ":115200,N,8,1").c_str());
     ASSERT_EQ(m_port.Open(&mode, true, false, false, false), 1);
-    UseShortTimeouts(m_modem, 100, 2);
+    UseShortTimeouts(m_modem, kByteTimeoutMs, kAckWaitMs);
   }
   void TearDown() override { ClearAbortFlag(); }
 
@@ -100,7 +107,7 @@ TEST_F(TmodemOverPty, SenderRecoversFromANakWhileStreamingAndFromALostAck) {
     EXPECT_TRUE(peer.completed) << peer.note;
     EXPECT_EQ(peer.recoveryBytes, 2);
     EXPECT_TRUE(peer.data == data);
-    EXPECT_NE(m_status.Log().find("Receiver NAKed; retry #1"), std::string::npos);
+    EXPECT_NE(m_status.Log().find("Receiver NAKed; retry #1"), std::string::npos) << m_status.Log() << peer.note;
   }
   {
     tmodem_peer::ReceiverResult peer;
@@ -189,7 +196,7 @@ TEST_F(TmodemOverPty, ReceiverRecoversFromLineFaults) {
     TSTRING out(16, true);
     CRecordingTransferStatus status;
     TMODEM modem(&m_port, &status, nullptr);
-    UseShortTimeouts(modem, 100, 2);
+    UseShortTimeouts(modem, kByteTimeoutMs, kAckWaitMs);
     auto options = row.options;
     options.hangUp = [this] { m_pty.CloseMaster(); };
     auto peerRun =
@@ -271,6 +278,22 @@ TEST_F(TmodemOverPty, AFirmwareSizeLimitAdmitsWhatTheMessageLimitRefuses) {
   EXPECT_EQ(Receive(data, options, peer, out), TMODEM_LENGTH_MISMATCH) << LastError(m_modem);
   EXPECT_TRUE(peer.headerAccepted);
   EXPECT_GE(out.GetCapacity(), 5u << 20);
+}
+
+// A wait that starts just before a whole second of the steady clock still lasts its full time, and an answer ends
+// it at once.
+TEST_F(TmodemOverPty, AOneSecondWaitLastsOneSecondWhereverItStarts) {
+  const auto intoSecond = Clock::now().time_since_epoch() % 1s;
+  std::this_thread::sleep_for((intoSecond < 950ms ? 950ms : 1950ms) - intoSecond);
+  auto start = Clock::now();
+  EXPECT_EQ(m_modem.WaitForAnswer(1, 0), TMODEM_ANSWER_TIMEOUT);
+  EXPECT_GE(Clock::now() - start, 1s);
+
+  const uint8_t ack = 0x06;
+  ASSERT_EQ(write(m_pty.MasterFd(), &ack, 1), 1);
+  start = Clock::now();
+  EXPECT_EQ(m_modem.WaitForAnswer(60, 0), TMODEM_ANSWER_ACK);
+  EXPECT_LT(Clock::now() - start, 10s);
 }
 
 TEST_F(TmodemOverPty, EscapeWhileWaitingForASilentSenderEndsTheReceiverPromptly) {
