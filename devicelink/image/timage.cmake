@@ -25,3 +25,6 @@ imvara_add_test(imvara_timage_bmp_peers_test
     ${PROJECT_SOURCE_DIR}/devicelink/compression/peer_tools_test_support.cpp
   LIBS imvara_timage
 )
+
+imvara_add_fuzz(bmp_reader SOURCE ${PROJECT_SOURCE_DIR}/fuzz/bmp_reader_fuzz.cpp LIBS imvara_timage)
+imvara_add_fuzz(image_payload SOURCE ${PROJECT_SOURCE_DIR}/fuzz/image_payload_fuzz.cpp LIBS imvara_timage)
