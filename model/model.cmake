@@ -23,3 +23,6 @@ imvara_add_bench(device_data_file SOURCES ${PROJECT_SOURCE_DIR}/bench/device_dat
 if(TARGET bench_device_data_file)
   target_compile_definitions(bench_device_data_file PRIVATE IMVARA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
+
+# The device list and the settings tables, installed where ApplicationHome finds them.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/config/dat files" DESTINATION share/imvara/config)
