@@ -31,6 +31,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QString missing;
   if (file.GetItem(file.GetNumTableEntries(), titles.first(), missing) || !missing.isEmpty()) std::abort();
 
+  // The loader splits a row in one pass; that must agree with taking each field by the column walk.
+  qsizetype end = 0;
+  while (end < contents.size() && contents[end] != '\n' && contents[end] != '\r') ++end;
+  const QString line = QString::fromLatin1(contents.first(end)).trimmed();
+  if (!line.isEmpty() && !line.endsWith(u'\\') && !line.contains(QLatin1String("//")) &&
+      line.size() <= VantorDeviceDataFile::kMaxLineLength) {
+    VantorDeviceDataFile single(QString(), titles, QStringLiteral(","));
+    const bool loaded = single.LoadData(line.toLatin1()) == VantorDeviceDataFile::LOAD_OK;
+    QStringList values;
+    if (loaded && !single.GetRow(0, values)) std::abort();
+    bool allTaken = true;
+    for (int column = 0; column < titles.size(); ++column) {
+      QString value;
+      const bool taken = VantorDeviceDataFile::TakeField(line, column, static_cast<int>(titles.size()), u',', value);
+      allTaken = allTaken && taken;
+      if (loaded && (!taken || value != values.at(column))) std::abort();
+    }
+    if (!loaded && allTaken) std::abort();
+  }
+
   if (deviceList) {
     DeviceName::SetDeviceFile(file);
     const auto shared = DeviceName::DeviceFile();
