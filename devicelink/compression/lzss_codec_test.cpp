@@ -23,6 +23,11 @@ TEST(LzssCodec, HandWorkedStreams) {
       // literals A B C, then flag 0, position 1 (where the first byte went) and length 3 - 2, then the end marker:
       // 1 01000001 1 01000010 1 01000011 0 000000000001 0001 0 000000000000
       {"one match", {'A', 'B', 'C', 'A', 'B', 'C'}, {6, 0, 0, 0, 0xA0, 0xD0, 0xA8, 0x60, 0x01, 0x10, 0x00, 0x00}},
+      // "AB" at 7 matches both 1 and 4 for two bytes; the tree walk meets 4 later, and a later equal match wins:
+      // A B X, match (1, 2), Y, match (4, 2), Z, end
+      {"later equal match",
+       {'A', 'B', 'X', 'A', 'B', 'Y', 'A', 'B', 'Z'},
+       {9, 0, 0, 0, 0xA0, 0xD0, 0xAB, 0x00, 0x01, 0x0A, 0xC8, 0x01, 0x02, 0xB4, 0x00, 0x00}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
