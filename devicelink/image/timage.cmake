@@ -28,3 +28,7 @@ imvara_add_test(imvara_timage_bmp_peers_test
 
 imvara_add_fuzz(bmp_reader SOURCE ${PROJECT_SOURCE_DIR}/fuzz/bmp_reader_fuzz.cpp LIBS imvara_timage)
 imvara_add_fuzz(image_payload SOURCE ${PROJECT_SOURCE_DIR}/fuzz/image_payload_fuzz.cpp LIBS imvara_timage)
+
+imvara_add_bench(timage
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/timage_bench.cpp ${PROJECT_SOURCE_DIR}/devicelink/compression/peer_tools_test_support.cpp
+  LIBS imvara_timage)

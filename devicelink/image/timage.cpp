@@ -123,7 +123,8 @@ bool TIMAGE::Binarize(const TSTRING* in, TSTRING* out, int /*width*/, int /*heig
   if (out != in && !out->SetSize(n)) return false;
   const auto* src = reinterpret_cast<const unsigned char*>(in->buffer);
   auto* dst = reinterpret_cast<unsigned char*>(out->buffer);
-  for (unsigned i = 0; i < n; ++i) dst[i] = src[i] < m_nThreshold ? 0 : 255;
+  const int threshold = m_nThreshold;  // a local: stores through dst may alias the member
+  for (unsigned i = 0; i < n; ++i) dst[i] = src[i] < threshold ? 0 : 255;
   return true;
 }
 
@@ -154,12 +155,24 @@ bool TIMAGE::Format(int format, BITSTRING* out) {
     case TIMAGE_FORMAT_RAW_BINARY: {
       const unsigned rowBytes = PackedRowBytes(w);
       if (!out->SetSize(rowBytes * static_cast<unsigned>(h))) return false;
-      std::memset(out->buffer, 0, out->size);
       const auto* src = reinterpret_cast<const unsigned char*>(pixels->buffer);
       auto* dst = reinterpret_cast<unsigned char*>(out->buffer);
-      for (int y = 0; y < h; ++y, src += w, dst += rowBytes)
-        for (int x = 0; x < w; ++x)
-          if (src[x] >= m_nThreshold) dst[x / 8] = static_cast<unsigned char>(dst[x / 8] | (0x80u >> (x % 8)));
+      const int threshold = m_nThreshold;
+      const auto whole = static_cast<unsigned>(w) / 8;
+      for (int y = 0; y < h; ++y, src += w, dst += rowBytes) {
+        for (unsigned byte = 0; byte < whole; ++byte) {
+          const unsigned char* s = src + 8 * byte;
+          unsigned bits = 0;
+          for (unsigned k = 0; k < 8; ++k) bits = (bits << 1) | (s[k] >= threshold ? 1u : 0u);
+          dst[byte] = static_cast<unsigned char>(bits);
+        }
+        if (whole < rowBytes) {
+          unsigned bits = 0;
+          for (unsigned x = whole * 8; x < static_cast<unsigned>(w); ++x)
+            bits |= (src[x] >= threshold ? 0x80u : 0u) >> (x % 8);
+          dst[whole] = static_cast<unsigned char>(bits);
+        }
+      }
       return true;
     }
     case TIMAGE_FORMAT_RAW_GREY:
