@@ -62,9 +62,9 @@ TIMAGE::TIMAGE() : TTAG_IMAGE(kImageCommand, nullptr, nullptr, nullptr) {
 
 TIMAGE::TIMAGE(const unsigned char* pixels, int width, int height) : TIMAGE() {
   m_nLeft = 0;
-  m_nRight = width - 1;
+  m_nRight = width > 0 ? width - 1 : -1;  // no overflow for the most negative size
   m_nTop = 0;
-  m_nBottom = height - 1;
+  m_nBottom = height > 0 ? height - 1 : -1;
   m_nWidth = width;
   m_nHeight = height;
   if (pixels == nullptr || !HasDimensions(width, height) || !TagResultContinues(ValidateParameters())) return;

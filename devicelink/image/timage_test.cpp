@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -199,6 +200,8 @@ TEST(Timage, ConstructorsTakeValidWindowsOnly) {
   TIMAGE tooWide(wide.data(), 3000, 1);
   EXPECT_EQ(tooWide.m_pImageData->size, 0u);
   EXPECT_FALSE(tooWide.FormatImage(3));
+  TIMAGE negative(wide.data(), INT_MIN, INT_MIN);
+  EXPECT_EQ(negative.m_pImageData->size, 0u);
 
   // From a message, and back to empty.
   TIMAGE source(big.data(), 5, 4);
