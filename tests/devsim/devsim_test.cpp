@@ -181,6 +181,8 @@ TEST_F(DevsimTest, TrickleSpacesTheBytesOfAnAnswer) {
   sim.Faults().Arm(Fault::Trickle(20ms));
   Send(port, "PING");
   EXPECT_EQ(port.Read(4, kAnswerWait), "PONG");
+  // The device logs a byte just after writing it, so the program may hold the last byte before the log does.
+  ASSERT_TRUE(sim.WaitUntil([&] { return sim.Log().Sent().size() == 4; }, kAnswerWait)) << sim.Log().Dump();
 
   std::vector<std::chrono::steady_clock::time_point> sent;
   for (const ByteLog::Entry& e : sim.Log().Entries()) {
