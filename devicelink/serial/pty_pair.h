@@ -5,9 +5,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 class PtyPair {
  public:
@@ -43,6 +47,35 @@ class PtyPair {
       }
     }
     return true;
+  }
+
+  // Reads until count bytes came or timeoutMs passed: for bytes a test knows are on their way, which a loaded
+  // machine may deliver late.
+  std::string ReadCount(size_t count, int timeoutMs = 5000) const {
+    std::string out;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[4096];
+    while (out.size() < count) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      pollfd p{m_master, POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0 || (p.revents & POLLIN) == 0) break;
+      const ssize_t n = read(m_master, buffer, std::min(sizeof buffer, count - out.size()));
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
+  // Waits until the terminal fd (the slave as the port opened it) holds at least count unread bytes.
+  static bool WaitUntilQueued(int fd, int count, int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      int queued = 0;
+      if (ioctl(fd, FIONREAD, &queued) != 0) return false;
+      if (queued >= count) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   // Reads what arrives within timeoutMs of silence.

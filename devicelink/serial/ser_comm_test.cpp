@@ -155,6 +155,7 @@ TEST_F(SerCommTest, TimedReads) {
 
   // Partial data: what came, after the time limit.
   ASSERT_TRUE(m_pty.WriteAll("abc"));
+  ASSERT_TRUE(PtyPair::WaitUntilQueued(m_port.GetHandle(), 3));
   start = Clock::now();
   EXPECT_EQ(m_port.Read(buffer, 10, 30), 3u);
   EXPECT_GE(MsSince(start), 30);
@@ -174,7 +175,7 @@ TEST_F(SerCommTest, TimedReads) {
 
   // ReadAvailable takes only what fits.
   ASSERT_TRUE(m_pty.WriteAll("ABCDEFGH"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(PtyPair::WaitUntilQueued(m_port.GetHandle(), 8));
   EXPECT_EQ(m_port.ReadAvailable(buffer, 5), 5u);
   EXPECT_EQ(std::string(buffer, 5), "ABCDE");
   EXPECT_EQ(m_port.ReadAvailable(buffer, sizeof buffer), 3u);
@@ -186,10 +187,10 @@ TEST_F(SerCommTest, WriteReachesTheDeviceAndPurgeDiscardsInput) {
   const std::string binary("\x16\xfe\0\r\n\x1b", 6);
   EXPECT_EQ(m_port.WriteText(binary), 6u);
   EXPECT_EQ(m_port.WriteByte('!'), 1u);
-  EXPECT_EQ(m_pty.ReadSome(50), binary + "!") << "raw mode: no CR/LF translation";
+  EXPECT_EQ(m_pty.ReadCount(7), binary + "!") << "raw mode: no CR/LF translation";
 
   ASSERT_TRUE(m_pty.WriteAll("stale reply"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(PtyPair::WaitUntilQueued(m_port.GetHandle(), 11));
   EXPECT_EQ(m_port.WaitAndPurgeInput(10), 1);
   char buffer[16];
   EXPECT_EQ(m_port.Read(buffer, sizeof buffer, 10), 0u);
@@ -211,7 +212,7 @@ TEST_F(SerCommTest, WritesAndCloseDoNotWaitForAPendingRead) {
   EXPECT_EQ(m_port.GetBaudRate(), 9600);
   EXPECT_LT(MsSince(start), 10000);
   EXPECT_FALSE(readDone) << "the read is still waiting";
-  EXPECT_EQ(m_pty.ReadSome(50), "cmd");
+  EXPECT_EQ(m_pty.ReadCount(3), "cmd");
 
   start = Clock::now();
   m_port.Close();
@@ -253,10 +254,10 @@ TEST_F(SerCommTest, WriteThatSendsNothingReopensThePort) {
   EXPECT_EQ(reopened, mode);
 
   // Once the device reads again, writes go through.
-  while (!m_pty.ReadSome(20).empty()) {
+  while (!m_pty.ReadSome(200).empty()) {
   }
   EXPECT_EQ(m_port.WriteText("ok"), 2u);
-  EXPECT_EQ(m_pty.ReadSome(50), "ok");
+  EXPECT_EQ(m_pty.ReadCount(2), "ok");
 }
 
 // Output held off (the line's flow stopped) makes every write send nothing: the first such write reopens the
@@ -277,6 +278,7 @@ TEST_F(SerCommTest, SecondWriteInARowThatSendsNothingLeavesThePortClosed) {
   // A write that goes out clears the retry.
   holdOutput(false);
   EXPECT_EQ(m_port.WriteByte('b'), 1u);
+  EXPECT_EQ(m_pty.ReadCount(1), "b");
   holdOutput(true);
   EXPECT_EQ(m_port.WriteByte('c'), 0u);
   ASSERT_TRUE(m_port.IsOpen()) << "reopened again after a write that went out";
@@ -284,7 +286,7 @@ TEST_F(SerCommTest, SecondWriteInARowThatSendsNothingLeavesThePortClosed) {
   EXPECT_EQ(m_port.WriteByte('d'), 0u) << "the reopened port's output is still held";
   EXPECT_FALSE(m_port.IsOpen()) << "no second reopen in a row";
   EXPECT_EQ(m_port.WriteByte('e'), 0u);
-  EXPECT_EQ(m_pty.ReadSome(50), "b");
+  EXPECT_EQ(m_pty.ReadSome(50), "") << "nothing of the held writes went out";
 }
 
 TEST_F(SerCommTest, ExclusiveUseAndProbingLeaveAnOpenPortAlone) {
@@ -302,7 +304,7 @@ TEST_F(SerCommTest, ExclusiveUseAndProbingLeaveAnOpenPortAlone) {
   ASSERT_TRUE(m_port.IsOpen());
   EXPECT_EQ(m_port.GetBaudRate(), 38400);
   EXPECT_EQ(m_port.WriteText("ping"), 4u);
-  EXPECT_EQ(m_pty.ReadSome(50), "ping");
+  EXPECT_EQ(m_pty.ReadCount(4), "ping");
 
   m_port.Close();
   EXPECT_TRUE(other.IsPortAvailable(path16.c_str()));
@@ -345,7 +347,7 @@ TEST_F(SerCommTest, OpeningAnotherPortReleasesTheFirst) {
   CSerComm other;
   EXPECT_EQ(other.Open(Mode("9600,N,8,1"), true, false, false, false), SERCOMM_OK) << "first port released";
   EXPECT_EQ(m_port.WriteText("2nd"), 3u);
-  EXPECT_EQ(second.ReadSome(50), "2nd");
+  EXPECT_EQ(second.ReadCount(3), "2nd");
 }
 
 TEST_F(SerCommTest, HotPlugRemovesAndReopensTheNamedPort) {

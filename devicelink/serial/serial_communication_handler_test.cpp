@@ -138,6 +138,7 @@ TEST_F(HandlerTest, ReadStringReturnsWhenCompleteOrAfterTheTimeLimit) {
 
   // Fewer bytes than asked: they come back after the time limit.
   ASSERT_TRUE(m_pty.WriteAll("12345"));
+  ASSERT_TRUE(PtyPair::WaitUntilQueued(m_handler.GetHandle(), 5));
   start = Clock::now();
   EXPECT_EQ(m_handler.ReadString(&out, 80, 30), 1);
   EXPECT_GE(MsSince(start), 30);
@@ -211,9 +212,9 @@ TEST_F(HandlerTest, WriteChecksTheRangeAndReachesTheDevice) {
   OpenPort();
   TSTRING data("0123456789");
   EXPECT_EQ(m_handler.Write(&data, 2, 3, false), 1);
-  EXPECT_EQ(m_pty.ReadSome(50), "234");
+  EXPECT_EQ(m_pty.ReadCount(3), "234");
   EXPECT_EQ(m_handler.WriteString(&data), 1);
-  EXPECT_EQ(m_pty.ReadSome(50), "0123456789");
+  EXPECT_EQ(m_pty.ReadCount(10), "0123456789");
 
   struct Row {
     int offset;
@@ -240,7 +241,7 @@ TEST_F(HandlerTest, WaitUntilSentIsBoundedAndHonoursAbort) {
   FakePortState fake;
   m_handler.Port().SetPortOperations(std::make_unique<FakePortOperations>(&fake));
   OpenPort();
-  m_handler.SetDrainLimit(0, 40, 5);
+  m_handler.SetDrainLimit(0, 60000, 5);  // a draining queue never meets the limit, however slow the machine
   TSTRING data("abc");
 
   fake.outputQueue = 9;
@@ -248,11 +249,13 @@ TEST_F(HandlerTest, WaitUntilSentIsBoundedAndHonoursAbort) {
   EXPECT_EQ(m_handler.Write(&data, 0, 3, true), 1) << "waits until the queue is empty";
   EXPECT_EQ(fake.outputQueue, 0);
 
+  // Stuck, as with flow control held off: the limit is per byte written plus a constant, 3 x 15 + 10 ms.
+  m_handler.SetDrainLimit(15, 10, 5);
   fake.drainPerQuery = 0;
-  fake.outputQueue = 5;  // stuck, as with flow control held off
+  fake.outputQueue = 5;
   auto start = Clock::now();
   EXPECT_EQ(m_handler.Write(&data, 0, 3, true), 0);
-  EXPECT_GE(MsSince(start), 40);
+  EXPECT_GE(MsSince(start), 55);
 
   m_handler.SetDrainLimit(0, 60000, 5);
   std::thread escape([] {
@@ -263,7 +266,7 @@ TEST_F(HandlerTest, WaitUntilSentIsBoundedAndHonoursAbort) {
   EXPECT_EQ(m_handler.Write(&data, 0, 3, true), 0);
   EXPECT_LT(MsSince(start), 30000);
   escape.join();
-  EXPECT_EQ(m_pty.ReadSome(20), "abcabcabc");
+  EXPECT_EQ(m_pty.ReadCount(9), "abcabcabc");
 }
 
 TEST_F(HandlerTest, FramingSaveAndRestoreAndModemLines) {
