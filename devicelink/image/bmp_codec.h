@@ -35,5 +35,6 @@ bool WriteBMP(BITSTRING* out, const TSTRING* pixels, int width, int height, int 
               BmpError* error = nullptr);
 
 // Reads a BMP into width x height grey pixels, top row first (1-bit files give 0 and 255; the palette of an 8-bit
-// file is not applied). The width, height and bits outputs may be null. On failure out may be partly filled.
+// file is not applied). in and out are two strings; the width, height and bits outputs may be null. On failure out
+// may be partly filled.
 bool ReadBMP(const TSTRING* in, TSTRING* out, int* width, int* height, int* bits, BmpError* error = nullptr);
