@@ -133,9 +133,11 @@ const char* CSerComm::ResultText(int result) {
 std::string CSerComm::BuildModeString(unsigned baud, char parity, int dataBits, int stopBits,
                                       const char16_t* port) const {
   ModeSettings settings;
-  if (port == nullptr || !NarrowPortName(port, &settings.port)) {
+  if (port == nullptr) {
     std::lock_guard lock(m_stateMutex);
     settings.port = m_portName;
+  } else if (!NarrowPortName(port, &settings.port)) {
+    settings.port.clear();  // a name no port can have: Open refuses the mode string rather than take another port
   }
   settings.baud = baud;
   settings.parity = parity;

@@ -33,6 +33,7 @@ class CSerComm {
   [[nodiscard]] static const char* ResultText(int result);
 
   // "<port>:<baud>,<parity>,<data>,<stop>" for the given port path, or for the stored port name when port is null.
+  // A path with a unit above 0xFF gives an empty port name, which Open refuses.
   [[nodiscard]] std::string BuildModeString(unsigned baud, char parity, int dataBits, int stopBits,
                                             const char16_t* port) const;
 

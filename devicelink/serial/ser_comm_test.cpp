@@ -473,6 +473,10 @@ TEST(SerCommModeString, BuildsFromPathOrStoredName) {
   EXPECT_EQ(port.BuildModeString(9600, 'N', 8, 1, u"/dev/ttyUSB12"), "/dev/ttyUSB12:9600,N,8,1");
   EXPECT_FALSE(port.SetPortName(u"/nonexistent/ttyX"));
   EXPECT_EQ(port.BuildModeString(28800, 'E', 7, 2, nullptr), "/nonexistent/ttyX:28800,E,7,2");
+  // A path that cannot be a port name never turns into the stored one.
+  const std::string unusable = port.BuildModeString(9600, 'N', 8, 1, u"/dev/tty\u20ac");
+  EXPECT_EQ(unusable, ":9600,N,8,1");
+  EXPECT_EQ(port.Open(unusable, true, false, false, false), SERCOMM_BAD_MODE);
   int count = 0;
   int small[4];
   EXPECT_FALSE(CSerComm::GetBaudRates(nullptr, &count, small, 4)) << "too small for the list";
