@@ -359,7 +359,16 @@ TEST_F(SerCommTest, HotPlugRemovesAndReopensTheNamedPort) {
   EXPECT_FALSE(m_port.OnPortRemoval("/dev/ttyUSB9"));
   EXPECT_TRUE(m_port.IsOpen());
 
+  // The pending removal ends a read already waiting, and every later transfer returns at once.
+  std::thread worker([&] {
+    char waiting[8];
+    const auto start = Clock::now();
+    EXPECT_EQ(m_port.Read(waiting, sizeof waiting, 20000), 0u);
+    EXPECT_LT(MsSince(start), 10000);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(m_port.OnPortRemovePending(friendly.c_str()));
+  worker.join();
   ASSERT_TRUE(m_pty.WriteAll("late"));
   char buffer[8];
   EXPECT_EQ(m_port.Read(buffer, 4, 1000), 0u) << "a pending removal stops transfers";
