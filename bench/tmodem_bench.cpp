@@ -1,6 +1,7 @@
 // The block transfer moving 1 MiB through a pseudo-terminal pair, beside a plain write/read copy of the same bytes
 // through the same kind of pair. Our side runs on the serial communication handler; the other end is the
 // independent peer of the end-to-end tests. The counter "overhead" is the line bytes per payload byte beyond one.
+// A second reference, the block-exchange floor, moves the same blocks and answers with plain calls.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -66,7 +67,10 @@ void BM_Tmodem(benchmark::State& state, bool weSend) {
       ok = result == TMODEM_SUCCESS && received.completed;
       lineBytes = received.lineBytes;
     } else {
-      auto peer = std::async(std::launch::async, [&] { return tmodem_peer::RunSender(fd, Payload(), {}); });
+      // The peer streams as our sender does, so the figure measures our receiver and not the peer's pauses.
+      tmodem_peer::SenderOptions options;
+      options.streaming = true;
+      auto peer = std::async(std::launch::async, [&] { return tmodem_peer::RunSender(fd, Payload(), options); });
       const int result = modem.Receive(&out, TMODEM_MAX_MESSAGE_SIZE);
       const tmodem_peer::SenderResult sent = peer.get();
       ok = result == TMODEM_SUCCESS && out.size == kTotal;
@@ -78,19 +82,44 @@ void BM_Tmodem(benchmark::State& state, bool weSend) {
   state.counters["overhead"] = static_cast<double>(lineBytes) / kTotal - 1.0;
 }
 
+// The slave end opened raw with plain calls; -1 when it cannot be.
+int OpenRawSlave(const devsim::PtyPair& pty) {
+  const int slave = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  termios raw{};
+  if (slave < 0 || tcgetattr(slave, &raw) != 0) {
+    if (slave >= 0) close(slave);
+    return -1;
+  }
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  return slave;
+}
+
+// Reads exactly n bytes (false when the line stays silent for a second).
+bool ReadAll(int fd, uint8_t* out, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t k = read(fd, out + got, n - got);
+    if (k > 0) {
+      got += static_cast<std::size_t>(k);
+      continue;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) return false;
+  }
+  return true;
+}
+
 // The reference: the same megabyte written into the slave and read from the master with plain calls.
 void BM_RawCopy(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     devsim::PtyPair pty;
-    const int slave = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
-    termios raw{};
-    if (slave < 0 || tcgetattr(slave, &raw) != 0) {
+    const int slave = OpenRawSlave(pty);
+    if (slave < 0) {
       state.SkipWithError("cannot open the pseudo-terminal");
       return;
     }
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
     state.ResumeTiming();
     std::thread writer([&] {
       const auto& data = Payload();
@@ -116,7 +145,49 @@ void BM_RawCopy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
 }
 
+// The floor of any engine with this line discipline: 1029-byte blocks each answered by one byte, one block in
+// flight, with plain calls and no checking at all. Ours beside it shows what the engine itself costs; the raw
+// copy beside it shows what the one-block-in-flight rule costs on a pseudo-terminal.
+void BM_BlockExchangeFloor(benchmark::State& state) {
+  constexpr std::size_t kBlock = 1029;
+  constexpr int kBlocks = kTotal / 1024;
+  for (auto _ : state) {
+    state.PauseTiming();
+    devsim::PtyPair pty;
+    const int slave = OpenRawSlave(pty);
+    if (slave < 0) {
+      state.SkipWithError("cannot open the pseudo-terminal");
+      return;
+    }
+    state.ResumeTiming();
+    std::thread receiver([&] {
+      std::vector<uint8_t> block(kBlock);
+      const uint8_t ack = 0x06;
+      for (int i = 0; i < kBlocks && ReadAll(pty.MasterFd(), block.data(), kBlock); ++i)
+        if (write(pty.MasterFd(), &ack, 1) != 1) break;
+    });
+    std::vector<uint8_t> block(kBlock, 0x55);
+    int written = 0, acked = 0;
+    bool ok = true;
+    while (ok && acked < kBlocks) {
+      if (written < kBlocks && written <= acked + 1) {
+        ok = write(slave, block.data(), kBlock) == static_cast<ssize_t>(kBlock);
+        ++written;
+        continue;
+      }
+      uint8_t answer = 0;
+      ok = ReadAll(slave, &answer, 1);
+      ++acked;
+    }
+    receiver.join();
+    close(slave);
+    if (!ok) state.SkipWithError("exchange failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+}
+
 BENCHMARK(BM_RawCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlockExchangeFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Tmodem, send, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Tmodem, receive, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -295,13 +295,26 @@ int TMODEM::ReceiveBlock(ReceiveJob& job, unsigned char kind) {
     return Fail(TMODEM_TOO_LARGE, "Exceeded maximum data to be received");
   }
 
-  const int number = ReadByte(byteTimeout);
-  if (number == kNoByte) {
+  // Number, inverse, data and CRC are taken in one read loop (the line delivers a block at once); each part is
+  // then judged in order, so a short block still names the part that was missing.
+  unsigned char frame[2 + tmodem::kLargeBlock + 2];
+  const unsigned frameSize = 2 + size + 2;
+  unsigned got = 0;
+  while (got < frameSize) {
+    const unsigned n = Read(frame + got, frameSize - got, byteTimeout);
+    if (n == 0) break;
+    got += n;
+  }
+  const unsigned char* data = frame + 2;
+  const unsigned char* crcBytes = frame + 2 + size;
+
+  if (got < 1) {
     ++job.errors;
     LogText("Failed to read block number; retry #%d : block #%u\r\n", job.errors, job.expected);
     ReceiveError(job, TMODEM_BLOCK_NUMBER_TIMEOUT, "Receiver timed out while waiting for TModem block number");
     return m_nResult;
   }
+  const int number = frame[0];
   // One or two lower: the sender rolled back after an error and resends blocks already accepted. Only blocks that
   // really were accepted can be taken back.
   const unsigned lower = (job.expected - static_cast<unsigned>(number)) & 0xFF;
@@ -318,38 +331,25 @@ int TMODEM::ReceiveBlock(ReceiveJob& job, unsigned char kind) {
     if (m_pTransferStatus) m_pTransferStatus->SetPosition(ClampToInt(job.received));
   }
 
-  const int inverse = ReadByte(byteTimeout);
-  if (inverse == kNoByte) {
+  if (got < 2) {
     ++job.errors;
     LogText("Failed to read inverse block number; retry #%d : block #%u\r\n", job.errors, job.expected);
     ReceiveError(job, TMODEM_INVERSE_TIMEOUT, "Receiver timed out while waiting for TModem inverse block number");
     return m_nResult;
   }
-  if (inverse != 255 - number) {
+  if (frame[1] != 255 - number) {
     ++job.errors;
     LogText("Bad inverse block number; retry #%d : block #%u\r\n", job.errors, job.expected);
     ReceiveError(job, TMODEM_BAD_INVERSE, "Mismatched TModem inverse block number received");
     return m_nResult;
   }
-
-  unsigned char data[tmodem::kLargeBlock];
-  unsigned got = 0;
-  while (got < size) {
-    const unsigned n = Read(data + got, size - got, byteTimeout);
-    if (n == 0) break;
-    got += n;
-  }
-  if (got < size) {
+  if (got < 2 + size) {
     ++job.errors;
     LogText("Failed to read data packet; retry #%d : block #%u\r\n", job.errors, job.expected);
     ReceiveError(job, TMODEM_DATA_TIMEOUT, "Receiver timed out while waiting for TModem block data");
     return m_nResult;
   }
-
-  unsigned char crcBytes[2];
-  got = Read(crcBytes, 2, byteTimeout);
-  if (got == 1) got += Read(crcBytes + 1, 1, byteTimeout);
-  if (got < 2) {
+  if (got < frameSize) {
     ++job.errors;
     LogText("Failed to read CRC; retry #%d : block #%u\r\n", job.errors, job.expected);
     ReceiveError(job, TMODEM_CRC_TIMEOUT, "Receiver timed out while waiting for TModem block CRC");

@@ -34,6 +34,13 @@ Bytes Text(std::size_t n) {
   return b;
 }
 
+// The peer's own CRC, which every transfer below relies on.
+TEST(TmodemPeer, CrcOfTheCheckString) {
+  const std::string check = "123456789";
+  EXPECT_EQ(tmodem_peer::Crc(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0x31C3);
+  EXPECT_EQ(tmodem_peer::Crc(nullptr, 0), 0);
+}
+
 class TmodemOverPty : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -160,11 +167,12 @@ TEST_F(TmodemOverPty, SenderEndsWithTheResultOfEachReceiverFailure) {
 }
 
 TEST_F(TmodemOverPty, ReceiverTakesEverySizeFromTheIndependentSender) {
-  for (bool header : {true, false}) {
+  for (const auto& [header, streaming] : {std::pair{true, false}, {false, false}, {true, true}}) {
     for (std::size_t size : {1u, 1124u, 1324u, 30000u}) {
       const Bytes data = RandomBytes(size, static_cast<unsigned>(size));
       tmodem_peer::SenderOptions options;
       options.useHeader = header;
+      options.streaming = streaming;
       tmodem_peer::SenderResult peer;
       TSTRING out(header ? 16 : 32768, true);
       ASSERT_EQ(Receive(data, options, peer, out), TMODEM_SUCCESS) << size << " " << LastError(m_modem);
@@ -185,11 +193,17 @@ TEST_F(TmodemOverPty, ReceiverRecoversFromLineFaults) {
   Row rows[] = {{"corrupted CRC", {}, "CRC mismatch"},
                 {"dropped byte", {}, "Failed to read CRC"},
                 {"repeated block", {}, "Lower block number 2"},
-                {"lower number before any block", {}, "Bad block number 0"}};
+                {"lower number before any block", {}, "Bad block number 0"},
+                {"corrupted CRC while streaming", {}, "Received recovery byte"},
+                {"dropped byte while streaming", {}, "Received recovery byte"}};
   rows[0].options.corruptCrcOfBlock = 2;
   rows[1].options.dropByteOfBlock = 3;
   rows[2].options.repeatBlock = 2;
   rows[3].options.lowerNumberFirst = true;
+  rows[4].options.corruptCrcOfBlock = 2;
+  rows[4].options.streaming = true;
+  rows[5].options.dropByteOfBlock = 4;
+  rows[5].options.streaming = true;
   const Bytes data = RandomBytes(5000, 23);
   for (const Row& row : rows) {
     tmodem_peer::SenderResult peer;

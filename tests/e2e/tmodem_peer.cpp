@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -30,22 +31,21 @@ class Line {
     return read(&b, 1, timeout) == 1 ? b : -1;
   }
 
-  // Reads up to n bytes, waiting at most `timeout` for each next byte.
+  // Reads up to n bytes, waiting at most `timeout` for each next byte. What is already there is taken without a
+  // poll, so the peer keeps pace with a line that delivers whole blocks.
   std::size_t read(uint8_t* out, std::size_t n, milliseconds timeout) {
     std::size_t got = 0;
     while (got < n && m_fd >= 0) {
-      pollfd p{m_fd, POLLIN, 0};
-      const int r = ::poll(&p, 1, static_cast<int>(timeout.count()));
-      if (r <= 0) break;
       const ssize_t k = ::read(m_fd, out + got, n - got);
       if (k > 0) {
         got += static_cast<std::size_t>(k);
         m_read += static_cast<std::size_t>(k);
-      } else if (k < 0 && (errno == EAGAIN || errno == EINTR)) {
         continue;
-      } else {
-        break;  // the other side closed
       }
+      if (k == 0 || (errno != EAGAIN && errno != EINTR)) break;  // the other side closed
+      if (errno == EINTR) continue;
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) break;
     }
     return got;
   }
@@ -136,12 +136,22 @@ uint32_t Padded(uint32_t size) {
 
 }  // namespace
 
-// Bit by bit, deliberately unlike a table-driven engine.
+// Four bits at a time from a 16-entry table worked out bit by bit here, deliberately unlike the engine's byte
+// table, and quick enough that the peer does not set the pace of a benchmark.
 uint16_t Crc(const uint8_t* data, std::size_t length) {
+  static const auto nibbles = [] {
+    std::array<uint16_t, 16> t{};
+    for (unsigned n = 0; n < 16; ++n) {
+      uint16_t crc = static_cast<uint16_t>(n << 12);
+      for (int bit = 0; bit < 4; ++bit) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
+      t[n] = crc;
+    }
+    return t;
+  }();
   uint16_t crc = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    crc ^= static_cast<uint16_t>(data[i] << 8);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
+    crc = static_cast<uint16_t>((crc << 4) ^ nibbles[((crc >> 12) ^ (data[i] >> 4)) & 0x0F]);
+    crc = static_cast<uint16_t>((crc << 4) ^ nibbles[((crc >> 12) ^ (data[i] & 0x0F)) & 0x0F]);
   }
   return crc;
 }
@@ -182,15 +192,16 @@ ReceiverResult RunReceiver(int fd, const ReceiverOptions& o) {
     }
     if (kind == kSoh || kind == kStx) {
       const std::size_t size = kind == kSoh ? 128 : 1024;
-      uint8_t head[2];
-      Bytes data(size);
-      uint8_t crc[2];
-      if (line.read(head, 2, o.byteTimeout) != 2 || line.read(data.data(), size, o.byteTimeout) != size ||
-          line.read(crc, 2, o.byteTimeout) != 2) {
+      // Number, inverse, data and CRC in one read.
+      uint8_t frame[2 + 1024 + 2];
+      if (line.read(frame, size + 4, o.byteTimeout) != size + 4) {
         line.drain(o.byteTimeout);
         line.writeByte(kNak);
         continue;
       }
+      const uint8_t* head = frame;
+      const Bytes data(frame + 2, frame + 2 + size);
+      const uint8_t* crc = frame + 2 + size;
       const int number = head[0];
       r.blocks.push_back(number);
       r.sizes.push_back(static_cast<int>(size));
@@ -342,48 +353,82 @@ SenderResult RunSender(int fd, const Bytes& data, const SenderOptions& o) {
     if (answer() == kNak) ++r.naks;
   }
 
-  std::size_t offset = 0;
-  int number = 1;
+  // Block k (1-based) starts at offsets[k - 1].
+  std::vector<std::size_t> offsets;
+  for (std::size_t at = 0; at < data.size();
+       at += std::min<std::size_t>(data.size() - at <= 128 ? 128 : 1024, data.size() - at))
+    offsets.push_back(at);
+  const int count = static_cast<int>(offsets.size());
+
+  // The recovery exchange after a NAK or a silence: 0x03 until the receiver answers ACK (it NAKs the first).
+  auto recover = [&]() -> bool {
+    for (int attempt = 0; attempt < 4 && !line.hungUp(); ++attempt) {
+      line.drain(milliseconds(0));
+      line.writeByte(kRecover);
+      const int a = answer();
+      if (a == kAck) return true;
+      if (a != kNak) return false;
+    }
+    return false;
+  };
+
+  int written = 0, acked = 0, errors = 0;
   bool corrupted = false, dropped = false, repeated = false;
-  while (offset < data.size() && Clock::now() < end) {
-    if (o.hangUpAtBlock == number) {
-      line.hangUp();
-      r.note = "hung up";
-      return finish();
+  Bytes last;  // the block written last, for a repeat
+  while (acked < count && Clock::now() < end) {
+    // Stop-and-wait writes when everything written is acknowledged; a streaming sender keeps one block in flight.
+    const bool mayWrite = written < count && (written == acked || (o.streaming && errors == 0 && written == acked + 1));
+    if (mayWrite) {
+      const int number = written + 1;
+      if (o.hangUpAtBlock == number) {
+        line.hangUp();
+        r.note = "hung up";
+        return finish();
+      }
+      if (o.escapeAtBlock == number) {
+        line.writeByte(kEsc);
+        // The receiver drains, NAKs and waits for the second ESC.
+        line.readByte(o.answerWait);
+        line.writeByte(kEsc);
+        r.note = "escaped";
+        return finish();
+      }
+      const bool corrupt = o.corruptCrcOfBlock == number && !corrupted;
+      const bool drop = o.dropByteOfBlock == number && !dropped;
+      corrupted = corrupted || corrupt;
+      dropped = dropped || drop;
+      last = frame(number, offsets[static_cast<std::size_t>(written)], corrupt, drop).first;
+      line.write(last);
+      ++written;
+      continue;
     }
-    if (o.escapeAtBlock == number) {
-      line.writeByte(kEsc);
-      // The receiver drains, NAKs and waits for the second ESC.
-      line.readByte(o.answerWait);
-      line.writeByte(kEsc);
-      r.note = "escaped";
-      return finish();
-    }
-    const bool corrupt = o.corruptCrcOfBlock == number && !corrupted;
-    const bool drop = o.dropByteOfBlock == number && !dropped;
-    corrupted = corrupted || corrupt;
-    dropped = dropped || drop;
-    const auto [block, size] = frame(number, offset, corrupt, drop);
-    line.write(block);
     const int a = answer();
     if (a == kAck) {
-      if (o.repeatBlock == number && !repeated) {
+      ++acked;
+      errors = 0;
+      if (o.repeatBlock == acked && !repeated && !o.streaming) {
         repeated = true;
-        line.write(block);
+        line.write(last);
         if (answer() != kAck) {
           r.note = "repeat not acknowledged";
           return finish();
         }
       }
-      offset += std::min(size, data.size() - offset);
-      ++number;
-    } else if (a == kNak) {
-      ++r.naks;
-    } else if (a == kEsc) {
+      continue;
+    }
+    if (a == kEsc) {
       r.note = "receiver sent ESC";
       return finish();
-    } else {
+    }
+    if (a == kNak) ++r.naks;
+    if (!o.streaming && a != kNak) {
       r.note = "no answer to block";
+      return finish();
+    }
+    // Back to the first block not acknowledged.
+    written = acked;
+    if (++errors > 3 || (o.streaming && !recover())) {
+      r.note = "recovery failed";
       return finish();
     }
   }

@@ -63,6 +63,8 @@ struct SenderOptions {
   int escapeAtBlock = 0;          // instead of this block, ESC ESC
   int hangUpAtBlock = 0;          // close the line instead of sending this block
   bool skipStart = false;         // do not wait for 'C' (for tests of a receiver that never gets going)
+  bool streaming = false;         // keep one block in flight, with the recovery exchange after an error; without
+                                  // it, stop-and-wait (repeatBlock works only then)
   std::chrono::milliseconds byteTimeout{300};
   std::chrono::milliseconds answerWait{2000};
   std::chrono::milliseconds giveUp{8000};
