@@ -12,12 +12,17 @@
 #include <vector>
 
 #include "devicelink/compression/peer_tools_test_support.h"
+#include "devicelink/image/pil_test_support.h"
 #include "devicelink/image/tiff_file.h"
 
 namespace {
 
 namespace peers = imvara::compression::testing;
 using Bytes = std::vector<std::uint8_t>;
+
+using pil_test::kPython;
+using pil_test::PilImage;
+using pil_test::PilRead;
 
 extern "C" char** environ;
 
@@ -60,20 +65,6 @@ std::string UnexpectedLines(const Bytes& text, const std::string& allowed) {
 
 const std::string kTiffInfo = "/usr/bin/tiffinfo";
 const std::string kTiffCp = "/usr/bin/tiffcp";
-const std::string kPython = "/usr/bin/python3";
-
-// For each pair of arguments, writes PIL's reading of the first file into the second as "width height\n" and one grey
-// byte per pixel.
-const char* const kDumpScript = R"(
-import sys
-from PIL import Image
-for source, target in zip(sys.argv[1::2], sys.argv[2::2]):
-    im = Image.open(source)
-    im.load()
-    with open(target, 'wb') as out:
-        out.write(b'%d %d\n' % im.size + im.convert('L').tobytes())
-)";
-
 // Saves a PGM of 0/255 or grey pixels as a TIFF from PIL: mode "1" or "L", raw or Group 4, with the tags this reader
 // requires and leaves as defaults.
 const char* const kMakeScript = R"(
@@ -169,31 +160,6 @@ bool ReadOurs(const Bytes& file, Bytes* pixels, int* width, TiffError* error) {
   const bool ok = ReadTIFF(&in, &out, width, nullptr, nullptr, nullptr, nullptr, error);
   pixels->assign(out.buffer, out.buffer + out.size);
   return ok;
-}
-
-// PIL's reading of files: each one's size and pixels, empty when it cannot read them.
-struct PilImage {
-  int width = 0;
-  int height = 0;
-  Bytes pixels;
-};
-std::vector<PilImage> PilRead(const peers::CScratchDir& dir, const std::vector<std::string>& files) {
-  std::vector<std::string> args = {"-c", kDumpScript};
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    args.push_back(dir.File(files[i]).string());
-    args.push_back(dir.File("dump" + std::to_string(i)).string());
-  }
-  std::vector<PilImage> images(files.size());
-  if (!peers::RunTool(kPython, args)) return images;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const Bytes raw = peers::ReadFileBytes(dir.File("dump" + std::to_string(i)));
-    const auto newline = std::find(raw.begin(), raw.end(), '\n');
-    if (newline == raw.end()) continue;
-    if (std::sscanf(std::string(raw.begin(), newline).c_str(), "%d %d", &images[i].width, &images[i].height) != 2)
-      continue;
-    images[i].pixels.assign(newline + 1, raw.end());
-  }
-  return images;
 }
 
 // The single strip of a little-endian TIFF, found by a reader of its own (directory anywhere, SHORT or LONG values).
