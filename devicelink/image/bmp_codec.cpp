@@ -14,10 +14,32 @@ struct Geometry {
 
 Geometry GeometryOf(std::uint64_t width, int bits) {
   Geometry g;
-  g.rowBytes = bits == 8 ? width : (width + 7) / 8;
+  g.rowBytes = (width * static_cast<std::uint64_t>(bits) + 7) / 8;
   g.stride = (g.rowBytes + 3) / 4 * 4;
   g.paletteEntries = bits == 8 ? 256 : 2;
   return g;
+}
+
+bool ReadableDepth(std::uint32_t bits) {
+  return bits == 1 || bits == 4 || bits == 8 || bits == 24;
+}
+
+// Palette entries the file must hold, from a colour count (colours used or important); false when the count does not
+// fit the depth. Our own depths (1, 8) hold the full table, and the count is 0 or its size; a 4-bit table may be
+// shorter, and a 24-bit file may carry an optional table of up to 256 entries that no pixel refers to.
+bool PaletteEntries(int bits, std::uint32_t count, std::uint32_t* entries) {
+  switch (bits) {
+    case 1:
+    case 8:
+      *entries = std::uint32_t{1} << bits;
+      return count == 0 || count == *entries;
+    case 4:
+      *entries = count == 0 ? 16 : count;
+      return count <= 16;
+    default:
+      *entries = count;
+      return count <= 256;
+  }
 }
 
 bool Fail(BmpError* error, BmpError why) {
@@ -125,7 +147,7 @@ bool ReadBMP(const TSTRING* in, TSTRING* out, int* width, int* height, int* bits
   if (f[0] != 'B' || f[1] != 'M' || U16(f + 6) != 0 || U16(f + 8) != 0) return Fail(error, BmpError::kNotBmp);
   if (U32(f + 14) != kBmpInfoHeaderSize || U16(f + 26) != 1) return Fail(error, BmpError::kBadHeader);
   const std::uint32_t bitCount = U16(f + 28);
-  if (U32(f + 30) != kNoCompression || (bitCount != 1 && bitCount != 8)) return Fail(error, BmpError::kUnsupported);
+  if (U32(f + 30) != kNoCompression || !ReadableDepth(bitCount)) return Fail(error, BmpError::kUnsupported);
   const auto fileWidth = static_cast<std::int32_t>(U32(f + 18));
   const auto fileHeight = static_cast<std::int32_t>(U32(f + 22));
   // A negative height marks rows stored top row first; a negative width means nothing.
@@ -136,23 +158,28 @@ bool ReadBMP(const TSTRING* in, TSTRING* out, int* width, int* height, int* bits
 
   const int depth = static_cast<int>(bitCount);
   const Geometry g = GeometryOf(static_cast<std::uint64_t>(w), depth);
-  const std::uint64_t offset = U32(f + 10);
-  const std::uint64_t computed = offset + g.stride * static_cast<std::uint64_t>(h);
-  if (offset < kBmpHeadersSize + 4ull * g.paletteEntries || in->size < computed)
-    return Fail(error, BmpError::kShortData);
-  const std::uint64_t sizeField = U32(f + 2);
   const std::uint32_t used = U32(f + 46);
   const std::uint32_t important = U32(f + 50);
-  if ((sizeField != computed && sizeField + 40 != computed) || (used != 0 && used != g.paletteEntries) ||
-      (important != 0 && important != g.paletteEntries))
+  std::uint32_t entries = 0, importantEntries = 0;
+  if (!PaletteEntries(depth, used, &entries) || !PaletteEntries(depth, important, &importantEntries) ||
+      (depth != 1 && depth != 8 && important > entries))
     return Fail(error, BmpError::kBadHeader);
+  const std::uint64_t offset = U32(f + 10);
+  const std::uint64_t computed = offset + g.stride * static_cast<std::uint64_t>(h);
+  if (offset < kBmpHeadersSize + 4ull * entries || in->size < computed) return Fail(error, BmpError::kShortData);
+  const std::uint64_t sizeField = U32(f + 2);
+  if (sizeField != computed && sizeField + 40 != computed) return Fail(error, BmpError::kBadHeader);
+  const unsigned char* palette = f + kBmpHeadersSize;
   if (depth == 1) {
-    const unsigned char* palette = f + kBmpHeadersSize;
     static const unsigned char kBlackWhite[8] = {0, 0, 0, 0, 255, 255, 255, 0};
     // The fourth byte of an entry is reserved.
     if (std::memcmp(palette, kBlackWhite, 3) != 0 || std::memcmp(palette + 4, kBlackWhite + 4, 3) != 0)
       return Fail(error, BmpError::kUnsupported);
   }
+  unsigned char greyOf[16] = {};
+  if (depth == 4)
+    for (std::uint32_t i = 0; i < entries; ++i)
+      greyOf[i] = BmpGreyLevel(palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]);
 
   const auto pixelCount = static_cast<unsigned>(w * h);
   if (!out->SetSize(pixelCount)) return Fail(error, BmpError::kNoRoom);
@@ -162,10 +189,23 @@ bool ReadBMP(const TSTRING* in, TSTRING* out, int* width, int* height, int* bits
     const std::uint64_t stored = topDown ? static_cast<std::uint64_t>(y) : static_cast<std::uint64_t>(h - 1 - y);
     const unsigned char* row = f + offset + stored * g.stride;
     unsigned char* line = dst + static_cast<std::size_t>(y) * cols;
-    if (depth == 8) {
-      std::memcpy(line, row, cols);
-    } else {
-      for (std::size_t x = 0; x < cols; ++x) line[x] = (row[x / 8] & (0x80u >> (x % 8))) != 0 ? 255 : 0;
+    switch (depth) {
+      case 1:
+        for (std::size_t x = 0; x < cols; ++x) line[x] = (row[x / 8] & (0x80u >> (x % 8))) != 0 ? 255 : 0;
+        break;
+      case 4:
+        for (std::size_t x = 0; x < cols; ++x) {
+          const unsigned index = (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2]) & 0x0Fu;
+          if (index >= entries) return Fail(error, BmpError::kBadHeader);
+          line[x] = greyOf[index];
+        }
+        break;
+      case 8:
+        std::memcpy(line, row, cols);
+        break;
+      default:  // 24 bits: blue, green, red
+        for (std::size_t x = 0; x < cols; ++x) line[x] = BmpGreyLevel(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        break;
     }
   }
   if (width != nullptr) *width = static_cast<int>(w);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "devicelink/image/bmp_test_support.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -17,9 +19,8 @@ std::uint32_t U16(const Bytes& f, std::size_t at) {
 std::uint32_t U32(const Bytes& f, std::size_t at) {
   return U16(f, at) | (U16(f, at + 2) << 16);
 }
-void Put32(Bytes& f, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using bmp_test::BuildBmp;
+using bmp_test::Put32;
 
 TSTRING Wrap(const Bytes& b) {
   return TSTRING(reinterpret_cast<const char*>(b.data()), static_cast<unsigned>(b.size()));
@@ -112,6 +113,37 @@ TEST(BmpCodec, ReadsWhatItWritesAndTopDownFiles) {
   EXPECT_EQ(pixels, (Bytes{11, 12, 13, 14, 15, 6, 7, 8, 9, 10, 1, 2, 3, 4, 5}));
 }
 
+TEST(BmpCodec, ReadsFourAndTwentyFourBitFilesAsGrey) {
+  // BT.601 grey of pure red, green, blue: 76, 150, 29; white stays 255, mid grey 128.
+  // 4 bits: a short palette (black, red, green, blue; blue, green, red, 0 each), two pixels a byte, high nibble first.
+  const Bytes palette = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+  Bytes file = BuildBmp(3, 4, palette, {{0x01, 0x20}, {0x32, 0x10}});
+  Bytes pixels;
+  int width = 0, height = 0, bits = 0;
+  BmpError error = BmpError::kNone;
+  ASSERT_TRUE(Read(file, &pixels, &width, &height, &bits, &error)) << BmpErrorText(error);
+  EXPECT_EQ(pixels, (Bytes{0, 76, 150, 29, 150, 76}));
+  EXPECT_EQ(width, 3);
+  EXPECT_EQ(height, 2);
+  EXPECT_EQ(bits, 4);
+  // A pixel beyond the four entries, and more entries than 4 bits can address, are refused.
+  file[file.size() - 4] = 0x41;
+  EXPECT_FALSE(Read(file, nullptr, nullptr, nullptr, nullptr, &error));
+  EXPECT_EQ(error, BmpError::kBadHeader);
+  file = BuildBmp(3, 4, Bytes(17 * 4, 0), {{0x01, 0x20}});
+  EXPECT_FALSE(Read(file, nullptr, nullptr, nullptr, nullptr, &error));
+  EXPECT_EQ(error, BmpError::kBadHeader);
+
+  // 24 bits: blue, green, red per pixel; rows of 6 bytes padded to 8.
+  file = BuildBmp(2, 24, {}, {{0, 0, 255, 255, 255, 255}, {255, 0, 0, 128, 128, 128}});
+  ASSERT_TRUE(Read(file, &pixels, &width, &height, &bits, &error)) << BmpErrorText(error);
+  EXPECT_EQ(pixels, (Bytes{76, 255, 29, 128}));
+  EXPECT_EQ(bits, 24);
+  file.pop_back();
+  EXPECT_FALSE(Read(file, nullptr, nullptr, nullptr, nullptr, &error));
+  EXPECT_EQ(error, BmpError::kShortData);
+}
+
 TEST(BmpCodec, RefusesFilesWhoseHeadersDoNotHold) {
   const Bytes grey(12 * 5, 77);
   const Bytes good = Write(grey, 12, 5, 8);
@@ -128,8 +160,8 @@ TEST(BmpCodec, RefusesFilesWhoseHeadersDoNotHold) {
       {"info header 108", false, [](Bytes& f) { Put32(f, 14, 108); }, BmpError::kBadHeader},
       {"planes 2", false, [](Bytes& f) { f[26] = 2; }, BmpError::kBadHeader},
       {"run-length compression", false, [](Bytes& f) { Put32(f, 30, 1); }, BmpError::kUnsupported},
-      {"4 bits", false, [](Bytes& f) { f[28] = 4; }, BmpError::kUnsupported},
-      {"24 bits", false, [](Bytes& f) { f[28] = 24; }, BmpError::kUnsupported},
+      {"2 bits", false, [](Bytes& f) { f[28] = 2; }, BmpError::kUnsupported},
+      {"32 bits", false, [](Bytes& f) { f[28] = 32; }, BmpError::kUnsupported},
       {"negative width", false, [](Bytes& f) { Put32(f, 18, static_cast<std::uint32_t>(-12)); }, BmpError::kTooLarge},
       {"zero height", false, [](Bytes& f) { Put32(f, 22, 0); }, BmpError::kTooLarge},
       {"most negative height", false, [](Bytes& f) { Put32(f, 22, 0x80000000u); }, BmpError::kTooLarge},
