@@ -46,6 +46,64 @@ TEST(TtagImage, FreshTagWritesTheAlwaysSentParametersInOrder) {
   EXPECT_EQ(tag.SetIntParameter("P", 0), TTAG_OK);
 }
 
+TEST(TtagImage, TheTwentySevenParametersWithTheirDefaultsAndRanges) {
+  constexpr int kMax = 2147483647;
+  ImageTag tag;
+  struct Row {
+    const char* name;
+    int* member;
+    int defaultValue, min, max;
+    bool alwaysSent;
+  } const rows[] = {
+      {"L", &tag.m_nLeft, 0, 0, 2047, true},
+      {"R", &tag.m_nRight, 0, 0, 2047, true},
+      {"B", &tag.m_nBottom, 2047, 0, 2047, true},
+      {"T", &tag.m_nTop, 0, 0, 2047, true},
+      {"M", &tag.m_nMargin, 0, 0, 2047, true},
+      {"D", &tag.m_nDepth, 8, 1, 8, true},
+      {"S", &tag.m_nSubsample, 1, 1, 10, true},
+      {"C", &tag.m_nC, 0, 0, 1, false},
+      {"E", &tag.m_nEdge, 0, 0, kMax, false},
+      {"IR", &tag.m_nIR, 0, 0, 3, false},
+      {"H", &tag.m_nHistogram, 0, 0, 1, false},
+      {"I", &tag.m_nI, 0, 0, 1, false},
+      {"IX", &tag.m_nIX, 0, 0, 1, false},
+      {"IY", &tag.m_nIY, 0, 0, 1, false},
+      {"Q", &tag.m_nQ, 0, 0, 1, false},
+      {"V", &tag.m_nV, 0, 0, 1, false},
+      {"Z", &tag.m_nZ, 0, 0, 1, false},
+      {"U", &tag.m_nDocumentFilter, 0, 0, 255, false},
+      {"A", &tag.m_nA, 0, 0, 1, false},
+      {"K", &tag.m_nGamma, 0, 0, 1000, false},
+      {"W", &tag.m_nW, 0, 0, 1, false},
+      {"F", &tag.m_nFormat, 5, 0, 9, true},
+      {"J", &tag.m_nJpegQuality, 80, 0, 100, false},
+      {"G", &tag.m_nG, 0, 0, kMax, false},
+      {"X", &tag.m_nX, 0, 0, kMax, false},
+      {"O", &tag.m_nO, 0, 0, kMax, false},
+      {"Y", &tag.m_nRotation, 0, 0, kMax, false},
+  };
+  int first = -1;
+  ASSERT_TRUE(tag.FindParameter("L", &first, nullptr));
+  ASSERT_EQ(tag.GetParameterCount(), first + static_cast<int>(std::size(rows)));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    const TTAG_PARAMETER& entry = tag.GetParameter(first + static_cast<int>(i));
+    EXPECT_EQ(entry.name, r.name);
+    EXPECT_EQ(entry.intValue, r.member) << r.name;
+    EXPECT_EQ(*r.member, r.defaultValue) << r.name;
+    EXPECT_EQ(entry.defaultInt, r.defaultValue) << r.name;
+    EXPECT_EQ(entry.alwaysSend, r.alwaysSent) << r.name;
+    EXPECT_EQ(tag.SetIntParameter(r.name, r.min), TTAG_OK) << r.name;
+    EXPECT_EQ(tag.SetIntParameter(r.name, r.max), TTAG_OK) << r.name;
+    EXPECT_EQ(*r.member, r.max) << r.name;
+    EXPECT_EQ(tag.SetIntParameter(r.name, r.min - 1), TTAG_OUT_OF_RANGE) << r.name;
+    if (r.max < kMax) {
+      EXPECT_EQ(tag.SetIntParameter(r.name, r.max + 1), TTAG_OUT_OF_RANGE) << r.name;
+    }
+  }
+}
+
 TEST(TtagImage, WindowMarginAndSubsampleGiveTheSizeOrAFailure) {
   struct Case {
     const char* parameters;
