@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <memory>
 #include <random>
@@ -110,8 +111,9 @@ bool ReadAll(int fd, uint8_t* out, std::size_t n) {
   return true;
 }
 
-// The reference: the same megabyte written into the slave and read from the master with plain calls.
-void BM_RawCopy(benchmark::State& state) {
+// One measured exchange per iteration on a fresh pair whose slave is opened raw; exchange(master, slave) says
+// whether it succeeded.
+void MeasureRawPair(benchmark::State& state, const std::function<bool(int, int)>& exchange) {
   for (auto _ : state) {
     state.PauseTiming();
     devsim::PtyPair pty;
@@ -121,6 +123,16 @@ void BM_RawCopy(benchmark::State& state) {
       return;
     }
     state.ResumeTiming();
+    const bool ok = exchange(pty.MasterFd(), slave);
+    close(slave);
+    if (!ok) state.SkipWithError("exchange failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+}
+
+// The reference: the same megabyte written into the slave and read from the master with plain calls.
+void BM_RawCopy(benchmark::State& state) {
+  MeasureRawPair(state, [](int master, int slave) {
     std::thread writer([&] {
       const auto& data = Payload();
       std::size_t done = 0;
@@ -133,38 +145,28 @@ void BM_RawCopy(benchmark::State& state) {
     std::vector<uint8_t> in(kTotal);
     std::size_t got = 0;
     while (got < kTotal) {
-      pollfd p{pty.MasterFd(), POLLIN, 0};
+      pollfd p{master, POLLIN, 0};
       if (poll(&p, 1, 1000) <= 0) break;
-      const ssize_t n = read(pty.MasterFd(), in.data() + got, kTotal - got);
+      const ssize_t n = read(master, in.data() + got, kTotal - got);
       if (n > 0) got += static_cast<std::size_t>(n);
     }
     writer.join();
-    close(slave);
-    if (got != kTotal) state.SkipWithError("short copy");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+    return got == kTotal;
+  });
 }
 
 // The floor of any engine with this line discipline: 1029-byte blocks each answered by one byte, one block in
 // flight, with plain calls and no checking at all. Ours beside it shows what the engine itself costs; the raw
 // copy beside it shows what the one-block-in-flight rule costs on a pseudo-terminal.
 void BM_BlockExchangeFloor(benchmark::State& state) {
-  constexpr std::size_t kBlock = 1029;
-  constexpr int kBlocks = kTotal / 1024;
-  for (auto _ : state) {
-    state.PauseTiming();
-    devsim::PtyPair pty;
-    const int slave = OpenRawSlave(pty);
-    if (slave < 0) {
-      state.SkipWithError("cannot open the pseudo-terminal");
-      return;
-    }
-    state.ResumeTiming();
+  MeasureRawPair(state, [](int master, int slave) {
+    constexpr std::size_t kBlock = 1029;
+    constexpr int kBlocks = kTotal / 1024;
     std::thread receiver([&] {
       std::vector<uint8_t> block(kBlock);
       const uint8_t ack = 0x06;
-      for (int i = 0; i < kBlocks && ReadAll(pty.MasterFd(), block.data(), kBlock); ++i)
-        if (write(pty.MasterFd(), &ack, 1) != 1) break;
+      for (int i = 0; i < kBlocks && ReadAll(master, block.data(), kBlock); ++i)
+        if (write(master, &ack, 1) != 1) break;
     });
     std::vector<uint8_t> block(kBlock, 0x55);
     int written = 0, acked = 0;
@@ -180,10 +182,8 @@ void BM_BlockExchangeFloor(benchmark::State& state) {
       ++acked;
     }
     receiver.join();
-    close(slave);
-    if (!ok) state.SkipWithError("exchange failed");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+    return ok;
+  });
 }
 
 BENCHMARK(BM_RawCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
