@@ -1,0 +1,325 @@
+#include "tests/devsim/personalities.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace devsim {
+namespace {
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), Upper);
+  return text;
+}
+
+SettingsStore LoadStore(const UnitProfile& profile) {
+  auto store = SettingsStore::ForProduct(profile.productId, profile.tables);
+  if (!store) throw std::runtime_error("no settings table for product " + profile.productId);
+  return std::move(*store);
+}
+
+}  // namespace
+
+MenuUnit::MenuUnit(UnitProfile profile) : m_profile(std::move(profile)), m_store(LoadStore(m_profile)) {}
+
+const std::string* MenuUnit::Info(const std::string& tag) const {
+  const auto it = m_profile.info.find(UpperCase(tag));
+  return it == m_profile.info.end() ? nullptr : &it->second;
+}
+
+void MenuUnit::AnswerPart(const MenuPart& part, char terminator, ReplyBuilder& reply) {
+  switch (part.kind) {
+    case MenuPart::Kind::Query:
+      AnswerQuery(part, reply);
+      return;
+    case MenuPart::Kind::Write:
+      AnswerWrite(part, terminator, reply);
+      return;
+    case MenuPart::Kind::Short:
+      reply.Add(part.text, kEnq);
+      return;
+  }
+}
+
+void MenuUnit::AnswerQuery(const MenuPart& part, ReplyBuilder& reply) {
+  if (const std::string* info = Info(part.tag)) {
+    if (part.query != '?') {
+      reply.Add(part.tag, kEnq);
+    } else {
+      const bool withoutQueryOnly = m_profile.answeredWithoutQuery.count(UpperCase(part.tag)) > 0;
+      reply.Add(part.tag + (withoutQueryOnly ? std::string() : *info), kAck);
+    }
+    return;
+  }
+  const auto settings = m_store.WithPrefix(part.tag);
+  if (settings.empty()) {
+    reply.Add(part.tag, kEnq);
+    return;
+  }
+  for (const StoredSetting* s : settings) {
+    // A full tag is echoed as it came; a prefix query names each setting.
+    const std::string echo = part.tag.size() == 6 ? part.tag : s->command;
+    switch (part.query) {
+      case '?':
+        reply.Add(echo + m_store.Value(*s), kAck);
+        break;
+      case '^':
+        reply.Add(echo + m_store.Default(*s), kAck);
+        break;
+      case '*':
+        reply.Add(echo + m_store.Range(*s), kAck);
+        break;
+      default:  // '$': the setting as a command that restores it, without status
+        reply.Add(echo + m_store.Value(*s), std::nullopt);
+        break;
+    }
+  }
+}
+
+void MenuUnit::AnswerWrite(const MenuPart& part, char terminator, ReplyBuilder& reply) {
+  if (part.value.empty()) {
+    if (const std::string* info = Info(part.tag)) {
+      reply.Add(part.tag + *info, kAck);
+      return;
+    }
+  }
+  const StoredSetting* setting = m_store.Find(part.tag);
+  if (!setting) {
+    reply.Add(part.text, kEnq);
+    return;
+  }
+  if (setting->kind == StoredSetting::Kind::Action) {
+    reply.Add(part.text, part.value.empty() ? kAck : kNak);
+    return;
+  }
+  if (terminator == '@') {
+    if (!m_profile.newerPlatform) {
+      reply.Add(part.text, kEnq);
+      return;
+    }
+    // Custom defaults need the permission setting on.
+    const StoredSetting* permission = m_store.Find("DDCPRV");
+    const bool allowed = permission && m_store.Value(*permission) == "1";
+    reply.Add(part.text, allowed && m_store.WriteCustomDefault(*setting, part.value) ? kAck : kNak);
+    return;
+  }
+  reply.Add(part.text, m_store.Write(*setting, part.value) ? kAck : kNak);
+}
+
+Reply MenuUnit::AnswerThirdChannel(const MenuBatch& batch) {
+  ReplyBuilder reply;
+  for (const MenuPart& part : batch.parts) {
+    const auto it = m_profile.thirdChannel.find(UpperCase(part.tag));
+    if (it == m_profile.thirdChannel.end() || part.kind == MenuPart::Kind::Short) {
+      reply.Add(part.kind == MenuPart::Kind::Query ? part.tag : part.text, kEnq);
+    } else if (part.kind == MenuPart::Kind::Query) {
+      reply.Add(part.tag + it->second, part.query == '$' ? std::nullopt : std::optional<std::uint8_t>(kAck));
+    } else {
+      it->second = part.value;
+      reply.Add(part.text, kAck);
+    }
+  }
+  return reply.Finish(batch.terminator);
+}
+
+std::optional<Reply> MenuUnit::AnswerNonMenu(const std::string& command) {
+  const std::string name = UpperCase(command);
+  if (name == "RESET") return std::nullopt;  // restarts; nothing to say
+  Reply reply;
+  if (name == "DEVICETYPE" && !m_profile.deviceType.empty()) {
+    reply.bytes = ToBytes(m_profile.deviceType);
+  } else {
+    reply.bytes.push_back(kEnq);
+    reply.statusIndex = 0;
+  }
+  reply.bytes.push_back(kCr);
+  return reply;
+}
+
+MenuDevice::MenuDevice(UnitProfile profile, LineSettings line)
+    : m_unit(std::make_unique<MenuUnit>(std::move(profile))), m_line(line) {}
+
+MenuUnit* MenuDevice::Route(const std::string& address) {
+  return address.empty() ? m_unit.get() : nullptr;
+}
+
+bool MenuDevice::AnswerOwnPart(const std::string&, const MenuPart&, char, ReplyBuilder&) {
+  return false;
+}
+
+Match MenuDevice::OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator&) {
+  Request request;
+  const Match match = FrameRequest(pending, &request);
+  if (match.kind != Match::Kind::Yes) return match;
+  switch (request.channel) {
+    case Request::Channel::Probe: {
+      Reply reply{Bytes{kAck, kNak}, 0};
+      const Bytes& tail = m_unit->Profile().probeTail;
+      reply.bytes.insert(reply.bytes.end(), tail.begin(), tail.end());
+      replies.push_back(std::move(reply));
+      break;
+    }
+    case Request::Channel::Menu: {
+      MenuUnit* unit = Route(request.address);
+      if (!unit) break;
+      const MenuBatch batch = SplitBatch(request.body);
+      ReplyBuilder reply;
+      for (const MenuPart& part : batch.parts) {
+        if (!AnswerOwnPart(request.address, part, batch.terminator, reply)) {
+          unit->AnswerPart(part, batch.terminator, reply);
+        }
+      }
+      replies.push_back(reply.Finish(batch.terminator));
+      break;
+    }
+    case Request::Channel::Third:
+      // The older platform has no third channel and takes the frame for noise.
+      if (m_unit->Profile().newerPlatform) replies.push_back(m_unit->AnswerThirdChannel(SplitBatch(request.body)));
+      break;
+    case Request::Channel::NonMenu:
+      if (MenuUnit* unit = Route(request.address)) {
+        if (auto reply = unit->AnswerNonMenu(request.body)) replies.push_back(std::move(*reply));
+      }
+      break;
+    case Request::Channel::Trigger:
+    case Request::Channel::Broken:
+      break;
+  }
+  return match;
+}
+
+UnitProfile LinearScanner::MakeProfile() {
+  UnitProfile p;
+  p.productId = "LS2410";
+  p.info = {
+      {"REV_KD", "Firmware KD21204410-012"},
+      {"REV_SW", "$Revision: 1.42$"},
+      {"REV_TD", "Board TD2410-003: 2025-11-02"},
+      {"P_NAME", "LS2410"},
+  };
+  p.probeTail = {'L', '1'};
+  return p;
+}
+
+LinearScanner::LinearScanner() : MenuDevice(MakeProfile(), LineSettings{9600, 'N', 8, 1}) {}
+
+UnitProfile OlderImager::MakeProfile() {
+  UnitProfile p;
+  p.productId = "AI3150";
+  p.info = {
+      {"REV_KD", "Firmware KD31207315-009"},
+      {"REV_SW", "$Revision: 3.07$"},
+      {"REV_TD", "Board TD3150-011: 2025-06-30"},
+      {"P_NAME", "AI3150"},
+      {"IMGSHP", ""},
+      {"IMGMXX", "640"},
+      {"IMGMXY", "480"},
+  };
+  p.answeredWithoutQuery = {"IMGMXX", "IMGMXY"};
+  p.probeTail = {'I', '3'};
+  return p;
+}
+
+OlderImager::OlderImager() : MenuDevice(MakeProfile(), LineSettings{115200, 'N', 8, 1}) {}
+
+UnitProfile NewerImager::MakeProfile() {
+  UnitProfile p;
+  p.productId = "VX5600";
+  p.newerPlatform = true;
+  p.info = {
+      {"REV_KD", "Firmware KD51205600-021"},
+      {"REV_SW", "$Revision: 5.12$"},
+      {"REV_TD", "Board TD5600-002: 2026-03-14"},
+      {"P_NAME", "VX5600"},
+      {"IMGSHP", ""},
+      {"IMGMXX", "1280"},
+      {"IMGMXY", "800"},
+      {"MSZAPP", "2097152"},
+      {"APPMSK", "0001"},
+  };
+  p.thirdChannel = {{"IQEPRO", "1"}, {"SCRIPT", "1"}};
+  p.deviceType = "APP,5";
+  p.probeTail = {'V', '5'};
+  return p;
+}
+
+NewerImager::NewerImager() : MenuDevice(MakeProfile(), LineSettings{115200, 'N', 8, 1}) {}
+
+UnitProfile CordlessBase::MakeProfile() {
+  UnitProfile p;
+  p.productId = "VB7200";
+  p.tables = kTables;
+  p.newerPlatform = true;
+  p.info = {
+      {"REV_KD", "Firmware KD51207200-014"},
+      {"REV_SW", "$Revision: 5.03$"},
+      {"REV_TD", "Board TD7200-001: 2026-02-20"},
+      {"P_NAME", "VB7200"},
+      {"MSZAPP", "1048576"},
+      {"APPMSK", "0002"},
+  };
+  p.thirdChannel = {{"IQEPRO", "0"}, {"SCRIPT", "1"}};
+  p.deviceType = "APP,7";
+  p.probeTail = {'B', '7'};
+  return p;
+}
+
+CordlessBase::CordlessBase(std::vector<std::string> scannerNames)
+    : MenuDevice(MakeProfile(), LineSettings{115200, 'N', 8, 1}), m_names(std::move(scannerNames)) {
+  for (std::size_t i = 0; i < m_names.size(); ++i) {
+    m_scanners.push_back(std::make_unique<MenuUnit>(NewerImager::MakeProfile()));
+  }
+}
+
+MenuUnit* CordlessBase::Scanner(const std::string& name) {
+  for (std::size_t i = 0; i < m_names.size(); ++i) {
+    if (UpperCase(m_names[i]) == UpperCase(name)) return m_scanners[i].get();
+  }
+  return nullptr;
+}
+
+MenuUnit* CordlessBase::Route(const std::string& address) {
+  return address.empty() ? &Unit() : Scanner(address);
+}
+
+bool CordlessBase::AnswerOwnPart(const std::string& address, const MenuPart& part, char, ReplyBuilder& reply) {
+  if (!address.empty()) return false;
+  const std::string tag = UpperCase(part.tag);
+  SettingsStore& store = Unit().Store();
+  if (tag == "LSTSCN" && (part.kind == MenuPart::Kind::Write ? part.value.empty() : part.query == '?')) {
+    std::string names;
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+      if (i > 0) names.push_back(static_cast<char>(kRs));
+      names += m_names[i];
+    }
+    reply.Add(part.tag + names, kAck);
+    return true;
+  }
+  if (tag != "CURTBL") return false;
+  if (part.kind == MenuPart::Kind::Query) {
+    switch (part.query) {
+      case '?':
+      case '$':
+        reply.Add(part.tag + std::to_string(store.CurrentTable()),
+                  part.query == '$' ? std::nullopt : std::optional<std::uint8_t>(kAck));
+        break;
+      case '^':
+        reply.Add(part.tag + "0", kAck);
+        break;
+      default:
+        reply.Add(part.tag + "0-" + std::to_string(store.Tables() - 1), kAck);
+        break;
+    }
+    return true;
+  }
+  // Selecting a table: one decimal digit in range.
+  const bool ok =
+      part.value.size() == 1 && part.value[0] >= '0' && part.value[0] <= '9' && store.SelectTable(part.value[0] - '0');
+  reply.Add(part.text, ok ? kAck : kNak);
+  return true;
+}
+
+}  // namespace devsim

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/devsim/line_settings.h"
+#include "tests/devsim/menu_protocol.h"
+#include "tests/devsim/settings_store.h"
+
+namespace devsim {
+
+// What one unit (a scanner, or a base station itself) tells about itself.
+struct UnitProfile {
+  std::string productId;  // names its settings table in the data set
+  int tables = 1;
+  bool newerPlatform = false;  // knows the third channel, custom defaults and the device-type query
+  // Answers to "?" (and to the tag alone) for tags that are no settings: part number, product name,
+  // revisions, the imager's sensor size ...
+  std::map<std::string, std::string> info;
+  // Info tags that answer an empty value to "?" and their value only to the tag alone.
+  std::set<std::string> answeredWithoutQuery;
+  std::map<std::string, std::string> thirdChannel;  // settings of the third channel
+  std::string deviceType;                           // answer to the non-menu "DEVICETYPE"
+  Bytes probeTail{'0', '1'};                        // the two bytes after ACK NAK in the probe answer
+};
+
+// A unit answering menu, non-menu and third-channel commands from its settings store.
+class MenuUnit {
+ public:
+  // Throws std::runtime_error when the product's settings table cannot be read.
+  explicit MenuUnit(UnitProfile profile);
+
+  const UnitProfile& Profile() const { return m_profile; }
+  // Device thread only, or while the simulator is stopped.
+  SettingsStore& Store() { return m_store; }
+
+  // Adds the answer entry to one command of a menu batch.
+  void AnswerPart(const MenuPart& part, char terminator, ReplyBuilder& reply);
+  Reply AnswerThirdChannel(const MenuBatch& batch);
+  // nullopt: the command is answered by silence (a reset).
+  std::optional<Reply> AnswerNonMenu(const std::string& command);
+
+ private:
+  void AnswerQuery(const MenuPart& part, ReplyBuilder& reply);
+  void AnswerWrite(const MenuPart& part, char terminator, ReplyBuilder& reply);
+  const std::string* Info(const std::string& tag) const;
+
+  UnitProfile m_profile;
+  SettingsStore m_store;
+};
+
+// A device speaking the menu protocol: frames requests, routes them to its unit and answers through the
+// simulator's faults. Subclasses fix the product and may route to further units by address.
+class MenuDevice : public Personality {
+ public:
+  Match OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator& device) override;
+
+  MenuUnit& Unit() { return *m_unit; }
+  // The line the product runs at out of the box; the simulator is built with it.
+  LineSettings DefaultLine() const { return m_line; }
+
+ protected:
+  MenuDevice(UnitProfile profile, LineSettings line);
+
+  // The unit a request's address names; nullptr when no unit answers to it (the request goes unanswered).
+  virtual MenuUnit* Route(const std::string& address);
+  // Commands the device itself handles before its unit; true when part was answered.
+  virtual bool AnswerOwnPart(const std::string& address, const MenuPart& part, char terminator, ReplyBuilder& reply);
+
+ private:
+  std::unique_ptr<MenuUnit> m_unit;
+  LineSettings m_line;
+};
+
+// Linear scanner of the older platform: no imager, no 2D codes, no platform query.
+class LinearScanner : public MenuDevice {
+ public:
+  LinearScanner();
+  std::string Name() const override { return "linear scanner LS2410"; }
+  static UnitProfile MakeProfile();
+};
+
+// Area imager of the older platform; it reports its sensor size only to the tag without "?".
+class OlderImager : public MenuDevice {
+ public:
+  OlderImager();
+  std::string Name() const override { return "older imager AI3150"; }
+  static UnitProfile MakeProfile();
+};
+
+// Area imager of the newer platform.
+class NewerImager : public MenuDevice {
+ public:
+  NewerImager();
+  std::string Name() const override { return "newer imager VX5600"; }
+  static UnitProfile MakeProfile();
+};
+
+// Cordless base station of the newer platform with menu tables and the named scanners linked to it. A
+// command with the address prefix of a listed name goes to that scanner (a newer imager); other addresses
+// go unanswered.
+class CordlessBase : public MenuDevice {
+ public:
+  static constexpr int kTables = 7;
+  explicit CordlessBase(std::vector<std::string> scannerNames);
+  std::string Name() const override { return "cordless base VB7200"; }
+  static UnitProfile MakeProfile();
+
+  // nullptr for a name not linked.
+  MenuUnit* Scanner(const std::string& name);
+
+ protected:
+  MenuUnit* Route(const std::string& address) override;
+  bool AnswerOwnPart(const std::string& address, const MenuPart& part, char terminator, ReplyBuilder& reply) override;
+
+ private:
+  std::vector<std::string> m_names;
+  std::vector<std::unique_ptr<MenuUnit>> m_scanners;
+};
+
+}  // namespace devsim
