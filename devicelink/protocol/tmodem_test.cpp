@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devicelink/handler/command_handler.h"
+#include "devicelink/protocol/crc16.h"
 #include "devicelink/protocol/loopback_communication_handler.h"
 #include "devicelink/protocol/tmodem_header.h"
 #include "devicelink/protocol/tmodem_test_support.h"
@@ -398,6 +399,57 @@ TEST(TmodemScripted, SenderResultsWhenTheReceiverMisbehaves) {
     EXPECT_EQ(result, row.result) << row.name;
     EXPECT_EQ(LastError(sender), row.lastError) << row.name;
     EXPECT_EQ(sender.GetState(), result == TMODEM_SUCCESS ? TMODEM_STATE::Done : TMODEM_STATE::Failed) << row.name;
+  }
+}
+
+// Each part of a damaged block is named, with a single retry so that the part's own code ends the transfer.
+TEST(TmodemScripted, ReceiverNamesThePartOfABlockThatFailed) {
+  Bytes good = {tmodem::SOH, 1, 254};
+  good.resize(3 + 128, 'd');
+  const uint16_t crc = Crc16(good.data() + 3, 128);
+  good.push_back(static_cast<uint8_t>(crc >> 8));
+  good.push_back(static_cast<uint8_t>(crc));
+  const auto cut = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + static_cast<long>(n)); };
+  const auto change = [&](std::size_t at, uint8_t value) {
+    Bytes b = good;
+    b[at] = value;
+    return b;
+  };
+  struct Row {
+    Bytes block;
+    int result;
+    const char* lastError;
+    const char* logged;
+  };
+  const Row rows[] = {
+      {cut(1), TMODEM_BLOCK_NUMBER_TIMEOUT, "Receiver timed out while waiting for TModem block number",
+       "Failed to read block number; retry #1 : block #1"},
+      {change(1, 5), TMODEM_BAD_BLOCK_NUMBER, "Mismatched TModem block number received",
+       "Bad block number 5; retry #1 : expecting block #1"},
+      {cut(2), TMODEM_INVERSE_TIMEOUT, "Receiver timed out while waiting for TModem inverse block number",
+       "Failed to read inverse block number; retry #1 : block #1"},
+      {change(2, 253), TMODEM_BAD_INVERSE, "Mismatched TModem inverse block number received",
+       "Bad inverse block number; retry #1 : block #1"},
+      {cut(3 + 100), TMODEM_DATA_TIMEOUT, "Receiver timed out while waiting for TModem block data",
+       "Failed to read data packet; retry #1 : block #1"},
+      {cut(3 + 128 + 1), TMODEM_CRC_TIMEOUT, "Receiver timed out while waiting for TModem block CRC",
+       "Failed to read CRC; retry #1 : block #1"},
+      {change(3 + 128, static_cast<uint8_t>(~good[3 + 128])), TMODEM_BAD_CRC, "Mismatched TModem block CRC received",
+       "); retry #1 : block # 1"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    CLoopbackCommunicationHandler port(std::vector<Bytes>{row.block});
+    CRecordingTransferStatus status;
+    TMODEM receiver(&port, &status, nullptr);
+    receiver.SetClock([&port] { return port.Now(); });
+    receiver.SetRetries(1);
+    TSTRING out(4096, true);
+    EXPECT_EQ(receiver.Receive(&out, 4096), row.result) << "row " << i;
+    EXPECT_EQ(LastError(receiver), row.lastError) << "row " << i;
+    EXPECT_NE(status.Log().find(row.logged), std::string::npos) << "row " << i << ": " << status.Log();
+    EXPECT_EQ(out.size, 0u) << "row " << i;
+    EXPECT_EQ(port.Written().back(), tmodem::ESC) << "row " << i;
   }
 }
 
