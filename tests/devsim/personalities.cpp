@@ -1,7 +1,10 @@
 #include "tests/devsim/personalities.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
+
+#include "tests/devsim/device_simulator.h"
 
 namespace devsim {
 namespace {
@@ -19,6 +22,52 @@ SettingsStore LoadStore(const UnitProfile& profile) {
   auto store = SettingsStore::ForProduct(profile.productId, profile.tables);
   if (!store) throw std::runtime_error("no settings table for product " + profile.productId);
   return std::move(*store);
+}
+
+// Baud-rate codes of 232BAD and word formats (parity, data bits, stop bits) of 232WRD.
+constexpr std::uint32_t kBaudCodes[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr const char* kWordFormats[] = {"N71", "N72", "N81", "E71", "E72", "E81", "O71", "O72",
+                                        "O81", "S71", "S72", "S81", "M71", "M72", "M81"};
+
+std::optional<unsigned> Index(const std::string& value, std::size_t count) {
+  unsigned n = 0;
+  if (value.empty() || value.size() > 3) return std::nullopt;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n < count ? std::optional<unsigned>(n) : std::nullopt;
+}
+
+// The line settings after the batch's accepted writes of line settings; the others stay.
+LineSettings LineAfterWrites(const MenuBatch& batch, MenuUnit& unit, LineSettings line) {
+  for (const MenuPart& part : batch.parts) {
+    if (part.kind != MenuPart::Kind::Write) continue;
+    const StoredSetting* setting = unit.Store().Find(part.tag);
+    // Accepted exactly when the store now holds the written value.
+    if (!setting || UpperCase(unit.Store().Value(*setting)) != UpperCase(part.value)) continue;
+    const std::string tag = UpperCase(part.tag);
+    if (tag == "232BAD") {
+      if (const auto i = Index(part.value, std::size(kBaudCodes))) line.baud = kBaudCodes[*i];
+    } else if (tag == "232BDR") {
+      for (const std::uint32_t rate : kBaudCodes) {
+        if (std::to_string(rate) == part.value) line.baud = rate;
+      }
+    } else if (tag == "232WRD") {
+      if (const auto i = Index(part.value, std::size(kWordFormats))) {
+        line.parity = kWordFormats[*i][0];
+        line.dataBits = kWordFormats[*i][1] - '0';
+        line.stopBits = kWordFormats[*i][2] - '0';
+      }
+    } else if (tag == "232PAR") {
+      line.parity = UpperCase(part.value)[0];
+    } else if (tag == "232LEN") {
+      line.dataBits = part.value == "7" ? 7 : 8;
+    } else if (tag == "232STP") {
+      line.stopBits = part.value == "2" ? 2 : 1;
+    }
+  }
+  return line;
 }
 
 }  // namespace
@@ -150,7 +199,7 @@ bool MenuDevice::AnswerOwnPart(const std::string&, const MenuPart&, char, ReplyB
   return false;
 }
 
-Match MenuDevice::OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator&) {
+Match MenuDevice::OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator& device) {
   Request request;
   const Match match = FrameRequest(pending, &request);
   if (match.kind != Match::Kind::Yes) return match;
@@ -173,6 +222,12 @@ Match MenuDevice::OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceS
         }
       }
       replies.push_back(reply.Finish(batch.terminator));
+      // The answer still goes out at the old settings; what follows is understood only at the new ones.
+      if (unit == m_unit.get() && batch.terminator != '@') {
+        const LineSettings line = device.Line();
+        const LineSettings changed = LineAfterWrites(batch, *unit, line);
+        if (!(changed == line)) device.SetLine(changed);
+      }
       break;
     }
     case Request::Channel::Third:
@@ -223,7 +278,7 @@ UnitProfile OlderImager::MakeProfile() {
   return p;
 }
 
-OlderImager::OlderImager() : MenuDevice(MakeProfile(), LineSettings{115200, 'N', 8, 1}) {}
+OlderImager::OlderImager() : MenuDevice(MakeProfile(), LineSettings{9600, 'N', 8, 1}) {}
 
 UnitProfile NewerImager::MakeProfile() {
   UnitProfile p;

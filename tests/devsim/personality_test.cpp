@@ -320,6 +320,26 @@ TEST(PersonalityLine, AnswersOnlyAtItsOwnRateAndResynchronisesOnBrokenFrames) {
   bench.Expect("A?.", "C39ENA1" + ACK + ".");
 }
 
+TEST(PersonalityLine, WritingTheLineSettingsMovesTheDeviceAfterItsAnswer) {
+  Bench bench(std::make_shared<LinearScanner>());
+  ASSERT_TRUE(bench.port.IsOpen());
+  // A refused code leaves the line alone.
+  bench.Expect(kMenu + "232BAD10.", "232BAD10" + NAK + ".");
+  EXPECT_EQ(bench.sim.Line().ToString(), "9600,N,8,1");
+  // The answer comes at the old rate; then only the new rate and word format are understood.
+  bench.Expect(kMenu + "C39ENA0;232BAD7;232WRD4.", "C39ENA0" + ACK + ";232BAD7" + ACK + ";232WRD4" + ACK + ".");
+  EXPECT_EQ(bench.sim.Line().ToString(), "38400,E,7,2");
+  EXPECT_EQ(bench.Ask(kMenu + "C39ENA?.", 0), "");
+  ASSERT_TRUE(bench.port.Configure(38400, 'E', 7, 2));
+  bench.Expect(kMenu + "C39ENA?.", "C39ENA0" + ACK + ".");
+  // Through a base station's scanner nothing changes on the wire.
+  Bench base(std::make_shared<CordlessBase>(std::vector<std::string>{"A1"}));
+  base.Expect(kMenu + ":A1:232BDR9600.", "232BDR9600" + ACK + ".");
+  EXPECT_EQ(base.sim.Line().baud, 115200u);
+  base.Expect(kMenu + "232BDR9600.", "232BDR9600" + ACK + ".");
+  EXPECT_EQ(base.sim.Line().baud, 9600u);
+}
+
 TEST(PersonalityLine, FaultsShapeMenuAnswers) {
   struct Row {
     const char* name;
