@@ -155,19 +155,16 @@ int TMODEM::WaitForAnswerMs(int ms, int total) {
     // No read runs past the end of the wait, so short waits keep their length.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - (Now() - start)).count();
     const auto readMs = static_cast<unsigned>(std::clamp<long long>(left, 1, std::max(m_nByteTimeout, 1)));
-    const bool open = m_pCommunicationHandler->ReadString(m_pIo.get(), 1, readMs);
-    if (open && TStringSize(*m_pIo) > 0) {
-      const auto byte = static_cast<unsigned char>(TStringData(*m_pIo)[0]);
-      if (m_pTransferStatus) m_pTransferStatus->LogReceivedBytes(m_pIo.get());
-      if (byte == tmodem::ACK) return TMODEM_ANSWER_ACK;
-      if (byte == tmodem::NAK) {
-        m_pCommunicationHandler->Flush();
-        return TMODEM_ANSWER_NAK;
-      }
-      if (byte == tmodem::ESC) {
-        m_pCommunicationHandler->Flush();
-        return TMODEM_TERMINATED_BY_PEER;
-      }
+    int byte = -1;
+    const bool open = ReadAnswerByte(readMs, byte);
+    if (byte == tmodem::ACK) return TMODEM_ANSWER_ACK;
+    if (byte == tmodem::NAK) {
+      m_pCommunicationHandler->Flush();
+      return TMODEM_ANSWER_NAK;
+    }
+    if (byte == tmodem::ESC) {
+      m_pCommunicationHandler->Flush();
+      return TMODEM_TERMINATED_BY_PEER;
     }
     // The wait counts from the end of sending.
     if (m_pCommunicationHandler->GetOutputQueueCount() > 0) start = Now();
@@ -178,6 +175,23 @@ int TMODEM::WaitForAnswerMs(int ms, int total) {
     // A closed port (hang-up) will not answer; waiting out the time would only spin.
     if (!open || Now() - start >= limit) return TMODEM_ANSWER_TIMEOUT;
   }
+}
+
+// A read that comes back early with nothing (the Escape abort ends every read at once) sleeps out the rest of its
+// time, so that a timed wait never turns into a busy loop.
+bool TMODEM::ReadAnswerByte(unsigned timeoutMs, int& byte) {
+  const auto start = Now();
+  byte = -1;
+  if (!m_pCommunicationHandler->ReadString(m_pIo.get(), 1, timeoutMs)) return false;
+  if (TStringSize(*m_pIo) > 0) {
+    byte = static_cast<unsigned char>(TStringData(*m_pIo)[0]);
+    if (m_pTransferStatus) m_pTransferStatus->LogReceivedBytes(m_pIo.get());
+    return true;
+  }
+  const auto rest =
+      std::chrono::ceil<std::chrono::milliseconds>(std::chrono::milliseconds(timeoutMs) - (Now() - start));
+  if (rest.count() > 0) m_pCommunicationHandler->Sleep(static_cast<unsigned>(rest.count()));
+  return true;
 }
 
 void TMODEM::Abort() {

@@ -146,6 +146,8 @@ class TMODEM {
   // Port helpers; reads return the number of bytes that arrived.
   unsigned Read(unsigned char* out, unsigned count, unsigned timeoutMs);
   int ReadByte(unsigned timeoutMs);
+  // One answer byte (logged) or -1; false when the port is closed.
+  bool ReadAnswerByte(unsigned timeoutMs, int& byte);
   void Write(const void* data, unsigned length);
   void WriteByte(unsigned char byte);
   void DiscardInput(unsigned timeoutMs);

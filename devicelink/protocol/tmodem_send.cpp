@@ -126,18 +126,15 @@ void TMODEM::SendStartWait(SendJob& job) {
   bool started = false;
   const auto start = Now();
   while (Now() - start < std::chrono::milliseconds(m_nStartWaitMs)) {
-    const bool open = m_pCommunicationHandler->ReadString(m_pIo.get(), 1, static_cast<unsigned>(m_nByteTimeout));
-    if (open && TStringSize(*m_pIo) > 0) {
-      if (m_pTransferStatus) m_pTransferStatus->LogReceivedBytes(m_pIo.get());
-      const auto byte = static_cast<unsigned char>(TStringData(*m_pIo)[0]);
-      if (byte == tmodem::START) {
-        started = true;
-        break;
-      }
-      if (byte == tmodem::ESC) {
-        m_pCommunicationHandler->Flush();
-        break;
-      }
+    int byte = -1;
+    const bool open = ReadAnswerByte(static_cast<unsigned>(m_nByteTimeout), byte);
+    if (byte == tmodem::START) {
+      started = true;
+      break;
+    }
+    if (byte == tmodem::ESC) {
+      m_pCommunicationHandler->Flush();
+      break;
     }
     if (!Progress(0, static_cast<int>(job.originalLength))) {
       Abort();

@@ -479,15 +479,18 @@ TEST(TmodemScripted, ReconnectsAndWritesTheHeaderBeforeTheStartWait) {
   EXPECT_EQ(commands.calls, 1);
 }
 
-TEST(TmodemLoopback, TheAbortFlagCutsWaitsShortButNeverHangs) {
-  // Escape pressed while the sender waits for a receiver that never starts.
+// Escape makes every read return at once: the sender's waits still end on their time, without spinning.
+TEST(TmodemLoopback, TheAbortFlagNeitherHangsNorSpinsAWait) {
   SetAbortFlag();
   CLoopbackLine line;
-  TMODEM sender(&line.EndA(), nullptr, nullptr);
-  UseShortTimeouts(sender);
+  CRecordingTransferStatus status;
+  TMODEM sender(&line.EndA(), &status, nullptr);
+  UseShortTimeouts(sender, 100);
+  sender.SetStartWaitMs(1000);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(sender.Send("abc", 3, nullptr, 0, false, true, 0), TMODEM_RECEIVER_NOT_READY);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_LE(status.m_reports.load(), 20);  // about one report per byte timeout, not thousands
   ClearAbortFlag();
 }
 

@@ -18,6 +18,7 @@ class CRecordingTransferStatus : public TTRANSFER_STATUS {
   using TTRANSFER_STATUS::SetPosition;
 
   bool ReportProgress(int delta, int total, bool /*checkOnly*/) override {
+    ++m_reports;
     std::lock_guard lock(m_mutex);
     m_progress += delta;
     m_total = total;
@@ -47,6 +48,7 @@ class CRecordingTransferStatus : public TTRANSFER_STATUS {
   std::atomic<bool> m_cancel{false};
   long long m_cancelAfter = -1;  // cancel once this many bytes were reported
   std::atomic<int> m_phasesStarted{0}, m_phasesEnded{0};
+  std::atomic<int> m_reports{0};  // calls of ReportProgress
 
  private:
   std::mutex m_mutex;
