@@ -47,7 +47,22 @@ Match ScanToEnd(ByteView pending, std::size_t from, IsEnd isEnd, std::size_t* en
   return Match::Wait();
 }
 
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 }  // namespace
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), Upper);
+  return out;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+}
 
 Match FrameRequest(ByteView pending, Request* request) {
   if (pending.empty() || pending[0] != kSyn) return Match::None();

@@ -19,6 +19,10 @@ constexpr std::uint8_t kEnq = 0x05;  // the command is not present in the device
 constexpr std::uint8_t kNak = 0x15;  // the value is out of range
 constexpr std::uint8_t kRs = 0x1E;   // separates the names of the scanners behind a base station
 
+// The device reads mnemonics and scanner names without regard to the case of the letters a to z.
+std::string UpperCase(std::string_view text);
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
 // One framed request: SYN and a channel letter, then what the channel carries.
 struct Request {
   enum class Channel {

@@ -9,15 +9,6 @@
 namespace devsim {
 namespace {
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), Upper);
-  return text;
-}
-
 SettingsStore LoadStore(const UnitProfile& profile) {
   auto store = SettingsStore::ForProduct(profile.productId, profile.tables);
   if (!store) throw std::runtime_error("no settings table for product " + profile.productId);
@@ -331,7 +322,7 @@ CordlessBase::CordlessBase(std::vector<std::string> scannerNames)
 
 MenuUnit* CordlessBase::Scanner(const std::string& name) {
   for (std::size_t i = 0; i < m_names.size(); ++i) {
-    if (UpperCase(m_names[i]) == UpperCase(name)) return m_scanners[i].get();
+    if (SameIgnoringCase(m_names[i], name)) return m_scanners[i].get();
   }
   return nullptr;
 }

@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "tests/devsim/menu_protocol.h"
+
 namespace devsim {
 namespace {
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
-}
 
 // A whole decimal number and nothing else; untrusted text, so no overflow either.
 std::optional<long> WholeNumber(std::string_view text) {
