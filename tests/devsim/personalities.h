@@ -54,6 +54,14 @@ class MenuUnit {
 
 // A device speaking the menu protocol: frames requests, routes them to its unit and answers through the
 // simulator's faults. Subclasses fix the product and may route to further units by address.
+//
+// Menu answers: every command of a batch gets an entry (its echo, the value, a status byte), entries joined
+// by ";" and ended by the request's terminator. "?" answers the current table's value, "^" the default (the
+// custom one once written), "*" the range, "$" the value as a command without status; a tag shorter than six
+// letters asks for every setting it begins (empty: the whole table). Writes ended by ".", "!" or "&" change
+// the current table (every table for a setting the same for all tables); "@" writes a custom default, on the
+// newer platform only and while the permission setting DDCPRV is 1. Status: ACK accepted, ENQ no such command,
+// NAK a value the setting does not take.
 class MenuDevice : public Personality {
  public:
   Match OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator& device) override;
