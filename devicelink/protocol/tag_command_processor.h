@@ -32,7 +32,6 @@ class TTRANSFER_STATUS;
 
 // Results of the receive direction beside the TTAG results.
 enum TTAG_PROCESSOR_RESULT : int {
-  TTAG_PROCESSOR_NOTHING_DISPATCHED = 21,
   TTAG_PROCESSOR_REFUSED = 12,  // the consumer refused or failed: not delivered
   TTAG_PROCESSOR_UNRECOGNIZED = 24,
   TTAG_PROCESSOR_REQUEST_FAILED = 10005,  // a request message failed to load or its consumer refused it

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelink/image/ttag_image.h"
 #include "devicelink/protocol/crc16.h"
 #include "devicelink/protocol/loopback_communication_handler.h"
 #include "devicelink/protocol/tag_command_processor.h"
@@ -53,6 +54,19 @@ TEST(TagCommandProcessorSend, EachSenderPutsItsFramesOnTheLine) {
        {"IMGSHP"},
        {"0L", "1R", "0T", "1B", "5F"},
        "ABCD",
+       {6},
+       "image0"},
+      {"prepared image tag",
+       [](auto& p, char* t) {
+         TTAG_IMAGE tag("IMGSHP", nullptr, p.GetTransferStatus(), p.GetCommandHandler());
+         tag.m_nRight = 1;
+         tag.m_nBottom = 0;
+         tag.m_pImageData->Copy("XY", 2);
+         return p.SendImageTag(t, &tag);
+       },
+       {"IMGSHP"},
+       {"1R", "0B"},
+       "XY",
        {6},
        "image0"},
       {"script message",
