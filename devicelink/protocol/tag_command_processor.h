@@ -25,6 +25,7 @@ class TTAG_CODE_POST_TRANSFER_PROCESSOR;
 class TTAG_FILE_POST_TRANSFER_PROCESSOR;
 class TTAG_IMAGE;
 class TTAG_IMAGE_POST_TRANSFER_PROCESSOR;
+class TTAG_READER_CODE;
 class TTAG_SCRIPT_HOST_COMMAND_POST_TRANSFER_PROCESSOR;
 class TTAG_SCRIPT_HOST_DATA_POST_TRANSFER_PROCESSOR;
 class TTAG_SCRIPT_POST_TRANSFER_PROCESSOR;
@@ -157,6 +158,9 @@ class TTAG_COMMAND_PROCESSOR {
   bool SendTag(char* resultText, TTAG* tag, int type, bool waitForFinalAck);
   bool SendValidTag(char* resultText, TTAG* tag, int type, bool waitForFinalAck, const char* illegalText);
   bool SendFilledTag(char* resultText, TTAG* tag, int type, int fillResult);
+  // Boot code and flash images: validated, then the access-code mode entered on the device, then sent.
+  bool SendModeCode(char* resultText, TTAG_READER_CODE* tag, const char* data, unsigned length, bool flash,
+                    bool retrieve, int type, bool waitForFinalAck, const char* illegalText);
 
   CCommunicationHandler* m_pCommunicationHandler;
   TTRANSFER_STATUS* m_pTransferStatus;

@@ -201,6 +201,35 @@ bool GuardRefused(uint32_t guard, char* resultText) {
 }  // namespace
 
 // The parameters are checked before the device is put into a mode, so a refused message leaves it as it was.
+bool TTAG_COMMAND_PROCESSOR::SendModeCode(char* resultText, TTAG_READER_CODE* tag, const char* data, unsigned length,
+                                          bool flash, bool retrieve, int type, bool waitForFinalAck,
+                                          const char* illegalText) {
+  if (tag->ValidateParameters() != TTAG_OK) {
+    tagprocessor::SetText(resultText, illegalText);
+    return false;
+  }
+  if (!tag->SetPayload(data, length)) {
+    tagprocessor::SetText(resultText, "Error while building TTag data\r\n");
+    return false;
+  }
+  if (!EnterMode(resultText, flash, retrieve)) return false;
+  return SendTag(resultText, tag, type, waitForFinalAck);
+}
+
+namespace {
+
+void SetFlashImage(TTAG_READER_CODE* tag, int protocol, int startAddress, bool reboot, bool bootModeFlashImage,
+                   int compression) {
+  CopyText(tag->m_pFile.get(), "FlashImage");
+  tag->m_nProtocol = protocol;
+  tag->m_nStartAddress = startAddress;
+  tag->m_nReboot = reboot ? 1 : 0;
+  tag->m_nBootModeFlashImage = bootModeFlashImage ? 1 : 0;
+  tag->m_nCmp = compression;
+}
+
+}  // namespace
+
 bool TTAG_COMMAND_PROCESSOR::WriteBootCode(char* resultText, const char* data, unsigned length, int protocol,
                                            uint32_t guard) {
   if (GuardRefused(guard, resultText)) return false;
@@ -209,16 +238,8 @@ bool TTAG_COMMAND_PROCESSOR::WriteBootCode(char* resultText, const char* data, u
   CopyText(tag.m_pFile.get(), "BootCode");
   tag.m_nCmp = 0;
   tag.m_nProtocol = protocol;
-  if (tag.ValidateParameters() != TTAG_OK) {
-    tagprocessor::SetText(resultText, "WriteBootCode failed - Illegal file parameters");
-    return false;
-  }
-  if (!tag.SetPayload(data, length)) {
-    tagprocessor::SetText(resultText, "Error while building TTag data\r\n");
-    return false;
-  }
-  if (!EnterMode(resultText, false, false)) return false;
-  return SendTag(resultText, &tag, kTypeBootCode, false);
+  return SendModeCode(resultText, &tag, data, length, false, false, kTypeBootCode, false,
+                      "WriteBootCode failed - Illegal file parameters");
 }
 
 bool TTAG_COMMAND_PROCESSOR::WriteFlashImage(char* resultText, const char* data, unsigned length, int protocol,
@@ -227,23 +248,10 @@ bool TTAG_COMMAND_PROCESSOR::WriteFlashImage(char* resultText, const char* data,
   if (GuardRefused(guard, resultText)) return false;
   tagprocessor::Operation operation(m_pTransferStatus);
   TTAG_READER_CODE tag("FLSSTO", m_pCommunicationHandler, m_pTransferStatus, m_pCommandHandler);
-  CopyText(tag.m_pFile.get(), "FlashImage");
-  tag.m_nProtocol = protocol;
-  tag.m_nStartAddress = startAddress;
-  tag.m_nReboot = reboot ? 1 : 0;
-  tag.m_nBootModeFlashImage = bootModeFlashImage ? 1 : 0;
-  tag.m_nCmp = compression;
+  SetFlashImage(&tag, protocol, startAddress, reboot, bootModeFlashImage, compression);
   tag.m_nCrc = data != nullptr ? Crc16(data, length) : 0;
-  if (tag.ValidateParameters() != TTAG_OK) {
-    tagprocessor::SetText(resultText, "WriteFlashImage failed - Illegal file parameters");
-    return false;
-  }
-  if (!tag.SetPayload(data, length)) {
-    tagprocessor::SetText(resultText, "Error while building TTag data\r\n");
-    return false;
-  }
-  if (!EnterMode(resultText, true, false)) return false;
-  return SendTag(resultText, &tag, kTypeFlashImageSent, waitForFinalAck);
+  return SendModeCode(resultText, &tag, data, length, true, false, kTypeFlashImageSent, waitForFinalAck,
+                      "WriteFlashImage failed - Illegal file parameters");
 }
 
 bool TTAG_COMMAND_PROCESSOR::ReadFlashImage(char* resultText, int protocol, int startAddress, int size, bool reboot,
@@ -251,19 +259,10 @@ bool TTAG_COMMAND_PROCESSOR::ReadFlashImage(char* resultText, int protocol, int 
   if (GuardRefused(guard, resultText)) return false;
   tagprocessor::Operation operation(m_pTransferStatus);
   TTAG_READER_CODE tag("FLSRET", m_pCommunicationHandler, m_pTransferStatus, m_pCommandHandler);
-  CopyText(tag.m_pFile.get(), "FlashImage");
-  tag.m_nProtocol = protocol;
-  tag.m_nStartAddress = startAddress;
+  SetFlashImage(&tag, protocol, startAddress, reboot, bootModeFlashImage, compression);
   tag.m_nSize = size;
-  tag.m_nReboot = reboot ? 1 : 0;
-  tag.m_nBootModeFlashImage = bootModeFlashImage ? 1 : 0;
-  tag.m_nCmp = compression;
-  if (tag.ValidateParameters() != TTAG_OK) {
-    tagprocessor::SetText(resultText, "ReadFlashImage failed - Illegal file parameters");
-    return false;
-  }
-  if (!EnterMode(resultText, true, true)) return false;
-  return SendTag(resultText, &tag, kTypeFlashImageRead, false);
+  return SendModeCode(resultText, &tag, nullptr, 0, true, true, kTypeFlashImageRead, false,
+                      "ReadFlashImage failed - Illegal file parameters");
 }
 
 bool TTAG_COMMAND_PROCESSOR::SendDecodeResult(char* resultText, const char* data, unsigned length, int protocol,
