@@ -1,0 +1,209 @@
+// CDeviceSession: the command engine, the one object that talks to the connected device. It owns the serial
+// communication handler and the tag command processor, frames the four command channels (menu, non-menu, third
+// channel, raw), collects each reply until its end rule and sorts it by its status byte, turns six-letter tags into
+// queries, probes and reconnects the device, opens the port from a short framing text, keeps the address of a
+// scanner behind a base station, and brackets every call into the application with the facade's pump events.
+//
+// Everything runs on the one thread that executes device requests; nothing here locks. The operations of this
+// class are spread over several files by subject (device_session_*.cpp).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devicelink/handler/command_handler.h"
+#include "devicelink/handler/event_handler.h"
+#include "devicelink/handler/post_transfer_processors.h"
+#include "devicelink/handler/reader_device_event_processor.h"
+#include "devicelink/session/device_session_links.h"
+#include "devicelink/strings/tstring.h"
+
+class CSerialCommunicationHandler;
+class TTAG_COMMAND_PROCESSOR;
+class TTRANSFER_STATUS;
+
+// Status bytes that end a reply entry.
+inline constexpr char DEVICE_ACK = 0x06;  // accepted
+inline constexpr char DEVICE_ENQ = 0x05;  // the device has no such command
+inline constexpr char DEVICE_NAK = 0x15;  // the value is out of range
+
+class CDeviceSession : public TCOMMAND_HANDLER,
+                       public TTAG_IMAGE_POST_TRANSFER_PROCESSOR,
+                       public READER_DEVICE_EVENT_PROCESSOR {
+ public:
+  explicit CDeviceSession(const DeviceSessionLinks& links = {});
+  ~CDeviceSession() override;
+  CDeviceSession(const CDeviceSession&) = delete;
+  CDeviceSession& operator=(const CDeviceSession&) = delete;
+
+  [[nodiscard]] CSerialCommunicationHandler* GetCommunicationHandler() const { return m_pCommunicationHandler.get(); }
+  [[nodiscard]] TTAG_COMMAND_PROCESSOR* GetTagProcessor() const { return m_pTagProcessor.get(); }
+  [[nodiscard]] TTRANSFER_STATUS* GetTransferStatus() const { return m_pTransferStatus; }
+
+  // --- port (device_session.cpp) --------------------------------------------------------------------------------
+  // framing: data bits ("7", "8"), parity letter (E M N O S, either case), stop bits ("1", "2"), position by
+  // position; a character that does not fit keeps the value of the last open (8N1 at first). 2 opened, 1 failed.
+  int OpenPort(const char16_t* port, int baud, const char* framing);
+  int ClosePort();
+  // Open and not hung up.
+  [[nodiscard]] bool IsPortOpen() const;
+
+  // Forwarders to the communication handler.
+  void EnumeratePorts();
+  int GetPortCount();
+  bool GetEnumeratedPortName(char16_t* out, std::size_t capacity, int index);
+  bool GetEnumeratedDeviceName(char16_t* out, std::size_t capacity, int index);
+  int GetMaximumBaudRate(const char16_t* port);
+  int GetBaudRateCount(const char16_t* port);
+  bool GetBaudRates(const char16_t* port, int* count, int* rates, int capacity);
+
+  // --- settings -------------------------------------------------------------------------------------------------
+  void SetByteTimeout(int ms) { m_nByteTimeoutMs = ms < 0 ? 0 : ms; }
+  void SetReconnectTries(int tries) { m_nReconnectTries = tries < 0 ? 0 : tries; }
+  void SetResponseTimeout(int ms) { m_nResponseTimeoutMs = ms < 0 ? 0 : ms; }
+  [[nodiscard]] int GetResponseTimeout() const { return m_nResponseTimeoutMs; }
+  bool SetTextBlockLimit(int bytes) {
+    m_nTextBlockLimit = bytes < 0 ? 0 : bytes;
+    return true;
+  }
+  [[nodiscard]] int GetTextBlockLimit() const { return m_nTextBlockLimit; }
+  // Base window of the sliding reply loop (5000 ms), and what every poll that brought data adds to it (50 ms).
+  void SetSlidingWindow(int baseMs, int growthMs) {
+    m_nSlidingWindowMs = baseMs < 0 ? 0 : baseMs;
+    m_nSlidingGrowthMs = growthMs < 0 ? 0 : growthMs;
+  }
+
+  // --- channels (device_session_channels.cpp) ----------------------------------------------------------------
+  // The reply loops return true exactly when the channel's end rule (or, with stopAtFirstData, any byte) ended the
+  // exchange; a reply whose status byte is ENQ or NAK is a complete exchange too. On a timeout, a cancel, an Escape
+  // abort or a lost port the result is false and the reply keeps what arrived.
+  bool SendMenuCommandWithResponse(const char* command, TSTRING* reply, bool stopAtFirstData);
+  // For whole-table answers of several kilobytes: no address, no progress reports, a window that grows while data
+  // comes.
+  bool SendMenuCommandSliding(const char* command, TSTRING* reply);
+  bool SendMenuCommand(const char* command);
+  bool SendNonMenuCommandWithResponse(const char* command, const char* argument, TSTRING* reply);
+  bool SendNonMenuCommand(const char* command, const char* argument);
+  bool SendThirdChannelCommandWithResponse(const char* command, TSTRING* reply);
+  bool SendThirdChannelCommand(const char* command);
+  // The text after Unescape ("\\" one backslash, "\hh" or "\xhh" a byte); a bad escape sends nothing and fails.
+  bool SendRawCommand(const char* text, const char* reserved);
+
+  // "CURTBL" or "CURTBL." asks "CURTBL?."; the reply keeps the value (and, with keepStatus, the status byte).
+  bool QueryMenu(const char* tag, TSTRING* reply, bool keepStatus, bool addQuestionMark);
+  bool QueryThirdChannel(const char* tag, TSTRING* reply, bool keepStatus);
+
+  // Is a device answering: ACK, NAK and two more bytes to SYN "C" CR.
+  bool ProbeDevice();
+  bool Reconnect() override;
+
+  // --- device address and scripts (device_session_address.cpp, device_session_script.cpp) ------------------------
+  // The address is put in front of commands only while the device lists it among its scanner names.
+  bool SetDeviceAddress(const TSTRING* name);
+  bool GetDeviceAddress(TSTRING* out) const;
+  bool CheckDeviceAddress();
+  [[nodiscard]] bool IsDeviceAddressInUse() const { return m_bAddressInUse; }
+  // Asks the base station for the names of its scanners ("LSTSCN.") and decides the address anew; false when the
+  // device gave no list (the list is then empty).
+  bool ReadScannerNames();
+  [[nodiscard]] int GetScannerCount() const { return static_cast<int>(m_scannerNames.size()); }
+  bool GetScannerName(int index, TSTRING* out) const;
+
+  // Newer platform only: writes the command as a custom default under the permission setting, which is restored.
+  bool WriteCustomDefaultWithResponse(const char* command, TSTRING* reply);
+  bool WriteCustomDefault(const char* command);
+  bool SendScript(const char* text, int length, TSTRING* reply, bool alsoApply);
+  bool SendThirdChannelScript(const char* text, int length, TSTRING* reply);
+
+  // --- calls into the application (device_session_notify.cpp) ----------------------------------------------------
+  // Each returns the handler's result, or without a handler its default (1 for the two "go on" reports, else 0).
+  // A handler that throws is reported through the transfer status's LogMessage and gives 0: not delivered, stop.
+  void SetProgressUpdateHandler(XEventHandler* handler) { m_pProgressHandler = handler; }
+  void SetProgressUpdateWithParametersArrayHandler(XEventHandler* handler) {
+    m_pProgressWithParametersHandler = handler;
+  }
+  void SetProgressUpdateWithoutTransferTypeHandler(XEventHandler* handler) { m_pProgressWithoutTypeHandler = handler; }
+  void SetReceivedDataHandler(XEventHandler* handler) { m_pReceivedDataHandler = handler; }
+  void SetProgressWithoutTypeCallback(ProgressWithoutTypeCallback fn) { m_pfnProgressWithoutType = fn; }
+  void SetProgressCallback(ProgressCallback fn) { m_pfnProgress = fn; }
+  void SetProgressWithParametersCallback(ProgressWithParametersCallback fn) { m_pfnProgressWithParameters = fn; }
+  void SetReceivedDataCallback(ReceivedDataCallback fn) { m_pfnReceivedData = fn; }
+
+  int NotifyProgress(int transferType, int eventType, int bytesSinceLastUpdate, int totalBytesTransmitted,
+                     int totalBytesToBeSent);
+  int NotifyProgressWithParametersArray(int transferType, int eventType, int bytesSinceLastUpdate,
+                                        int totalBytesTransmitted, int totalBytesToBeSent, char16_t* deviceName,
+                                        bool checkForTerminateConditionOnly, void** parametersArray,
+                                        int numberOfParametersInParametersArray);
+  int NotifyProgressWithoutTransferType(unsigned totalBytesTransmitted, unsigned totalBytesToBeSent);
+  int NotifyReceivedData(int dataType, void* data, int size);
+  int CallProgressWithoutTypeCallback(unsigned totalBytesTransmitted, unsigned totalBytesToBeSent);
+  int CallProgressCallback(int transferType, int eventType, int bytesSinceLastUpdate, int totalBytesTransmitted,
+                           int totalBytesToBeSent);
+  int CallProgressWithParametersCallback(int transferType, int eventType, int bytesSinceLastUpdate,
+                                         int totalBytesTransmitted, int totalBytesToBeSent, char16_t* deviceName,
+                                         bool checkForTerminateConditionOnly, void** parametersArray,
+                                         int numberOfParametersInParametersArray);
+  int CallReceivedDataCallback(int dataType, void* data, int size);
+
+ private:
+  friend struct DeviceSessionTestAccess;
+
+  enum class Channel { Menu, NonMenu, Third };
+
+  // Frames command (and, on the non-menu channel, argument) for the channel, address prefix included.
+  void BuildFrame(Channel channel, const char* command, const char* argument, TSTRING* frame) const;
+  void AppendAddressPrefix(const char* command, TSTRING* frame) const;
+  // The reply loop shared by the three answering channels.
+  bool Exchange(Channel channel, const char* command, const char* argument, TSTRING* reply, bool stopAtFirstData);
+  bool SendWithoutReply(Channel channel, const char* command, const char* argument);
+  bool Query(Channel channel, const char* tag, TSTRING* reply, bool keepStatus, bool addQuestionMark);
+  bool ReadProbeByte(unsigned char* byte);
+
+  // Reads a setting in its command form ("TAG$!") so it can be sent back unchanged; false unless the answer is
+  // exactly such a command.
+  bool SaveSetting(const char* tag, TSTRING* saved);
+  void RestoreSetting(const TSTRING& saved);
+  bool CustomDefault(const char* command, TSTRING* reply);
+
+  // Runs call between the pump events; an exception from the application becomes 0 and a log line.
+  template <typename Call>
+  int CallApplication(const char* what, Call&& call);
+  void ReportCallbackFailure(const char* what, const char* detail);
+
+  DeviceSessionLinks m_links;
+  std::unique_ptr<TTRANSFER_STATUS> m_pOwnTransferStatus;  // only when the facade lends none
+  TTRANSFER_STATUS* m_pTransferStatus = nullptr;
+  std::unique_ptr<CSerialCommunicationHandler> m_pCommunicationHandler;
+  std::unique_ptr<TTAG_COMMAND_PROCESSOR> m_pTagProcessor;
+
+  // Line framing of the next open.
+  int m_nDataBits = 8;
+  char m_cParity = 'N';
+  int m_nStopBits = 1;
+
+  int m_nByteTimeoutMs = 300;
+  int m_nReconnectTries = 5;
+  int m_nResponseTimeoutMs = 10000;
+  int m_nTextBlockLimit = 200;
+  int m_nSlidingWindowMs = 5000;
+  int m_nSlidingGrowthMs = 50;
+
+  // Set by identification: the newer platform, which alone takes custom defaults.
+  bool m_bVantorDevice = false;
+
+  std::vector<TSTRING> m_scannerNames;
+  TSTRING m_deviceAddress;
+  bool m_bAddressInUse = false;
+
+  XEventHandler* m_pProgressHandler = nullptr;
+  XEventHandler* m_pProgressWithParametersHandler = nullptr;
+  XEventHandler* m_pProgressWithoutTypeHandler = nullptr;
+  XEventHandler* m_pReceivedDataHandler = nullptr;
+  ProgressWithoutTypeCallback m_pfnProgressWithoutType = nullptr;
+  ProgressCallback m_pfnProgress = nullptr;
+  ProgressWithParametersCallback m_pfnProgressWithParameters = nullptr;
+  ReceivedDataCallback m_pfnReceivedData = nullptr;
+};
