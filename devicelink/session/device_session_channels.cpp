@@ -120,11 +120,14 @@ bool CDeviceSession::Exchange(Channel channel, const char* command, const char* 
 
   // Milliseconds on the steady clock: a limit under a second must not end at once, nor 10 s mean 12.
   const Deadline deadline(static_cast<uint64_t>(m_nResponseTimeoutMs));
-  TSTRING chunk(kReplyChunk + 1);
+  unsigned char chunk[kReplyChunk];
   for (;;) {
-    if (m_pCommunicationHandler->ReadString(&chunk, kReplyChunk, kReplyWaitMs) == 0) return false;
-    if (chunk.size > 0) {
-      out.Append(&chunk);
+    // Up to 10 ms for the first byte, then whatever else the driver holds: the end of a reply is seen as soon as
+    // its last byte is there, not at the end of a fixed wait.
+    unsigned got = m_pCommunicationHandler->Read(chunk, 1, kReplyWaitMs);
+    if (got == 1) got += m_pCommunicationHandler->ReadAvailable(chunk + 1, kReplyChunk - 1);
+    if (got > 0) {
+      out.Append(reinterpret_cast<const char*>(chunk), got);
       if (stopAtFirstData || ends()) return true;
     }
     // A lost port or an Escape would make every further read return at once: stop instead of spinning.

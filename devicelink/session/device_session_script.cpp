@@ -17,11 +17,10 @@ bool IsScriptSpace(char c) {
 }
 
 // Lines split at CR and trimmed; empty lines and "//" comments dropped; the rest joined without separator; one
-// trailing ";" dropped.
-void JoinScript(const char* text, int length, TSTRING* joined) {
+// trailing ";" dropped. False, with the reply emptied, when no command is left.
+bool JoinScript(const char* text, int length, TSTRING* joined, TSTRING* reply) {
   joined->SetSize(0);
-  if (text == nullptr || length <= 0) return;
-  const unsigned n = static_cast<unsigned>(length);
+  const unsigned n = text == nullptr || length <= 0 ? 0u : static_cast<unsigned>(length);
   unsigned lineStart = 0;
   for (unsigned i = 0; i <= n; ++i) {
     if (i < n && text[i] != '\r') continue;
@@ -34,6 +33,9 @@ void JoinScript(const char* text, int length, TSTRING* joined) {
     lineStart = i + 1;
   }
   if (joined->size > 0 && joined->buffer[joined->size - 1] == ';') joined->SetSize(joined->size - 1);
+  if (joined->size > 0) return true;
+  reply->SetSize(0);
+  return false;
 }
 
 char LastChar(const TSTRING& s) {
@@ -95,11 +97,7 @@ bool CDeviceSession::SendScript(const char* text, int length, TSTRING* reply, bo
   TSTRING scratch;
   TSTRING& out = reply != nullptr ? *reply : scratch;
   TSTRING joined;
-  JoinScript(text, length, &joined);
-  if (joined.size == 0) {
-    out.SetSize(0);
-    return true;
-  }
+  if (!JoinScript(text, length, &joined, &out)) return true;  // nothing to send
   const TSTRING commands(joined);
   if (LastChar(joined) != '.') joined.AppendChar('@');
   if (!IsPortOpen()) return false;
@@ -135,11 +133,7 @@ bool CDeviceSession::SendThirdChannelScript(const char* text, int length, TSTRIN
   TSTRING scratch;
   TSTRING& out = reply != nullptr ? *reply : scratch;
   TSTRING joined;
-  JoinScript(text, length, &joined);
-  if (joined.size == 0) {
-    out.SetSize(0);
-    return true;
-  }
+  if (!JoinScript(text, length, &joined, &out)) return true;  // nothing to send
   if (LastChar(joined) != '.') joined.AppendChar('.');
   const bool result = SendThirdChannelCommandWithResponse(joined.buffer, &out);
   TranslateScriptReply(&out);
