@@ -26,6 +26,11 @@ enum : int {
   kTagged = 60,
 };
 
+bool StartsSequence(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  return byte == ']' || byte == 0xFF || byte == kSyn;
+}
+
 // The fixed bytes of the raw-image start after "]": states 1, 2, 3 and 5, 6, 7 expect these.
 constexpr char kRawExpected[] = {'!', '!', ')', 0, 'b', 'T', '('};
 
@@ -75,6 +80,15 @@ int CReceivedDataParser::ProcessReceivedData(TSTRING* input, bool loop) {
       const unsigned room =
           static_cast<unsigned>(m_nTextBlockLimit) + 1u - std::min<unsigned>(m_text.size, m_nTextBlockLimit);
       const unsigned n = std::min(m_pending.size - m_nPendingPos, std::max(room, 1u));
+      AppendText(m_pending.buffer + m_nPendingPos, n);
+      m_nPendingPos += n;
+    } else if (m_nState == kIdle && !StartsSequence(m_pending.buffer[m_nPendingPos])) {
+      // A run of plain text goes to the block in one piece, as far as the block limit allows.
+      const unsigned end = m_pending.size;
+      const unsigned room =
+          static_cast<unsigned>(m_nTextBlockLimit) + 1u - std::min<unsigned>(m_text.size, m_nTextBlockLimit);
+      unsigned n = 1;
+      while (n < room && m_nPendingPos + n < end && !StartsSequence(m_pending.buffer[m_nPendingPos + n])) ++n;
       AppendText(m_pending.buffer + m_nPendingPos, n);
       m_nPendingPos += n;
     } else {
