@@ -103,6 +103,19 @@ TEST(DeviceSessionMenu, ClosedPortAndCancelSendNothing) {
   EXPECT_EQ(status.finished, 1);
   EXPECT_EQ(status.GetNesting(), 0);
 
+  // An Escape ends the wait as well, in both loops.
+  Bench plain(Newer());
+  ASSERT_TRUE(plain.opened);
+  plain.session.SetResponseTimeout(5000);
+  plain.session.SetSlidingWindow(5000, 50);
+  plain.sim.Faults().Arm(Fault::Silence().ForAnswers(2));
+  SetAbortFlag();
+  const auto escaped = Clock::now();
+  EXPECT_FALSE(plain.session.SendMenuCommandWithResponse("C39ENA?.", nullptr, false));
+  EXPECT_FALSE(plain.session.SendMenuCommandSliding("C39ENA?.", nullptr));
+  EXPECT_LT(MsSince(escaped), 4000);
+  ClearAbortFlag();
+
   b.session.ClosePort();
   b.ClearLog();
   TSTRING reply("kept");
