@@ -12,6 +12,7 @@
 #include "devicelink/handler/transfer_codes.h"
 #include "devicelink/image/image_transfer_stream.h"
 #include "devicelink/protocol/ttag_test_port.h"
+#include "devicelink/session/received_data_parser_forwarder.h"
 #include "devicelink/session/received_data_parser_test_support.h"
 #include "devicelink/winutil/win_util.h"
 
@@ -443,6 +444,35 @@ TEST(ReceivedDataParserTagged, AFrameStartClearsTheAbortFlag) {
   rig.Drain();
   EXPECT_FALSE(IsAbortFlagSet());
   ClearAbortFlag();
+}
+
+TEST(ReceivedDataParserForwarder, WiresTextImagesAndTaggedMessagesToTheEngineSlots) {
+  struct Delivery : TTAG_IMAGE_POST_TRANSFER_PROCESSOR {
+    std::vector<std::string> calls;
+    void ProcessTextMessage(int* result, char*, TSTRING* text) override {
+      calls.push_back("text " + std::string(text->buffer, text->size));
+      *result = 1;
+    }
+    void ProcessImage(int* result, char* message, TTAG* tag) override {
+      calls.push_back("image " + std::to_string(*result) + " " + message + " " +
+                      std::to_string(static_cast<TTAG_IMAGE*>(tag)->m_nWidth));
+    }
+  } delivery;
+  rxtest::CScriptedPort port;
+  TTRANSFER_STATUS status;
+  TTAG_COMMAND_PROCESSOR processor(&port, &status, nullptr, &delivery, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
+  CReceivedDataParserForwarder forwarder(&delivery, &processor);
+  int rawEnded = 0;
+  forwarder.SetRawImageEndedCallback([&] { ++rawEnded; });
+  CReceivedDataParser parser(&port, &status, &forwarder);
+  port.Add("ab" + Frame("VRFRESv") + RawImageStream(1, Pixels(8, 2), 8, 2) + Jpeg(8, 8) + "IMGSHP");
+  port.Silence();
+  parser.ProcessReceivedData(nullptr, true);
+  EXPECT_EQ(delivery.calls,
+            (std::vector<std::string>{"text ab", "text VRFRESv", "image 1 Image successfully received 8",
+                                      "image 1 Image successfully received 8"}));
+  EXPECT_EQ(rawEnded, 1);
 }
 
 }  // namespace
