@@ -77,16 +77,14 @@ int CReceivedDataParser::ProcessReceivedData(TSTRING* input, bool loop) {
     if (m_bTextPassThrough) {
       if (m_nState != kIdle) BreakMatch();
       // Taken in pieces so that a block is delivered as soon as it passes the limit.
-      const unsigned room =
-          static_cast<unsigned>(m_nTextBlockLimit) + 1u - std::min<unsigned>(m_text.size, m_nTextBlockLimit);
-      const unsigned n = std::min(m_pending.size - m_nPendingPos, std::max(room, 1u));
+      const unsigned room = TextRoom();
+      const unsigned n = std::min(m_pending.size - m_nPendingPos, room);
       AppendText(m_pending.buffer + m_nPendingPos, n);
       m_nPendingPos += n;
     } else if (m_nState == kIdle && !StartsSequence(m_pending.buffer[m_nPendingPos])) {
       // A run of plain text goes to the block in one piece, as far as the block limit allows.
       const unsigned end = m_pending.size;
-      const unsigned room =
-          static_cast<unsigned>(m_nTextBlockLimit) + 1u - std::min<unsigned>(m_text.size, m_nTextBlockLimit);
+      const unsigned room = TextRoom();
       unsigned n = 1;
       while (n < room && m_nPendingPos + n < end && !StartsSequence(m_pending.buffer[m_nPendingPos + n])) ++n;
       AppendText(m_pending.buffer + m_nPendingPos, n);
@@ -234,6 +232,11 @@ void CReceivedDataParser::StartTaggedMessage() {
   }
   m_nPendingPos += take - 2;
   if (m_pSink != nullptr) m_pSink->OnTaggedFrame(frame.buffer, static_cast<int>(take));
+}
+
+unsigned CReceivedDataParser::TextRoom() const {
+  const auto limit = static_cast<unsigned>(m_nTextBlockLimit);
+  return m_text.size > limit ? 1u : limit + 1u - m_text.size;
 }
 
 void CReceivedDataParser::AppendText(const char* data, unsigned length) {

@@ -117,6 +117,9 @@ class CReceivedDataParser {
   void DiscardInput();
   bool ReadRawPixels(int depth, long long pixelCount, TSTRING* bytes);
   void DeliverImage(TTAG_IMAGE* image, int status, const char* text);
+  void DeliverCorruptImage(const char* text);
+  // Bytes the text block takes before it passes the limit (at least 1).
+  [[nodiscard]] unsigned TextRoom() const;
 
   CCommunicationHandler* m_pPort;
   TTRANSFER_STATUS* m_pStatus;

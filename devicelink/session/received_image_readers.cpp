@@ -100,6 +100,13 @@ void CReceivedDataParser::DeliverImage(TTAG_IMAGE* image, int status, const char
   if (m_pSink != nullptr) m_pSink->OnReceivedImage(image, status, text);
 }
 
+// A failed image is still delivered, empty, so the application learns of the failure.
+void CReceivedDataParser::DeliverCorruptImage(const char* text) {
+  TIMAGE empty;
+  empty.m_nWidth = empty.m_nHeight = 0;
+  DeliverImage(&empty, kReceivedImageCorrupt, text);
+}
+
 bool CReceivedDataParser::ReceiveRawImage(int depth) {
   ScopedTransfer transfer(m_pStatus, TRANSFER_IMAGE_RECEIVED);
 
@@ -117,9 +124,7 @@ bool CReceivedDataParser::ReceiveRawImage(int depth) {
   // A cut or damaged header says nothing about the pixels: none are read, and the failure is reported.
   ImageTransferHeader parsed;
   if (got < kRawHeaderRest || !ParseImageTransferHeader(header, sizeof header, &parsed)) {
-    TIMAGE empty;
-    empty.m_nWidth = empty.m_nHeight = 0;
-    DeliverImage(&empty, kReceivedImageCorrupt, kCorruptRawImageText);
+    DeliverCorruptImage(kCorruptRawImageText);
     return true;
   }
 
@@ -142,9 +147,7 @@ bool CReceivedDataParser::ReceiveRawImage(int depth) {
       return true;
     }
   }
-  TIMAGE empty;
-  empty.m_nWidth = empty.m_nHeight = 0;
-  DeliverImage(&empty, kReceivedImageCorrupt, kCorruptRawImageText);
+  DeliverCorruptImage(kCorruptRawImageText);
   return true;
 }
 
@@ -247,8 +250,6 @@ bool CReceivedDataParser::ReceiveJpegImage() {
       return true;
     }
   }
-  TIMAGE empty;
-  empty.m_nWidth = empty.m_nHeight = 0;
-  DeliverImage(&empty, kReceivedImageCorrupt, kCorruptJpegImageText);
+  DeliverCorruptImage(kCorruptJpegImageText);
   return true;
 }
