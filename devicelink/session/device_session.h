@@ -104,18 +104,43 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   bool SetDeviceAddress(const TSTRING* name);
   bool GetDeviceAddress(TSTRING* out) const;
   bool CheckDeviceAddress();
+  // With requery set the device is identified first (device_session_identify.cpp).
+  bool SetDeviceAddress(const TSTRING* name, bool requery);
+  bool CheckDeviceAddress(bool requery);
   [[nodiscard]] bool IsDeviceAddressInUse() const { return m_bAddressInUse; }
   // Asks the base station for the names of its scanners ("LSTSCN.") and decides the address anew; false when the
   // device gave no list (the list is then empty).
   bool ReadScannerNames();
   [[nodiscard]] int GetScannerCount() const { return static_cast<int>(m_scannerNames.size()); }
   bool GetScannerName(int index, TSTRING* out) const;
+  int GetScannerCount(bool requery);
+  bool GetScannerName(int index, TSTRING* out, bool requery);
 
   // Newer platform only: writes the command as a custom default under the permission setting, which is restored.
   bool WriteCustomDefaultWithResponse(const char* command, TSTRING* reply);
   bool WriteCustomDefault(const char* command);
   bool SendScript(const char* text, int length, TSTRING* reply, bool alsoApply);
   bool SendThirdChannelScript(const char* text, int length, TSTRING* reply);
+
+  // --- identification and baud-rate detection (device_session_identify.cpp) -------------------------------------
+  // Probes the device and asks what it is; sets the capability facts and the scanner names. The beeper, switched
+  // off for the questions, is switched on again on every path once it was switched off. True when the whole
+  // sequence ran through.
+  bool DetermineDeviceType();
+  // Identifies the device at the current rate and, with tryAllBaudRates, at every rate the port supports, from
+  // the fastest down, reporting each attempt as progress of transfer type 37. 1 the port is not open, 2 no device
+  // found (the port is back at its rate), 3 found; *baudOut (when given) receives the port's rate at the end.
+  int AutoDetectBaudRate(bool tryAllBaudRates, int* baudOut);
+  // The capability facts of the last identification; with requery set the device is identified first.
+  bool IsVantorDevice(bool requery);
+  bool IsImagerDevice(bool requery);
+  bool Is2DDevice(bool requery);
+  bool IsPdfDevice(bool requery);
+  bool HasImageQuality(bool requery);
+  bool HasScripting(bool requery);
+  // Asks the imager for its sensor width and height ("IMGMXX", "IMGMXY") and keeps them; the outputs (either may
+  // be null) are written only on success.
+  bool GetImageSensorSize(int* width, int* height);
 
   // --- calls into the application (device_session_notify.cpp) ----------------------------------------------------
   // Each returns the handler's result, or without a handler its default (1 for the two "go on" reports, else 0).
@@ -149,8 +174,6 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   int CallReceivedDataCallback(int dataType, void* data, int size);
 
  private:
-  friend struct DeviceSessionTestAccess;
-
   enum class Channel { Menu, NonMenu, Third };
 
   // Frames command (and, on the non-menu channel, argument) for the channel, address prefix included.
@@ -167,6 +190,13 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   bool SaveSetting(const char* tag, TSTRING* saved);
   void RestoreSetting(const TSTRING& saved);
   bool CustomDefault(const char* command, TSTRING* reply);
+
+  // Steps of identification between the beeper's off and on; false when one that must succeed failed.
+  bool AskDeviceIdentity();
+  // One sensor dimension: the leading number of the answer to "IMGMXX?." (or, empty, to the bare "IMGMXX.").
+  bool QuerySensorDimension(const char* tag, int* value);
+  // The fact, read after a new identification when requery is set.
+  bool FactAfter(bool requery, const bool& fact);
 
   // Runs call between the pump events; an exception from the application becomes 0 and a log line.
   template <typename Call>
@@ -191,8 +221,16 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   int m_nSlidingWindowMs = 5000;
   int m_nSlidingGrowthMs = 50;
 
-  // Set by identification: the newer platform, which alone takes custom defaults.
+  // Capability facts, set by identification. The newer platform alone takes custom defaults.
   bool m_bVantorDevice = false;
+  bool m_bImagerDevice = false;
+  bool m_b2DDevice = false;
+  bool m_bPdfDevice = false;
+  bool m_bImageQuality = false;
+  bool m_bScripting = false;
+  // What the imager reported; the last column and row of a 640 x 480 sensor until then.
+  int m_nSensorWidth = 639;
+  int m_nSensorHeight = 479;
 
   std::vector<TSTRING> m_scannerNames;
   TSTRING m_deviceAddress;

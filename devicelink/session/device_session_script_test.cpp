@@ -68,7 +68,8 @@ TEST(DeviceSessionCustomDefaults, WrittenUnderThePermissionWhichIsRestored) {
   EXPECT_FALSE(b.session.WriteCustomDefault("C39ENA0"));  // only on the newer platform
   EXPECT_TRUE(b.sim.Log().Received().empty());
 
-  DeviceSessionTestAccess::SetVantorDevice(b.session, true);
+  ASSERT_TRUE(b.session.DetermineDeviceType());
+  b.ClearLog();
   TSTRING reply;
   EXPECT_TRUE(b.session.WriteCustomDefaultWithResponse("C39ENA0", &reply));
   EXPECT_EQ(Printable(Text(reply)), Printable("C39ENA0" + ACK + "@"));
@@ -92,7 +93,8 @@ TEST(DeviceSessionCustomDefaults, WrittenUnderThePermissionWhichIsRestored) {
 TEST(DeviceSessionScript, LinesJoinedWrittenAsCustomDefaultsAndThePermissionRestoredOnEveryPath) {
   Bench b(std::make_shared<devsim::NewerImager>());
   ASSERT_TRUE(b.opened);
-  DeviceSessionTestAccess::SetVantorDevice(b.session, true);
+  ASSERT_TRUE(b.session.DetermineDeviceType());
+  b.ClearLog();
   const std::string script = "MNUBEP0;\r// note\r\r  C39ENA0;\n\r";
   TSTRING reply;
   ASSERT_TRUE(b.session.SendScript(script.data(), static_cast<int>(script.size()), &reply, true));

@@ -14,11 +14,6 @@
 #include "tests/devsim/device_simulator.h"
 #include "tests/devsim/personalities.h"
 
-// Reaches the facts that identification sets, so engine paths gated by them can be driven without it.
-struct DeviceSessionTestAccess {
-  static void SetVantorDevice(CDeviceSession& session, bool on) { session.m_bVantorDevice = on; }
-};
-
 namespace device_session_test {
 
 using namespace std::chrono_literals;
