@@ -3,6 +3,7 @@
 #include "devicelink/handler/transfer_status.h"
 #include "devicelink/protocol/tag_command_processor.h"
 #include "devicelink/serial/serial_communication_handler.h"
+#include "devicelink/session/received_data_parser_forwarder.h"
 
 CDeviceSession::CDeviceSession(const DeviceSessionLinks& links)
     : m_links(links), m_pCommunicationHandler(std::make_unique<CSerialCommunicationHandler>()) {
@@ -12,10 +13,17 @@ CDeviceSession::CDeviceSession(const DeviceSessionLinks& links)
       m_pCommunicationHandler.get(), m_pTransferStatus, this, this, m_links.scriptProcessor,
       m_links.scriptHostCommandProcessor, m_links.scriptHostDataProcessor, this, m_links.fileProcessor,
       m_links.codeProcessor);
+  m_pReceivedDataForwarder =
+      std::make_unique<CReceivedDataParserForwarder>(m_links.imageDelivery, m_pTagProcessor.get());
+  m_pReceivedDataParser = std::make_unique<CReceivedDataParser>(m_pCommunicationHandler.get(), m_pTransferStatus,
+                                                                m_pReceivedDataForwarder.get());
+  m_pReceivedDataParser->SetTextBlockLimit(m_nTextBlockLimit);
 }
 
 // The processor refers to the port, so it goes first; the handler closes the port when it goes.
 CDeviceSession::~CDeviceSession() {
+  m_pReceivedDataParser.reset();
+  m_pReceivedDataForwarder.reset();
   m_pTagProcessor.reset();
   m_pCommunicationHandler.reset();
 }

@@ -18,8 +18,10 @@
 #include "devicelink/handler/post_transfer_processors.h"
 #include "devicelink/handler/reader_device_event_processor.h"
 #include "devicelink/session/device_session_links.h"
+#include "devicelink/session/received_data_parser.h"
 #include "devicelink/strings/tstring.h"
 
+class CReceivedDataParserForwarder;
 class CSerialCommunicationHandler;
 class TTAG_COMMAND_PROCESSOR;
 class TTRANSFER_STATUS;
@@ -64,10 +66,7 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   void SetReconnectTries(int tries) { m_nReconnectTries = tries < 0 ? 0 : tries; }
   void SetResponseTimeout(int ms) { m_nResponseTimeoutMs = ms < 0 ? 0 : ms; }
   [[nodiscard]] int GetResponseTimeout() const { return m_nResponseTimeoutMs; }
-  bool SetTextBlockLimit(int bytes) {
-    m_nTextBlockLimit = bytes < 0 ? 0 : bytes;
-    return true;
-  }
+  bool SetTextBlockLimit(int bytes);
   [[nodiscard]] int GetTextBlockLimit() const { return m_nTextBlockLimit; }
   // Base window of the sliding reply loop (5000 ms), and what every poll that brought data adds to it (50 ms).
   void SetSlidingWindow(int baseMs, int growthMs) {
@@ -121,6 +120,29 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   bool WriteCustomDefault(const char* command);
   bool SendScript(const char* text, int length, TSTRING* reply, bool alsoApply);
   bool SendThirdChannelScript(const char* text, int length, TSTRING* reply);
+
+  // --- received data (device_session_received.cpp) --------------------------------------------------------------
+  // What the device sends on its own: text in blocks and images to the facade's delivery target, tagged messages
+  // to the tag processor. Returns the size of the text block delivered at the end (0 when none).
+  int ProcessReceivedData(TSTRING* input, bool loop);
+  bool ReceiveRawImage(int depth);
+  bool ReceiveJpegImage();
+  // Escape mode: the parser sends ESC bursts and waits only briefly for each byte.
+  void StartEscapeMode();
+  void StopEscapeMode();
+  [[nodiscard]] bool IsEscapeMode() const { return m_bEscapeMode; }
+  void SetReceivedTextPassThrough(bool on);
+  [[nodiscard]] bool IsReceivedTextPassThrough() const { return m_bTextPassThrough; }
+  // The six TranslateForDisplay flags for received text; the pass-through last given is applied again.
+  void SetReceivedTextTranslationParameters(bool translateControls, bool controlsAsHex, bool backslashStyle,
+                                            bool translatePrintable, bool translateHigh, bool breakAfterCrLf);
+  [[nodiscard]] bool IsReceivedDataParserBusy() const;
+  // Tagged text and decoded data pass on to the facade's delivery target unchanged.
+  void ProcessTextMessage(int* result, char* message, TSTRING* text) override;
+  void ProcessDecodeResult(int* result, char* message, TTAG* tag) override;
+  void ProcessDecodeAck(int* result, char* message, TTAG* tag) override;
+  // The parser's waits; tests set them short.
+  void SetReceivedDataTimeouts(const CReceivedDataParser::Timeouts& timeouts);
 
   // --- identification and baud-rate detection (device_session_identify.cpp) -------------------------------------
   // Probes the device and asks what it is; sets the capability facts and the scanner names. The beeper, switched
@@ -208,6 +230,9 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   TTRANSFER_STATUS* m_pTransferStatus = nullptr;
   std::unique_ptr<CSerialCommunicationHandler> m_pCommunicationHandler;
   std::unique_ptr<TTAG_COMMAND_PROCESSOR> m_pTagProcessor;
+  // The parser refers to the port and, through the forwarder, to the tag processor.
+  std::unique_ptr<CReceivedDataParserForwarder> m_pReceivedDataForwarder;
+  std::unique_ptr<CReceivedDataParser> m_pReceivedDataParser;
 
   // Line framing of the next open.
   int m_nDataBits = 8;
@@ -220,6 +245,8 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   int m_nTextBlockLimit = 200;
   int m_nSlidingWindowMs = 5000;
   int m_nSlidingGrowthMs = 50;
+  bool m_bEscapeMode = false;
+  bool m_bTextPassThrough = false;
 
   // Capability facts, set by identification. The newer platform alone takes custom defaults.
   bool m_bVantorDevice = false;
