@@ -7,6 +7,7 @@
 #include "devicelink/serial/serial_communication_handler.h"
 #include "devicelink/session/device_session.h"
 #include "devicelink/session/device_session_internal.h"
+#include "devicelink/session/reply_sorter.h"
 #include "devicelink/winutil/win_util.h"
 
 using device_session::CommandScope;
@@ -28,10 +29,6 @@ constexpr unsigned kReplyWaitMs = 10;
 constexpr unsigned kSlidingChunk = 9999;
 constexpr unsigned kSlidingSliceMs = 10;
 
-bool IsStatus(char c) {
-  return c == DEVICE_ACK || c == DEVICE_ENQ || c == DEVICE_NAK;
-}
-
 bool IsMenuTerminator(char c) {
   return c == '!' || c == '&' || c == '.' || c == '@';
 }
@@ -48,10 +45,6 @@ bool AsksCommandForm(const char* command) {
 
 bool StartsWithMenuIntro(const char* command) {
   return std::strncmp(command, kMenuIntro, kMenuIntroLength) == 0;
-}
-
-char Last(const TSTRING& s, unsigned back) {
-  return s.buffer[s.size - 1 - back];
 }
 
 }  // namespace
@@ -104,19 +97,10 @@ bool CDeviceSession::Exchange(Channel channel, const char* command, const char* 
   if (m_pCommunicationHandler->WriteString(&frame) == 0) return false;
 
   const bool commandForm = AsksCommandForm(command);
-  const auto ends = [&] {
-    if (out.size < 2) return false;
-    const char last = Last(out, 0);
-    switch (channel) {
-      case Channel::Menu:
-        return IsMenuTerminator(last) && (IsStatus(Last(out, 1)) || commandForm);
-      case Channel::Third:
-        return IsThirdChannelTerminator(last) && (IsStatus(Last(out, 1)) || commandForm);
-      case Channel::NonMenu:
-        return last == CR;
-    }
-    return false;
-  };
+  const DeviceReplyChannel rule = channel == Channel::Menu    ? DeviceReplyChannel::Menu
+                                  : channel == Channel::Third ? DeviceReplyChannel::Third
+                                                              : DeviceReplyChannel::NonMenu;
+  const auto ends = [&] { return SortDeviceReply(rule, out.buffer, out.size, commandForm) != DeviceReplyEnd::Open; };
 
   // Milliseconds on the steady clock: a limit under a second must not end at once, nor 10 s mean 12.
   const Deadline deadline(static_cast<uint64_t>(m_nResponseTimeoutMs));
@@ -181,8 +165,7 @@ bool CDeviceSession::SendMenuCommandSliding(const char* command, TSTRING* reply)
   }
 
   const auto ends = [&] {
-    return out.size >= 2 && (Last(out, 0) == '.' || Last(out, 0) == '&' || Last(out, 0) == '!') &&
-           IsStatus(Last(out, 1));
+    return SortDeviceReply(DeviceReplyChannel::Sliding, out.buffer, out.size, false) != DeviceReplyEnd::Open;
   };
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();

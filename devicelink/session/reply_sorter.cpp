@@ -1,0 +1,40 @@
+#include "devicelink/session/reply_sorter.h"
+
+#include "devicelink/session/device_session.h"
+
+namespace {
+
+bool IsTerminator(DeviceReplyChannel channel, char c) {
+  switch (channel) {
+    case DeviceReplyChannel::Menu:
+      return c == '!' || c == '&' || c == '.' || c == '@';
+    case DeviceReplyChannel::Third:
+      return c == '!' || c == '.';
+    case DeviceReplyChannel::Sliding:
+      return c == '!' || c == '&' || c == '.';
+    case DeviceReplyChannel::NonMenu:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+DeviceReplyEnd SortDeviceReply(DeviceReplyChannel channel, const char* reply, std::size_t size, bool commandForm) {
+  if (reply == nullptr || size < 2) return DeviceReplyEnd::Open;
+  const char last = reply[size - 1];
+  if (channel == DeviceReplyChannel::NonMenu) return last == '\r' ? DeviceReplyEnd::LineEnd : DeviceReplyEnd::Open;
+  if (!IsTerminator(channel, last)) return DeviceReplyEnd::Open;
+  switch (reply[size - 2]) {
+    case DEVICE_ACK:
+      return DeviceReplyEnd::Ack;
+    case DEVICE_ENQ:
+      return DeviceReplyEnd::Enq;
+    case DEVICE_NAK:
+      return DeviceReplyEnd::Nak;
+    default:
+      break;
+  }
+  // The whole-table loop never asks for a command form.
+  return commandForm && channel != DeviceReplyChannel::Sliding ? DeviceReplyEnd::CommandForm : DeviceReplyEnd::Open;
+}

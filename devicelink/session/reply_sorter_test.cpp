@@ -1,0 +1,46 @@
+// The channels' end rule over hand-made replies: each status byte sorted, the command form, and the terminators
+// each channel does not accept.
+#include "devicelink/session/reply_sorter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ReplySorter, SortsEachChannelsEndings) {
+  using C = DeviceReplyChannel;
+  using E = DeviceReplyEnd;
+  struct Row {
+    int index;
+    C channel;
+    std::string reply;
+    bool commandForm;
+    E end;
+  };
+  const Row rows[] = {
+      {0, C::Menu, "C39ENA0\x06.", false, E::Ack},
+      {1, C::Menu, "XYZXYZ1\x05.", false, E::Enq},
+      {2, C::Menu, "232RXT9\x15!", false, E::Nak},
+      {3, C::Menu, "A\x06;B\x05@", false, E::Enq},   // the last entry's status ends a batch
+      {4, C::Menu, "C39ENA0\x06;", false, E::Open},  // ";" joins entries of a batch
+      {5, C::Menu, "TRGMOD0!", true, E::CommandForm},
+      {6, C::Menu, "TRGMOD0!", false, E::Open},
+      {7, C::Menu, "\x06.", false, E::Ack},
+      {8, C::Menu, ".", true, E::Open},  // too short to be a reply
+      {9, C::Third, "X\x06&", false, E::Open},
+      {10, C::Third, "X\x15.", false, E::Nak},
+      {11, C::Sliding, "X\x06@", false, E::Open},  // "@" does not end the whole-table loop
+      {12, C::Sliding, "X0!", true, E::Open},      // nor does a command form
+      {13, C::Sliding, "X\x06&", false, E::Ack},
+      {14, C::NonMenu, "DEVICETYPE\r", false, E::LineEnd},
+      {15, C::NonMenu, "A\x06.", false, E::Open},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(SortDeviceReply(row.channel, row.reply.data(), row.reply.size(), row.commandForm), row.end)
+        << "row " << row.index;
+  }
+  EXPECT_EQ(SortDeviceReply(C::Menu, nullptr, 0, true), E::Open);
+}
+
+}  // namespace
