@@ -99,6 +99,13 @@ TEST(DeviceSessionReceived, EngineSettingsReachTheParser) {
   ASSERT_EQ(r.delivery.texts.size(), 1u);
   EXPECT_EQ(r.delivery.texts[0].substr(0, 8), "]!!)8bT(");
   EXPECT_NE(r.delivery.texts[0], "]!!)8bT(\r");
+
+  // Escape mode reaches the parser: it sends its ESC burst to the device.
+  r.bench.ClearLog();
+  r.bench.session.StartEscapeMode();
+  r.bench.session.ProcessReceivedData(nullptr, false);
+  r.bench.session.StopEscapeMode();
+  EXPECT_EQ(r.bench.Received(std::string(20, '\x1B')), std::string(20, '\x1B'));
 }
 
 TEST(DeviceSessionReceived, TaggedMessagesGoThroughTheEngineTagProcessor) {
