@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "devicelink/handler/post_transfer_processors.h"
+#include "devicelink/image/image_transfer_stream.h"
+#include "devicelink/image/ttag_image.h"
 #include "devicelink/protocol/ttag_test_port.h"
 #include "devicelink/session/device_session_test_support.h"
 
@@ -19,6 +21,13 @@ struct Delivery : TTAG_IMAGE_POST_TRANSFER_PROCESSOR {
     texts.push_back(Text(*text));
     *result = 1;
   }
+  void ProcessImage(int* result, char*, TTAG* tag) override {
+    const auto* image = static_cast<TTAG_IMAGE*>(tag);
+    images.push_back(std::to_string(*result) + " " + std::to_string(image->m_nWidth) + "x" +
+                     std::to_string(image->m_nHeight) + ":" +
+                     std::string(image->m_pImageData->buffer, image->m_pImageData->size));
+  }
+  std::vector<std::string> images;  // result, size and pixels of each
   [[nodiscard]] std::size_t Total() const {
     std::size_t n = 0;
     for (const auto& t : texts) n += t.size();
@@ -114,6 +123,24 @@ TEST(DeviceSessionReceived, TaggedMessagesGoThroughTheEngineTagProcessor) {
   r.bench.sim.Push(devsim::ToBytes("ab" + Frame("VRFREShello") + "cd"));
   r.ReceiveUntil(15);
   EXPECT_EQ(r.delivery.texts, (std::vector<std::string>{"ab", "VRFREShello", "cd"}));
+}
+
+TEST(DeviceSessionReceived, RawImageInTheMiddleOfTextIsDecodedAndDelivered) {
+  ReceivingBench r;
+  ASSERT_TRUE(r.bench.opened);
+  const int width = 13, height = 5;
+  std::string pixels;
+  for (int i = 0; i < width * height; ++i) pixels.push_back(static_cast<char>(i * 37 & 0xFF));
+  TSTRING in(pixels.data(), static_cast<unsigned>(pixels.size()));
+  BITSTRING stream(16, true);
+  ASSERT_TRUE(BuildImageTransferStream(&stream, &in, true, width, height, 8, 128, 0, 0, width - 1, height - 1, 1));
+  // The grey stream ends with CR LF, which comes as text after the image.
+  r.bench.sim.Push(devsim::ToBytes("scan" + std::string(stream.buffer, stream.size) + "after"));
+  r.ReceiveUntil(std::string("scan\r\nafter").size());
+  std::string text;
+  for (const auto& t : r.delivery.texts) text += t;
+  EXPECT_EQ(Printable(text), Printable("scan\r\nafter"));
+  EXPECT_EQ(r.delivery.images, std::vector<std::string>{"1 13x5:" + pixels});
 }
 
 }  // namespace
