@@ -18,6 +18,7 @@
 #include "devicelink/handler/post_transfer_processors.h"
 #include "devicelink/handler/reader_device_event_processor.h"
 #include "devicelink/session/device_session_links.h"
+#include "devicelink/session/image_items.h"
 #include "devicelink/session/received_data_parser.h"
 #include "devicelink/strings/tstring.h"
 
@@ -164,6 +165,19 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   // be null) are written only on success.
   bool GetImageSensorSize(int* width, int* height);
 
+  // --- imaging configuration items (device_session_imaging.cpp) --------------------------------------------------
+  // Newer-platform imagers only (0 elsewhere or with the port closed). 1 done; 0 wrong size, failed exchange, or
+  // (writing) an item the device refused with NAK or ENQ, which keeps its last-known value.
+  int ReadConfigItem(SetupType_t source, ConfigItems_t item, void* values);
+  int WriteConfigItem(ConfigItems_t item, void* values);
+  int ReadAcquisitionItems(char query, _tagIMAGE_ACQUISITION* values);
+  int ReadTransferItems(char query, _tagIMAGE_TRANSFER* values);
+  int WriteAcquisitionItems(_tagIMAGE_ACQUISITION* values);
+  int WriteTransferItems(_tagIMAGE_TRANSFER* values);
+  ConfigItemReplyResult ParseConfigItemReply(const TSTRING& reply);
+  // What the device last confirmed, one record of each kind for the whole process.
+  static ConfigItemRecords& LastKnownConfigItems();
+
   // --- calls into the application (device_session_notify.cpp) ----------------------------------------------------
   // Each returns the handler's result, or without a handler its default (1 for the two "go on" reports, else 0).
   // A handler that throws is reported through the transfer status's LogMessage and gives 0: not delivered, stop.
@@ -217,6 +231,10 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   bool AskDeviceIdentity();
   // One sensor dimension: the leading number of the answer to "IMGMXX?." (or, empty, to the bare "IMGMXX.").
   bool QuerySensorDimension(const char* tag, int* value);
+  bool IsConfigItemDevice();
+  bool SendConfigItems(const std::string& command, ConfigItemReplyResult* result);
+  void ResetLastKnownWindow();
+  static void CopyTransferFields(const _tagIMAGE_TRANSFER& from, int32_t mask, _tagIMAGE_TRANSFER* to);
   // The fact, read after a new identification when requery is set.
   bool FactAfter(bool requery, const bool& fact);
 

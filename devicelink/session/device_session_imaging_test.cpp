@@ -1,0 +1,210 @@
+// The imager's configuration items: the reply parser over hand-built replies, and reads and writes end to end
+// against the simulated newer imager, whose answers to the item batches are scripted per test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "devicelink/session/device_session_test_support.h"
+#include "devicelink/session/image_items.h"
+#include "tests/devsim/rule.h"
+
+using namespace device_session_test;
+
+namespace {
+
+std::string Menu(const std::string& command) {
+  return kMenu + command;
+}
+
+struct ParseRow {
+  int line;
+  std::string reply;
+  bool refused;
+  int32_t SNPLED, SNPGAN, SNPEXP, SNPAIM, SNPSTY;
+};
+
+TEST(ConfigItemReply, AcknowledgedItemsUpdateTheLastKnownValuesAndRefusedOnesDoNot) {
+  const ParseRow rows[] = {
+      {__LINE__, "SNPLED1" + ACK + ";SNPGAN5" + ACK + ".", false, 1, 5, -1, 0, 0},
+      {__LINE__, "SNPLED1" + ACK + ",GAN5" + ACK + ".", false, 1, 5, -1, 0, 0},
+      {__LINE__, "SNPAIM1" + ACK + ".", false, 0, 1, -1, 1, 0},
+      // The sign is kept.
+      {__LINE__, "SNPEXP-25" + ACK + ";SNPSTY3" + ACK + ".", false, 0, 1, -25, 0, 3},
+      // A value the device refused, a command it does not know, a number too big and an item cut off.
+      {__LINE__, "SNPLED7" + NAK + ",GAN9" + ACK + ".", true, 0, 9, -1, 0, 0},
+      {__LINE__, "SNPLED7" + ENQ + ".", true, 0, 1, -1, 0, 0},
+      {__LINE__, "SNPEXP99999999999" + ACK + ".", true, 0, 1, -1, 0, 0},
+      {__LINE__, "SNPGAN4", true, 0, 1, -1, 0, 0},
+      // Tags the items do not carry, and a group too short to inherit from.
+      {__LINE__, "IMGMXX640" + ACK + ";XYZ" + ACK + ",A" + ACK + ".", false, 0, 1, -1, 0, 0},
+  };
+  for (const ParseRow& row : rows) {
+    SCOPED_TRACE(row.line);
+    ConfigItemRecords records;
+    const ConfigItemReplyResult result = ParseConfigItemReply(row.reply.data(), row.reply.size(), records);
+    EXPECT_TRUE(result.found);
+    EXPECT_EQ(result.refused, row.refused);
+    const _tagIMAGE_ACQUISITION& a = records.acquisition;
+    EXPECT_EQ(a.SNPLED, row.SNPLED);
+    EXPECT_EQ(a.SNPGAN, row.SNPGAN);
+    EXPECT_EQ(a.SNPEXP, row.SNPEXP);
+    EXPECT_EQ(a.SNPAIM, row.SNPAIM);
+    EXPECT_EQ(a.SNPSTY, row.SNPSTY);
+  }
+}
+
+TEST(ConfigItemReply, TransferCodingsAndOversizedReplies) {
+  ConfigItemRecords records;
+  const std::string reply = "IMGFMT9" + ACK + ",HIS0" + ACK + ",ROT2" + ACK + ",INF3" + ACK + ",BPP-1" + ACK + ".";
+  EXPECT_FALSE(ParseConfigItemReply(reply.data(), reply.size(), records).refused);
+  EXPECT_EQ(records.transfer.IMGFMT, 1);
+  EXPECT_FALSE(records.transfer.IMGHIS);
+  EXPECT_TRUE(records.transfer.IMGROT);
+  EXPECT_TRUE(records.transfer.IMGINF);
+  EXPECT_EQ(records.transfer.IMGBPP, -1);
+  for (const auto& [device, coded] : {std::pair{"5", 0}, {"6", 2}, {"7", 2}}) {
+    const std::string one = std::string("IMGFMT") + device + ACK + ".";
+    ParseConfigItemReply(one.data(), one.size(), records);
+    EXPECT_EQ(records.transfer.IMGFMT, coded) << device;
+  }
+
+  ConfigItemRecords untouched;
+  std::string big(4097, 'x');
+  big.replace(0, 8, "SNPLED1" + ACK);
+  EXPECT_FALSE(ParseConfigItemReply(big.data(), big.size(), untouched).found);
+  EXPECT_EQ(untouched.acquisition.SNPLED, 0);
+  EXPECT_FALSE(ParseConfigItemReply(nullptr, 0, untouched).found);
+}
+
+// The newer imager with its item batches answered as given; the last-known records start fresh.
+struct ItemBench : Bench {
+  ItemBench() : Bench(std::make_shared<devsim::NewerImager>()) { CDeviceSession::LastKnownConfigItems() = {}; }
+  void Answer(const std::string& command, const std::string& reply) {
+    sim.Rules().Add(devsim::Rule::Exact(Menu(command)).Answer(reply).Times(1));
+  }
+};
+
+TEST(ConfigItems, ReadAcquisitionCurrentValuesInTheDeviceOrderWithHostBytes) {
+  ItemBench b;
+  ASSERT_TRUE(b.opened);
+  b.Answer("SNPLED?;SNPGAN?;SNPEXP?;SNPSTY?.",
+           "SNPLED1" + ACK + ";SNPGAN4" + ACK + ";SNPEXP-200" + ACK + ";SNPSTY2" + ACK + ".");
+  CDeviceSession::LastKnownConfigItems().acquisition.host = 7;
+  _tagIMAGE_ACQUISITION values{};
+  values.size = 48;
+  values.mask = 0x168 | ACQ_RESERVED | ACQ_HOST;
+  values.reserved = 9;
+  values.SNPWHT = 123;  // not asked for, left alone
+  ASSERT_EQ(b.session.ReadConfigItem(SETUP_CURRENT, CONFIG_IMAGE_ACQUISITION, &values), 1);
+  EXPECT_EQ(values.SNPLED, 1);
+  EXPECT_EQ(values.SNPGAN, 4);
+  EXPECT_EQ(values.SNPEXP, -200);
+  EXPECT_EQ(values.SNPSTY, 2);
+  EXPECT_EQ(values.SNPWHT, 123);
+  EXPECT_EQ(values.reserved, 0);
+  EXPECT_EQ(values.host, 7);
+
+  // Defaults: the whole group at once, host byte 0.
+  b.Answer("SNP^.", "SNPWHT0" + ACK + ",DEL1" + ACK + ",TRY2" + ACK + ",LED0" + ACK + ",AIM1" + ACK + ",GAN1" + ACK +
+                        ",EXP-1" + ACK + ",FRM30" + ACK + ",STY0" + ACK + ".");
+  values.mask = 0x1FF | ACQ_HOST;
+  ASSERT_EQ(b.session.ReadConfigItem(SETUP_DEFAULT, CONFIG_IMAGE_ACQUISITION, &values), 1);
+  EXPECT_EQ(values.SNPTRY, 2);
+  EXPECT_EQ(values.SNPAIM, 1);
+  EXPECT_EQ(values.SNPEXP, -1);
+  EXPECT_EQ(values.host, 0);
+}
+
+TEST(ConfigItems, AWriteTheDeviceRefusesFailsAndKeepsTheLastKnownValue) {
+  ItemBench b;
+  ASSERT_TRUE(b.opened);
+  // SNPAIM is never written; SNPWHT and SNPDEL are taken from the caller once acknowledged.
+  b.Answer("SNPWHT-5;SNPDEL7;SNPLED1;SNPGAN99.",
+           "SNPWHT-5" + ACK + ";SNPDEL7" + NAK + ";SNPLED1" + ACK + ";SNPGAN99" + NAK + ".");
+  _tagIMAGE_ACQUISITION values{};
+  values.size = 48;
+  values.mask = ACQ_SNPWHT | ACQ_SNPDEL | ACQ_SNPLED | ACQ_SNPGAN | ACQ_SNPAIM;
+  values.SNPWHT = -5;
+  values.SNPDEL = 7;
+  values.SNPLED = 1;
+  values.SNPGAN = 99;
+  EXPECT_EQ(b.session.WriteConfigItem(CONFIG_IMAGE_ACQUISITION, &values), 0);
+  const _tagIMAGE_ACQUISITION& known = CDeviceSession::LastKnownConfigItems().acquisition;
+  EXPECT_EQ(known.SNPWHT, -5);
+  EXPECT_EQ(known.SNPDEL, -1);
+  EXPECT_EQ(known.SNPLED, 1);
+  EXPECT_EQ(known.SNPGAN, 1);
+  EXPECT_EQ(values.SNPGAN, 1);  // the caller sees what the device still holds
+
+  // All acknowledged: success.
+  b.Answer("SNPGAN3.", "SNPGAN3" + ACK + ".");
+  values.mask = ACQ_SNPGAN;
+  values.SNPGAN = 3;
+  EXPECT_EQ(b.session.WriteConfigItem(CONFIG_IMAGE_ACQUISITION, &values), 1);
+  EXPECT_EQ(known.SNPGAN, 3);
+}
+
+TEST(ConfigItems, TransferWriteCodesItsValuesAndUnreportedWindowIsTheWholeSensor) {
+  ItemBench b;
+  ASSERT_TRUE(b.opened);
+  b.Answer("IMGWNL0;IMGWNT10;IMGWNR99;IMGWNB-1;IMGHIS0;IMGFMT9;IMGEDG-3;IMGINF1;IMGROT2.",
+           "IMGWNL0" + ACK + ",WNT10" + ACK + ",WNR99" + ACK + ",WNB-1" + ACK + ",HIS0" + ACK + ",FMT9" + ACK +
+               ",EDG-3" + ACK + ",INF1" + ACK + ",ROT2" + ACK + ".");
+  _tagIMAGE_TRANSFER values{};
+  values.size = 60;
+  values.mask = XFR_WINDOW | XFR_IMGHIS | XFR_IMGFMT | XFR_IMGEDG | XFR_IMGINF | XFR_IMGROT | XFR_IMGBPP;
+  values.IMGWNT = 10;
+  values.IMGWNR = 99;
+  values.IMGWNB = -1;
+  values.IMGFMT = 1;
+  values.IMGEDG = -3;
+  values.IMGINF = true;
+  values.IMGROT = true;
+  ASSERT_EQ(b.session.WriteConfigItem(CONFIG_IMAGE_TRANSFER, &values), 1);
+  const _tagIMAGE_TRANSFER& known = CDeviceSession::LastKnownConfigItems().transfer;
+  EXPECT_EQ(known.IMGWNR, 99);
+  EXPECT_EQ(known.IMGFMT, 1);
+  EXPECT_EQ(known.IMGEDG, -3);
+  EXPECT_TRUE(known.IMGROT);
+
+  // A device that knows no window items: the read gives the whole sensor (1280 x 800).
+  b.Answer("IMGWNL?;IMGWNT?;IMGWNR?;IMGWNB?.",
+           "IMGWNL" + ENQ + ";IMGWNT" + ENQ + ";IMGWNR" + ENQ + ";IMGWNB" + ENQ + ".");
+  _tagIMAGE_TRANSFER read{};
+  read.size = 60;
+  read.mask = XFR_WINDOW;
+  ASSERT_EQ(b.session.ReadConfigItem(SETUP_CURRENT, CONFIG_IMAGE_TRANSFER, &read), 1);
+  EXPECT_EQ(read.IMGWNL, 0);
+  EXPECT_EQ(read.IMGWNT, 0);
+  EXPECT_EQ(read.IMGWNR, 1279);
+  EXPECT_EQ(read.IMGWNB, 799);
+}
+
+TEST(ConfigItems, WrongSizeOrWrongDeviceSendsNoItems) {
+  ItemBench b;
+  ASSERT_TRUE(b.opened);
+  _tagIMAGE_ACQUISITION acquisition{};
+  acquisition.size = 44;
+  acquisition.mask = ACQ_SNPLED;
+  EXPECT_EQ(b.session.WriteConfigItem(CONFIG_IMAGE_ACQUISITION, &acquisition), 0);
+  _tagIMAGE_TRANSFER transfer{};
+  transfer.size = 48;
+  transfer.mask = XFR_IMGSUB;
+  EXPECT_EQ(b.session.WriteConfigItem(CONFIG_IMAGE_TRANSFER, &transfer), 0);
+  EXPECT_EQ(b.session.ReadConfigItem(SETUP_CURRENT, static_cast<ConfigItems_t>(5), &transfer), 1);
+
+  Bench older(std::make_shared<devsim::OlderImager>());
+  ASSERT_TRUE(older.opened);
+  acquisition.size = 48;
+  EXPECT_EQ(older.session.ReadConfigItem(SETUP_CURRENT, CONFIG_IMAGE_ACQUISITION, &acquisition), 0);
+
+  b.Received("MNUBEP1!");
+  older.Received("MNUBEP1!");
+  for (const devsim::Bytes& log : {b.sim.Log().Received(), older.sim.Log().Received()}) {
+    const std::string sent(log.begin(), log.end());
+    EXPECT_EQ(sent.find("SNP"), std::string::npos);
+    EXPECT_EQ(sent.find("IMGSUB"), std::string::npos);
+  }
+}
+
+}  // namespace
