@@ -175,6 +175,17 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   int WriteAcquisitionItems(_tagIMAGE_ACQUISITION* values);
   int WriteTransferItems(_tagIMAGE_TRANSFER* values);
   ConfigItemReplyResult ParseConfigItemReply(const TSTRING& reply);
+  // Product name, software revision, board revision and (when both are given) the part number and the firmware
+  // file it names; every buffer holds capacity bytes, a text that does not fit fails its step. True when the first
+  // three were read.
+  bool GetFirmwareRevision(char* productName, char* softwareRevision, char* revTD, char* partNumber,
+                           char* firmwareFileName, std::size_t capacity);
+  // Imager or newer platform only.
+  bool HoldPower();
+  bool RemovePower();
+  // Pull and release the trigger.
+  bool TriggerOn();
+  bool TriggerOff();
   // What the device last confirmed, one record of each kind for the whole process.
   static ConfigItemRecords& LastKnownConfigItems();
 
@@ -232,6 +243,9 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   // One sensor dimension: the leading number of the answer to "IMGMXX?." (or, empty, to the bare "IMGMXX.").
   bool QuerySensorDimension(const char* tag, int* value);
   bool IsConfigItemDevice();
+  bool QueryRevision(const char* tag, std::string* value);
+  bool SendPower(const char* command);
+  bool SendTrigger(bool pull);
   bool SendConfigItems(const std::string& command, ConfigItemReplyResult* result);
   void ResetLastKnownWindow();
   static void CopyTransferFields(const _tagIMAGE_TRANSFER& from, int32_t mask, _tagIMAGE_TRANSFER* to);

@@ -1,8 +1,12 @@
 // The imager's configuration items: groups of six-letter settings read with "?" or "^" and written as values.
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "devicelink/serial/serial_communication_handler.h"
 #include "devicelink/session/device_session.h"
+#include "devicelink/session/device_session_internal.h"
 #include "devicelink/session/image_items.h"
 
 namespace {
@@ -19,6 +23,57 @@ void AppendItemQuery(std::string& command, const char* tag, char query) {
   if (!command.empty()) command += ';';
   command += tag;
   command += query;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// "$Revision: 5.12$" -> "5.12": from the second character after the first ":" behind the first "$", up to the
+// next "$" (or the end).
+bool SoftwareRevisionField(std::string_view value, std::string* out) {
+  const std::size_t dollar = value.find('$');
+  if (dollar == std::string_view::npos) return false;
+  const std::size_t colon = value.find(':', dollar + 1);
+  if (colon == std::string_view::npos || colon + 2 > value.size()) return false;
+  const std::size_t start = colon + 2;
+  const std::size_t end = value.find('$', start);
+  *out = std::string(value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+  return true;
+}
+
+// "Board TD5600-002: 2026-03-14" -> "TD5600-002": after the first blank (and the white space behind it), up to the
+// last non-blank before the next ":" (or the end).
+bool RevisionField(std::string_view value, std::string* out) {
+  std::size_t start = value.find(' ');
+  if (start == std::string_view::npos) return false;
+  while (start < value.size() && IsBlank(value[start])) ++start;
+  std::size_t end = value.find(':', start);
+  if (end == std::string_view::npos) end = value.size();
+  while (end > start && IsBlank(value[end - 1])) --end;
+  if (end == start) return false;
+  *out = std::string(value.substr(start, end - start));
+  return true;
+}
+
+// The file the part number names: its first character, then what follows the next three, ".bin", no "-".
+bool FirmwareFileName(const std::string& partNumber, std::string* out) {
+  if (partNumber.size() < 4) return false;
+  std::string name = partNumber.substr(0, 1) + partNumber.substr(4) + ".bin";
+  std::erase(name, '-');
+  *out = std::move(name);
+  return true;
+}
+
+// Copies text with its terminating zero; false (and an empty text) when it does not fit.
+bool CopyOut(const std::string& text, char* out, std::size_t capacity) {
+  if (out == nullptr || capacity == 0) return false;
+  if (text.size() >= capacity) {
+    out[0] = 0;
+    return false;
+  }
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return true;
 }
 
 }  // namespace
@@ -219,4 +274,81 @@ int CDeviceSession::WriteTransferItems(_tagIMAGE_TRANSFER* values) {
     CopyTransferFields(*values, mask & accepted, &known);
   }
   return result.refused ? 0 : 1;
+}
+
+bool CDeviceSession::QueryRevision(const char* tag, std::string* value) {
+  TSTRING reply;
+  // Only an acknowledged answer carries a value.
+  if (!QueryMenu(tag, &reply, true, true) || reply.size == 0 || reply.buffer[reply.size - 1] != DEVICE_ACK) {
+    return false;
+  }
+  *value = std::string(reply.buffer, reply.size - 1);
+  return true;
+}
+
+bool CDeviceSession::GetFirmwareRevision(char* productName, char* softwareRevision, char* revTD, char* partNumber,
+                                         char* firmwareFileName, std::size_t capacity) {
+  device_session::OperationScope operation(*m_pTransferStatus);
+  std::string value;
+  std::string field;
+  bool ok = QueryRevision("P_NAME.", &value) && CopyOut(value, productName, capacity);
+  ok = QueryRevision("REV_SW.", &value) && SoftwareRevisionField(value, &field) &&
+       CopyOut(field, softwareRevision, capacity) && ok;
+  ok = QueryRevision("REV_TD.", &value) && RevisionField(value, &field) && CopyOut(field, revTD, capacity) && ok;
+  // The part number is extra: its failure does not fail the call.
+  if (partNumber != nullptr && firmwareFileName != nullptr && QueryRevision("REV_KD.", &value) &&
+      RevisionField(value, &field) && CopyOut(field, partNumber, capacity)) {
+    std::string fileName;
+    if (!FirmwareFileName(field, &fileName) || !CopyOut(fileName, firmwareFileName, capacity)) {
+      CopyOut("", firmwareFileName, capacity);
+    }
+  }
+  return ok;
+}
+
+bool CDeviceSession::SendPower(const char* command) {
+  if (!m_bImagerDevice && !m_bVantorDevice) return false;
+  device_session::FlagSuspension address(m_bAddressInUse);
+  return SendMenuCommandWithResponse(command, nullptr, false);
+}
+
+bool CDeviceSession::HoldPower() {
+  return SendPower("pwr_on1!");
+}
+
+bool CDeviceSession::RemovePower() {
+  return SendPower("pwr_on0!");
+}
+
+bool CDeviceSession::SendTrigger(bool pull) {
+  device_session::OperationScope operation(*m_pTransferStatus);
+  if (!pull && !IsPortOpen()) return false;
+  if (m_bVantorDevice || !m_bImagerDevice) {
+    SendRawCommand(pull ? "\\16T\\0D" : "\\16U\\0D", nullptr);
+    return true;
+  }
+  // The older imager takes the trigger byte it names, with the beeper off meanwhile.
+  if (!SendMenuCommandWithResponse("MNUBEP0!", nullptr, false)) return false;
+  TSTRING reply;
+  bool ok = SendMenuCommandWithResponse("TRGSER1!", nullptr, false) &&
+            QueryMenu(pull ? "trg_on!" : "trgoff!", &reply, false, true);
+  ok = SendMenuCommandWithResponse("MNUBEP1!", nullptr, false) && ok;
+  if (!ok || reply.size == 0 || reply.size > 3) return false;
+  int byte = 0;
+  for (unsigned i = 0; i < reply.size; ++i) {
+    if (reply.buffer[i] < '0' || reply.buffer[i] > '9') return false;
+    byte = byte * 10 + (reply.buffer[i] - '0');
+  }
+  if (byte > 255) return false;
+  char raw[8];
+  std::snprintf(raw, sizeof raw, "\\%02x", static_cast<unsigned>(byte));
+  return SendRawCommand(raw, nullptr);
+}
+
+bool CDeviceSession::TriggerOn() {
+  return SendTrigger(true);
+}
+
+bool CDeviceSession::TriggerOff() {
+  return SendTrigger(false);
 }

@@ -207,4 +207,71 @@ TEST(ConfigItems, WrongSizeOrWrongDeviceSendsNoItems) {
   }
 }
 
+struct Revision {
+  char product[100], software[100], board[100], part[100], file[100];
+};
+
+TEST(FirmwareRevision, FieldsAreCutFromTheDeviceTextsWithinTheBuffers) {
+  Bench b(std::make_shared<devsim::NewerImager>());
+  ASSERT_TRUE(b.opened);
+  Revision r{};
+  ASSERT_TRUE(b.session.GetFirmwareRevision(r.product, r.software, r.board, r.part, r.file, 100));
+  EXPECT_STREQ(r.product, "VX5600");
+  EXPECT_STREQ(r.software, "5.12");
+  EXPECT_STREQ(r.board, "TD5600-002");
+  EXPECT_STREQ(r.part, "KD51205600-021");
+  EXPECT_STREQ(r.file, "K205600021.bin");
+
+  // Fields shorter than the cuts, a refused query and a buffer too small: those steps fail, nothing overruns.
+  const auto answer = [&](const std::string& tag, const std::string& value, const std::string& status) {
+    b.sim.Rules().Add(devsim::Rule::Exact(Menu(tag + "?.")).Answer(tag + value + status + ".").Times(1));
+  };
+  answer("REV_SW", "$Revision:", ACK);
+  answer("REV_KD", "Firmware KD1", ACK);
+  Revision s{};
+  std::strcpy(s.file, "old");
+  EXPECT_FALSE(b.session.GetFirmwareRevision(s.product, s.software, s.board, s.part, s.file, 100));
+  EXPECT_STREQ(s.product, "VX5600");
+  EXPECT_STREQ(s.board, "TD5600-002");
+  EXPECT_STREQ(s.part, "KD1");
+  EXPECT_STREQ(s.file, "");
+
+  answer("P_NAME", "", ENQ);
+  EXPECT_FALSE(b.session.GetFirmwareRevision(s.product, s.software, s.board, nullptr, nullptr, 100));
+  char tiny[3][6] = {};
+  EXPECT_FALSE(b.session.GetFirmwareRevision(tiny[0], tiny[1], tiny[2], nullptr, nullptr, sizeof tiny[0]));
+  EXPECT_STREQ(tiny[0], "");  // "VX5600" needs seven bytes
+  EXPECT_STREQ(tiny[1], "5.12");
+}
+
+TEST(DeviceControls, PowerAndTriggerByPlatform) {
+  Bench newer(std::make_shared<devsim::NewerImager>());
+  ASSERT_TRUE(newer.opened);
+  ASSERT_TRUE(newer.session.DetermineDeviceType());
+  newer.ClearLog();
+  EXPECT_TRUE(newer.session.HoldPower());
+  EXPECT_TRUE(newer.session.TriggerOn());
+  EXPECT_TRUE(newer.session.TriggerOff());
+  EXPECT_EQ(Printable(newer.Received("\x16U\r")), Printable(Menu("pwr_on1!") + "\x16T\r\x16U\r"));
+
+  // The older imager is told which byte pulls its trigger.
+  Bench older(std::make_shared<devsim::OlderImager>());
+  ASSERT_TRUE(older.opened);
+  ASSERT_TRUE(older.session.DetermineDeviceType());
+  older.sim.Rules().Add(devsim::Rule::Exact(Menu("trg_on?!")).Answer("trg_on22" + ACK + "!").Times(1));
+  older.sim.Rules().Add(devsim::Rule::Exact(Menu("trgoff?!")).Answer("trgoff2x" + ACK + "!").Times(1));
+  older.ClearLog();
+  EXPECT_TRUE(older.session.TriggerOn());
+  EXPECT_FALSE(older.session.TriggerOff());  // not a number: no byte sent, the beeper back on
+  EXPECT_EQ(Printable(older.Received(Menu("trgoff?!") + Menu("MNUBEP1!"))),
+            Printable(Menu("MNUBEP0!") + Menu("TRGSER1!") + Menu("trg_on?!") + Menu("MNUBEP1!") + "\x16" +
+                      Menu("MNUBEP0!") + Menu("TRGSER1!") + Menu("trgoff?!") + Menu("MNUBEP1!")));
+
+  Bench linear(std::make_shared<devsim::LinearScanner>());
+  ASSERT_TRUE(linear.opened);
+  ASSERT_TRUE(linear.session.DetermineDeviceType());
+  EXPECT_FALSE(linear.session.HoldPower());
+  EXPECT_FALSE(linear.session.RemovePower());
+}
+
 }  // namespace
