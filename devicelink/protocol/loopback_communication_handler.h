@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "devicelink/serial/communication_handler.h"
+#include "devicelink/protocol/inert_communication_handler.h"
 
 class CLoopbackCommunicationHandler;
 
@@ -38,7 +38,7 @@ class CLoopbackLine {
   std::unique_ptr<CLoopbackCommunicationHandler> m_pA, m_pB;
 };
 
-class CLoopbackCommunicationHandler final : public CCommunicationHandler {
+class CLoopbackCommunicationHandler final : public CInertCommunicationHandler {
  public:
   // Sees every write before it goes on the line and may change it.
   using Filter = std::function<void(std::vector<uint8_t>& bytes)>;
@@ -58,48 +58,13 @@ class CLoopbackCommunicationHandler final : public CCommunicationHandler {
   int ReadString(TSTRING* out, unsigned count, unsigned timeoutMs) override;
   int Write(TSTRING* data, int offset, int length, bool waitUntilSent) override;
   int WriteString(TSTRING* data) override;
-  int GetOutputQueueCount() override { return 0; }
   int WaitAndPurgeInput(unsigned ms) override;
-  int Flush() override { return IsOpen(); }
   void Sleep(unsigned ms) override;
   void StartTimer() override;
   long GetElapsedSeconds() override;
 
-  // The rest of the interface: an always-open line without settings, names or hot-plug events.
-  TSTRING* BuildModeString(unsigned, char, int, int, const char16_t*) override { return nullptr; }
-  int Open(TSTRING*, bool, bool, bool, bool) override { return IsOpen(); }
-  int Close() override { return 1; }
+  // Waits 1 ms for bytes, as a port read of everything queued does.
   unsigned ReadAvailable(unsigned char* buffer, unsigned capacity) override { return Read(buffer, capacity, 1); }
-  int IsPortAvailable(const char16_t*) override { return 1; }
-  int SetPortName(const char16_t*) override { return 1; }
-  TSTRING* GetPortName() override { return nullptr; }
-  int SetBaudRate(int) override { return 1; }
-  int GetBaudRate() override { return 115200; }
-  int SetDataBits(int) override { return 1; }
-  int GetDataBits() override { return 8; }
-  int SetParity(char) override { return 1; }
-  char GetParity() override { return 'N'; }
-  int SetStopBits(int) override { return 1; }
-  int GetStopBits() override { return 1; }
-  int GetHandle() override { return -1; }
-  void EnumeratePorts() override {}
-  int GetPortCount() override { return 0; }
-  int GetEnumeratedPortName(char16_t*, size_t, int) override { return 0; }
-  int GetEnumeratedDeviceName(char16_t*, size_t, int) override { return 0; }
-  int GetMaximumBaudRate(const char16_t*) override { return 115200; }
-  int GetBaudRateCount(const char16_t*) override { return 0; }
-  int GetBaudRates(const char16_t*, int* count, int*, int) override {
-    if (count) *count = 0;
-    return 1;
-  }
-  int SaveFramingAndSet8N1() override { return 1; }
-  int RestoreFraming() override { return 1; }
-  int SetRTS(int) override { return -1; }
-  int GetCTSFlowControl() override { return -1; }
-  int OnPortArrival(const char*) override { return 0; }
-  int OnPortRemoval(const char*) override { return 0; }
-  int OnDeviceNodesChanged() override { return 0; }
-  int OnPortRemovePending(const char*) override { return 0; }
 
  private:
   friend class CLoopbackLine;
