@@ -9,6 +9,7 @@ if [ -x build/release/shell/imvara ]; then
   exec build/release/shell/imvara "$@"
 fi
 echo
-echo "The Imvara desktop program is not built yet: this tree holds the device link library, its tests and"
-echo "benchmarks. Nothing was started. Run ./test.sh to run the tests, scripts/bench.sh for the benchmarks."
+echo "The Imvara desktop program is not built yet: this tree holds the device link library, the first"
+echo "application pieces, their tests and benchmarks. Nothing was started. Run ./test.sh to run the tests,"
+echo "scripts/bench.sh for the benchmarks."
 exit 1
