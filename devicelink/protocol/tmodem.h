@@ -160,6 +160,7 @@ class TMODEM {
   void SendHeader(SendJob& job);
   void SendData(SendJob& job);
   bool Resynchronise(SendJob& job);
+  bool AbandonAfter(int answer);
   void SendEnd(SendJob& job);
   void ResetToPlainData(SendJob& job);
 

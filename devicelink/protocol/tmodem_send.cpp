@@ -312,27 +312,17 @@ void TMODEM::SendData(SendJob& job) {
 
 // After an error both sides agree on where to go on. False when the transfer has ended.
 bool TMODEM::Resynchronise(SendJob& job) {
+  int answer = TMODEM_ANSWER_TIMEOUT;
   if (job.plain) {
     for (int attempt = 0; attempt <= m_nRetries; ++attempt) {
-      const int answer = WaitForAnswerMs(m_nAckWaitMs, job.padded);
+      answer = WaitForAnswerMs(m_nAckWaitMs, job.padded);
       if (answer == TMODEM_ANSWER_ACK || answer == TMODEM_ANSWER_NAK) return true;
-      if (answer == TMODEM_CANCELLED) {
-        Fail(TMODEM_CANCELLED, "We (transmitter) terminated TMODEM");
-        return false;
-      }
-      if (answer == TMODEM_TERMINATED_BY_PEER) {
-        SetLastError("Receiver terminated TMODEM");
-        m_nResult = TMODEM_TERMINATED_BY_PEER;
-        break;
-      }
+      if (answer == TMODEM_CANCELLED || answer == TMODEM_TERMINATED_BY_PEER) break;
     }
-    EndWithEscape();
-    Fail(m_nResult, nullptr);
-    return false;
+    return AbandonAfter(answer);
   }
 
   // The receiver answers the first recovery byte with NAK and the second with ACK.
-  int answer = TMODEM_ANSWER_TIMEOUT;
   for (int attempt = 0; attempt <= m_nRetries; ++attempt) {
     m_pCommunicationHandler->WaitAndPurgeInput(0);
     WriteByte(tmodem::RECOVER);
@@ -341,6 +331,11 @@ bool TMODEM::Resynchronise(SendJob& job) {
     if (answer != TMODEM_ANSWER_NAK) break;
   }
   if (answer == TMODEM_ANSWER_NAK) return true;
+  return AbandonAfter(answer);
+}
+
+// Ends a send whose sides could not agree again; `answer` is the last thing heard from the receiver.
+bool TMODEM::AbandonAfter(int answer) {
   if (answer == TMODEM_CANCELLED) {
     Fail(TMODEM_CANCELLED, "We (transmitter) terminated TMODEM");
     return false;
