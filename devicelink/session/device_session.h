@@ -189,6 +189,41 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   // What the device last confirmed, one record of each kind for the whole process.
   static ConfigItemRecords& LastKnownConfigItems();
 
+  // --- snapshots, preview and activity reports (device_session_snapshot.cpp) --------------------------------------
+  // Older platform: holds power and sends "IMGCAP..."; newer platform: keeps the trigger mode, arms the snapshot and
+  // lets the device wait for its trigger. 1 armed (or sent), 0 otherwise.
+  int Snapshot(int left, int right, int top, int bottom, int subsample, int depth, bool aimer);
+  // TRGEVT: fires the armed snapshot; nothing happens while none is armed.
+  void OnTriggerEvent(int value) override;
+  [[nodiscard]] int IsSnapshotMode() const { return m_bSnapshotArmed ? 1 : 0; }
+  bool CancelSnapshot();
+  // Off: true at once. On: the device is identified, and on a newer-platform imager the first preview image is
+  // asked for; false (and preview off) elsewhere.
+  bool PreviewMode(bool on, int subsample, int format, int jpegQuality);
+  [[nodiscard]] int IsPreviewModeEnabled() const { return m_bPreviewOn ? 1 : 0; }
+  bool ResendPreviewCommand();
+  // IMGSHP images: passed on to the delivery target; during preview each one asks for the next.
+  void ProcessImage(int* result, char* message, TTAG* tag) override;
+  // ACTSTA: the device's activity reports, turned into progress while a download runs.
+  void ProcessActivityStatus(int* result, char* message, TTAG* tag) override;
+
+  // --- firmware download (device_session_download.cpp) ------------------------------------------------------------
+  // Checks the image against the device, prepares the device and the port, sends the image with the block transfer
+  // and (application) waits until the device has stored it. resultText (TTAG_RESULT_TEXT_SIZE bytes, may be null)
+  // receives the outcome; the device's settings and the port framing are restored on every path.
+  bool DownloadApplication(const char* image, int length, char* resultText, int compressionMode, bool waitForSecondAck,
+                           bool writeToFlash);
+  bool DownloadBootCode(const char* image, int length, char* resultText, int compressionMode, bool waitForFinalAck);
+  // How long the device may take to store an application once it has been sent (60 s).
+  void SetStorageWait(int seconds) { m_nStorageWaitSeconds = seconds < 0 ? 0 : seconds; }
+  [[nodiscard]] int GetStorageWait() const { return m_nStorageWaitSeconds; }
+
+  // --- requests of the facade (device_session_notify.cpp) ----------------------------------------------------------
+  // The outermost request tells the application that device work begins (event 4) and ends (event 5).
+  void BeginRequest();
+  void EndRequest();
+  [[nodiscard]] int GetRequestNesting() const { return m_nRequestNesting; }
+
   // --- calls into the application (device_session_notify.cpp) ----------------------------------------------------
   // Each returns the handler's result, or without a handler its default (1 for the two "go on" reports, else 0).
   // A handler that throws is reported through the transfer status's LogMessage and gives 0: not delivered, stop.
@@ -290,6 +325,28 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   // What the imager reported; the last column and row of a 640 x 480 sensor until then.
   int m_nSensorWidth = 639;
   int m_nSensorHeight = 479;
+
+  int m_nStorageWaitSeconds = 60;
+  int m_nRequestNesting = 0;
+
+  // Imaging state: the armed snapshot and its window, the trigger mode to restore, preview, activity reports.
+  bool m_bSnapshotArmed = false;
+  int m_nSnapshotLeft = 0;
+  int m_nSnapshotRight = 0;
+  int m_nSnapshotTop = 0;
+  int m_nSnapshotBottom = 0;
+  int m_nSnapshotSubsample = 0;
+  int m_nSnapshotDepth = 0;
+  bool m_bSnapshotAimer = false;
+  TSTRING m_savedTriggerMode;
+  bool m_bPreviewOn = false;
+  int m_nPreviewSubsample = 0;
+  int m_nPreviewFormat = 0;
+  int m_nPreviewQuality = 0;
+  bool m_bPreviewPending = false;
+  bool m_bActivityReporting = false;
+  bool m_bActivitySeen = false;
+  TSTRING m_lastActivityText;
 
   std::vector<TSTRING> m_scannerNames;
   TSTRING m_deviceAddress;

@@ -121,3 +121,19 @@ int CDeviceSession::CallReceivedDataCallback(int dataType, void* data, int size)
   if (fn == nullptr) return 0;
   return CallApplication("received-data callback", [&] { return fn(dataType, data, size); });
 }
+
+void CDeviceSession::BeginRequest() {
+  if (m_nRequestNesting == 0) {
+    char16_t empty[1] = {0};
+    NotifyProgressWithParametersArray(0, 4, 0, 0, 0, empty, true, nullptr, 0);
+  }
+  ++m_nRequestNesting;
+}
+
+void CDeviceSession::EndRequest() {
+  if (m_nRequestNesting == 1) {
+    char16_t empty[1] = {0};
+    NotifyProgressWithParametersArray(0, 5, 0, 0, 0, empty, true, nullptr, 0);
+  }
+  if (m_nRequestNesting > 0) --m_nRequestNesting;
+}

@@ -1,0 +1,1 @@
+// The firmware receiver: takes a download over the block transfer and stores it.

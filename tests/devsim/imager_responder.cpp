@@ -1,0 +1,1 @@
+// The imager's answers to snapshot, preview and trigger requests.
