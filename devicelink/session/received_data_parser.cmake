@@ -4,7 +4,8 @@ imvara_add_library(imvara_rxparser
           ${CMAKE_CURRENT_LIST_DIR}/received_data_parser_deliveries.cpp
           ${CMAKE_CURRENT_LIST_DIR}/received_data_parser_forwarder.cpp
   PUBLIC_LIBS imvara_strings imvara_serial imvara_callbacks
-  LIBS imvara_tag_processor imvara_tags imvara_timage imvara_image_kim imvara_compression imvara_winutil)
+  LIBS imvara_tag_processor imvara_tags imvara_timage imvara_image_kim imvara_compression imvara_winutil
+       imvara_image_block)
 
 imvara_add_test(imvara_rxparser_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/received_data_parser_test.cpp

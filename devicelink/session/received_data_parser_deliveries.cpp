@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "devicelink/handler/image_block_conversions.h"
 #include "devicelink/handler/image_parameter_block.h"
 #include "devicelink/handler/transfer_codes.h"
 #include "devicelink/image/timage.h"
@@ -14,13 +15,6 @@ int Hand(const ReceivedDataReceiver& receiver, int type, void* data, unsigned si
   if (!receiver) return 0;
   if (size > static_cast<unsigned>(INT_MAX)) return kReceivedDataRefused;
   return receiver(type, data, static_cast<int>(size)) != 0 ? kReceivedDataTaken : kReceivedDataRefused;
-}
-
-// A bitmap file of the image, built from its message so that any format is first brought to grey pixels.
-bool BuildBitmap(TSTRING* message, TSTRING* out) {
-  TIMAGE image(message);
-  if (!image.UnformatImage() || !image.FormatImage(TIMAGE_FORMAT_BMP)) return false;
-  return out->Copy(image.m_pImageData.get());
 }
 
 }  // namespace
@@ -37,24 +31,14 @@ int DeliverReceivedImage(const ReceivedDataReceiver& receiver, TTAG_IMAGE* image
   if (!parameterBlocks) return Hand(receiver, RECEIVED_DATA_IMAGE_MESSAGE, message.buffer, message.size);
 
   IMAGE_PARAMETER_BLOCK block;
-  block.m_nLeft = image->m_nLeft;
-  block.m_nRight = image->m_nRight;
-  block.m_nBottom = image->m_nBottom;
-  block.m_nTop = image->m_nTop;
-  block.m_nMargin = image->m_nMargin;
-  block.m_nDepth = image->m_nDepth;
-  block.m_nSubsample = image->m_nSubsample;
-  block.m_nFormat = image->m_nFormat;
-  block.m_nJpegQuality = image->m_nJpegQuality;
-  block.m_nWidth = image->m_nWidth;
-  block.m_nHeight = image->m_nHeight;
+  CopyImageParameters(*image, &block);
   TSTRING* data = image->m_pImageData.get();
   if (data != nullptr && data->size > 0) {
     block.m_pImageData = reinterpret_cast<unsigned char*>(data->buffer);
     block.m_nImageDataSize = static_cast<int32_t>(data->size);
   }
   TSTRING bitmap;
-  if (bitmaps && BuildBitmap(&message, &bitmap) && bitmap.size > 0) {
+  if (bitmaps && BuildBitmapFromMessage(&message, &bitmap) && bitmap.size > 0) {
     block.m_pBitmap = reinterpret_cast<unsigned char*>(bitmap.buffer);
     block.m_nBitmapSize = static_cast<int32_t>(bitmap.size);
   }
