@@ -50,6 +50,22 @@ class Line {
     return got;
   }
 
+  // What is there, or else what arrives within `timeout`; 0 when nothing does.
+  std::size_t readSome(uint8_t* out, std::size_t n, milliseconds timeout) {
+    while (m_fd >= 0) {
+      const ssize_t k = ::read(m_fd, out, n);
+      if (k > 0) {
+        m_read += static_cast<std::size_t>(k);
+        return static_cast<std::size_t>(k);
+      }
+      if (k == 0 || (errno != EAGAIN && errno != EINTR)) return 0;  // the other side closed
+      if (errno == EINTR) continue;
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return 0;
+    }
+    return 0;
+  }
+
   void drain(milliseconds quiet) {
     uint8_t scratch[4096];
     while (read(scratch, sizeof scratch, quiet) > 0) {
@@ -156,124 +172,183 @@ uint16_t Crc(const uint8_t* data, std::size_t length) {
   return crc;
 }
 
-ReceiverResult RunReceiver(int fd, const ReceiverOptions& o) {
-  ReceiverResult r;
-  Line line(fd, o.hangUp);
-  const auto end = Clock::now() + o.giveUp;
-  int expected = 1;
-  bool nakDone = false, lossDone = false, recoverPending = false, eotPending = false;
-  std::vector<std::size_t> blockStarts;  // offset of each accepted block in r.data
+void ReceiverMachine::Stop(std::string note) {
+  m_state = State::Done;
+  m_result.note = std::move(note);
+}
 
-  // Ask for data until something arrives.
-  int first = -1;
-  while (first < 0 && Clock::now() < end) {
-    line.writeByte('C');
-    first = line.readByte(o.byteTimeout);
+ReceiverStep ReceiverMachine::Feed(const uint8_t* pending, std::size_t count) {
+  ReceiverStep step;
+  if (m_state == State::Done || count == 0) return step;
+  if (m_state == State::Header) {
+    if (count < 130) return step;
+    step.took = true;
+    step.consumed = 130;
+    m_state = State::Idle;
+    if (Crc(pending, 128) != ((pending[128] << 8) | pending[129])) {
+      step.send = {kNak};
+      return step;
+    }
+    m_result.sawHeader = true;
+    m_result.header = ParseFields(pending);
+    step.send = {kAck};
+    return step;
   }
-  while (Clock::now() < end && !line.hungUp()) {
-    const int kind = first >= 0 ? first : line.readByte(o.byteTimeout);
-    first = -1;
-    if (kind < 0) continue;
-    if (kind == 0x00) {
-      if (!o.takeHeader) {
-        line.writeByte(kNak);
-        continue;
+  m_state = State::Idle;  // whatever arrived ends the requests for data
+  const uint8_t kind = pending[0];
+  if (kind == kSoh || kind == kStx) return Block(pending, count);
+  step.took = true;
+  step.consumed = 1;
+  switch (kind) {
+    case 0x00:
+      if (!m_options.takeHeader) {
+        step.send = {kNak};
+      } else {
+        step.send = {kAck};
+        m_state = State::Header;
       }
-      line.writeByte(kAck);
-      uint8_t block[130];
-      if (line.read(block, 130, o.byteTimeout) != 130 || Crc(block, 128) != ((block[128] << 8) | block[129])) {
-        line.writeByte(kNak);
-        continue;
-      }
-      r.sawHeader = true;
-      r.header = ParseFields(block);
-      line.writeByte(kAck);
-      continue;
-    }
-    if (kind == kSoh || kind == kStx) {
-      const std::size_t size = kind == kSoh ? 128 : 1024;
-      // Number, inverse, data and CRC in one read.
-      uint8_t frame[2 + 1024 + 2];
-      if (line.read(frame, size + 4, o.byteTimeout) != size + 4) {
-        line.drain(o.byteTimeout);
-        line.writeByte(kNak);
-        continue;
-      }
-      const uint8_t* head = frame;
-      const Bytes data(frame + 2, frame + 2 + size);
-      const uint8_t* crc = frame + 2 + size;
-      const int number = head[0];
-      r.blocks.push_back(number);
-      r.sizes.push_back(static_cast<int>(size));
-      if (head[1] != 255 - number || Crc(data.data(), size) != ((crc[0] << 8) | crc[1])) {
-        line.drain(o.byteTimeout);
-        line.writeByte(kNak);
-        continue;
-      }
-      const int ordinal = static_cast<int>(blockStarts.size()) + 1;  // which block this is meant to be
-      if (number == (expected & 0xFF)) {
-        if (o.hangUpAtBlock == ordinal) {
-          line.hangUp();
-          r.note = "hung up";
-          break;
-        }
-        if (o.escapeAtBlock == ordinal) {
-          line.writeByte(kEsc);
-          r.note = "escaped";
-          break;
-        }
-        if (o.nakBlock == ordinal && !nakDone) {
-          nakDone = true;
-          line.drain(o.byteTimeout);
-          line.writeByte(kNak);
-          continue;
-        }
-        blockStarts.push_back(r.data.size());
-        r.data.insert(r.data.end(), data.begin(), data.end());
-        ++expected;
-        if (o.loseAckOfBlock == ordinal && !lossDone) {
-          lossDone = true;
-          continue;
-        }
-        line.writeByte(kAck);
-        continue;
-      }
-      if (number == ((expected - 1) & 0xFF) && !blockStarts.empty()) {
-        // A resend of the last block: it replaces the copy already kept.
-        r.data.resize(blockStarts.back());
-        r.data.insert(r.data.end(), data.begin(), data.end());
-        line.writeByte(kAck);
-        continue;
-      }
-      line.drain(o.byteTimeout);
-      line.writeByte(kNak);
-      continue;
-    }
-    if (kind == kRecover) {
-      ++r.recoveryBytes;
+      break;
+    case kRecover:
+      ++m_result.recoveryBytes;
       // The first recovery byte is answered with NAK, the second with ACK.
-      line.writeByte(recoverPending ? kAck : kNak);
-      recoverPending = !recoverPending;
-      continue;
+      step.send = {m_recoverPending ? kAck : kNak};
+      m_recoverPending = !m_recoverPending;
+      break;
+    case kEot: {
+      ++m_result.eotCount;
+      const bool confirm = m_result.sawHeader && (m_result.header.flags & 1);
+      if (confirm && !m_eotPending) {
+        m_eotPending = true;
+        step.send = {kNak};
+        break;
+      }
+      step.send = {kAck};
+      if (m_options.sendFinalAck) step.send.push_back(kAck);
+      m_result.completed = true;
+      m_state = State::Done;
+      break;
     }
-    if (kind == kEot) {
-      ++r.eotCount;
-      const bool confirm = r.sawHeader && (r.header.flags & 1);
-      if (confirm && !eotPending) {
-        eotPending = true;
-        line.writeByte(kNak);
+    case kEsc:
+      Stop("sender sent ESC");
+      break;
+    default:  // noise between units
+      break;
+  }
+  return step;
+}
+
+ReceiverStep ReceiverMachine::Block(const uint8_t* pending, std::size_t count) {
+  ReceiverStep step;
+  const std::size_t size = pending[0] == kSoh ? 128 : 1024;
+  // Kind, number, inverse, data and CRC.
+  if (count < size + 5) return step;
+  step.took = true;
+  step.consumed = size + 5;
+  const uint8_t* head = pending + 1;
+  const uint8_t* data = head + 2;
+  const uint8_t* crc = data + size;
+  const int number = head[0];
+  m_result.blocks.push_back(number);
+  m_result.sizes.push_back(static_cast<int>(size));
+  auto refuse = [&step] {
+    step.drainFirst = true;
+    step.send = {kNak};
+    return step;
+  };
+  if (head[1] != 255 - number || Crc(data, size) != ((crc[0] << 8) | crc[1])) return refuse();
+  Bytes& out = m_result.data;
+  const int ordinal = static_cast<int>(m_blockStarts.size()) + 1;  // which block this is meant to be
+  if (number == (m_expected & 0xFF)) {
+    if (m_options.hangUpAtBlock == ordinal) {
+      Stop("hung up");
+      step.hangUp = true;
+      return step;
+    }
+    if (m_options.escapeAtBlock == ordinal) {
+      Stop("escaped");
+      step.send = {kEsc};
+      return step;
+    }
+    if (m_options.nakBlock == ordinal && !m_nakDone) {
+      m_nakDone = true;
+      return refuse();
+    }
+    m_blockStarts.push_back(out.size());
+    out.insert(out.end(), data, data + size);
+    ++m_expected;
+    if (m_options.loseAckOfBlock == ordinal && !m_lossDone) {
+      m_lossDone = true;
+      return step;
+    }
+    step.send = {kAck};
+    return step;
+  }
+  if (number == ((m_expected - 1) & 0xFF) && !m_blockStarts.empty()) {
+    // A resend of the last block: it replaces the copy already kept.
+    out.resize(m_blockStarts.back());
+    out.insert(out.end(), data, data + size);
+    step.send = {kAck};
+    return step;
+  }
+  return refuse();
+}
+
+ReceiverStep ReceiverMachine::Silence(std::size_t count) {
+  ReceiverStep step;
+  switch (m_state) {
+    case State::Start:
+      step.took = true;
+      step.send = Start();
+      break;
+    case State::Header:  // a short header block
+      step.took = true;
+      step.consumed = count;
+      step.send = {kNak};
+      m_state = State::Idle;
+      break;
+    case State::Idle:
+      if (count > 0) {  // a short data block
+        step.took = true;
+        step.consumed = count;
+        step.drainFirst = true;
+        step.send = {kNak};
+      }
+      break;
+    case State::Done:
+      break;
+  }
+  return step;
+}
+
+ReceiverResult RunReceiver(int fd, const ReceiverOptions& o) {
+  Line line(fd, o.hangUp);
+  ReceiverMachine machine(o);
+  const auto end = Clock::now() + o.giveUp;
+  Bytes pending;
+  line.write(ReceiverMachine::Start());
+  while (!machine.Done() && Clock::now() < end && !line.hungUp()) {
+    ReceiverStep step = machine.Feed(pending.data(), pending.size());
+    if (!step.took) {
+      uint8_t buffer[4096];
+      const std::size_t n = line.readSome(buffer, sizeof buffer, o.byteTimeout);
+      if (n > 0) {
+        pending.insert(pending.end(), buffer, buffer + n);
         continue;
       }
-      line.writeByte(kAck);
-      if (o.sendFinalAck) line.writeByte(kAck);
-      r.completed = true;
+      step = machine.Silence(pending.size());
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(step.consumed));
+    if (step.hangUp) {
+      line.hangUp();
       break;
     }
-    if (kind == kEsc) {
-      r.note = "sender sent ESC";
-      break;
+    if (step.drainFirst) {
+      pending.clear();
+      line.drain(o.byteTimeout);
     }
+    line.write(step.send);
   }
+  ReceiverResult r = machine.Result();
   if (!r.completed && r.note.empty()) r.note = "gave up";
   r.lineBytes = line.bytesRead();
   return r;

@@ -48,6 +48,47 @@ struct ReceiverResult {
   std::string note;        // why it stopped, when it did not complete
 };
 
+// What the receiver does with the bytes that arrived: how many it took, and what goes back on the line.
+struct ReceiverStep {
+  bool took = false;         // false: a unit is incomplete, wait for more bytes
+  std::size_t consumed = 0;  // bytes of the pending input taken
+  bool drainFirst = false;   // discard what else arrives until the line is quiet, then send
+  Bytes send;                // answer, in order
+  bool hangUp = false;       // close the line instead of answering
+};
+
+// The receiver as a state machine over the bytes held, so that it runs on a line of its own (RunReceiver) as well as
+// inside the simulated device, which hands its personality whatever arrived. The owner of the line does the timing:
+// it reports a quiet line with Silence. Uses the transfer fields of the options (not the timeouts or hangUp).
+class ReceiverMachine {
+ public:
+  explicit ReceiverMachine(const ReceiverOptions& options) : m_options(options) {}
+
+  // The first request for data; Silence repeats it until something arrives.
+  [[nodiscard]] static Bytes Start() { return Bytes{'C'}; }
+  // Judges the bytes held (the first not yet taken at the front); takes at most one unit: a control byte, the
+  // header block or a data block.
+  ReceiverStep Feed(const uint8_t* pending, std::size_t count);
+  // The line stayed quiet for the byte timeout while `count` bytes (an incomplete unit) were held.
+  ReceiverStep Silence(std::size_t count);
+
+  [[nodiscard]] bool Done() const { return m_state == State::Done; }
+  [[nodiscard]] const ReceiverResult& Result() const { return m_result; }
+
+ private:
+  enum class State { Start, Idle, Header, Done };
+
+  ReceiverStep Block(const uint8_t* pending, std::size_t count);
+  void Stop(std::string note);
+
+  ReceiverOptions m_options;
+  ReceiverResult m_result;
+  State m_state = State::Start;
+  int m_expected = 1;
+  bool m_nakDone = false, m_lossDone = false, m_recoverPending = false, m_eotPending = false;
+  std::vector<std::size_t> m_blockStarts;  // offset of each accepted block in the data
+};
+
 // Plays the receiver on fd until the transfer ends, fails or the time runs out.
 ReceiverResult RunReceiver(int fd, const ReceiverOptions& options);
 
