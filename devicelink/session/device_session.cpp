@@ -15,6 +15,8 @@ CDeviceSession::CDeviceSession(const DeviceSessionLinks& links)
       m_links.codeProcessor);
   m_pReceivedDataForwarder =
       std::make_unique<CReceivedDataParserForwarder>(m_links.imageDelivery, m_pTagProcessor.get());
+  // The older imager's snapshot is over once its raw image has been read.
+  m_pReceivedDataForwarder->SetRawImageEndedCallback([this] { m_bSnapshotArmed = false; });
   m_pReceivedDataParser = std::make_unique<CReceivedDataParser>(m_pCommunicationHandler.get(), m_pTransferStatus,
                                                                 m_pReceivedDataForwarder.get());
   m_pReceivedDataParser->SetTextBlockLimit(m_nTextBlockLimit);

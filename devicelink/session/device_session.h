@@ -8,6 +8,7 @@
 // class are spread over several files by subject (device_session_*.cpp).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -282,6 +283,8 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   bool SendPower(const char* command);
   bool SendTrigger(bool pull);
   bool SendConfigItems(const std::string& command, ConfigItemReplyResult* result);
+  // A menu command with reply that the device acknowledged in every part (no ENQ, no NAK).
+  bool SendAccepted(const std::string& command);
   void ResetLastKnownWindow();
   static void CopyTransferFields(const _tagIMAGE_TRANSFER& from, int32_t mask, _tagIMAGE_TRANSFER* to);
   // The fact, read after a new identification when requery is set.
@@ -339,11 +342,12 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   int m_nSnapshotDepth = 0;
   bool m_bSnapshotAimer = false;
   TSTRING m_savedTriggerMode;
-  bool m_bPreviewOn = false;
-  int m_nPreviewSubsample = 0;
-  int m_nPreviewFormat = 0;
-  int m_nPreviewQuality = 0;
-  bool m_bPreviewPending = false;
+  // The application switches preview off from its own thread while the worker runs.
+  std::atomic<bool> m_bPreviewOn = false;
+  std::atomic<int> m_nPreviewSubsample = 0;
+  std::atomic<int> m_nPreviewFormat = 0;
+  std::atomic<int> m_nPreviewQuality = 0;
+  std::atomic<bool> m_bPreviewPending = false;
   bool m_bActivityReporting = false;
   bool m_bActivitySeen = false;
   TSTRING m_lastActivityText;
