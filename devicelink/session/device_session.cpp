@@ -13,8 +13,9 @@ CDeviceSession::CDeviceSession(const DeviceSessionLinks& links)
       m_pCommunicationHandler.get(), m_pTransferStatus, this, this, m_links.scriptProcessor,
       m_links.scriptHostCommandProcessor, m_links.scriptHostDataProcessor, this, m_links.fileProcessor,
       m_links.codeProcessor);
-  m_pReceivedDataForwarder =
-      std::make_unique<CReceivedDataParserForwarder>(m_links.imageDelivery, m_pTagProcessor.get());
+  // Images of the stream readers pass the engine's own image slot, so that a preview streamed as JPEG asks for its
+  // next image as a tagged one does; text goes on to the facade unchanged.
+  m_pReceivedDataForwarder = std::make_unique<CReceivedDataParserForwarder>(this, m_pTagProcessor.get());
   // The older imager's snapshot is over once its raw image has been read.
   m_pReceivedDataForwarder->SetRawImageEndedCallback([this] { m_bSnapshotArmed = false; });
   m_pReceivedDataParser = std::make_unique<CReceivedDataParser>(m_pCommunicationHandler.get(), m_pTransferStatus,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelink/compression/jpeg_codec.h"
 #include "devicelink/handler/event_handler.h"
 #include "devicelink/handler/post_transfer_processors.h"
 #include "devicelink/handler/transfer_status.h"
@@ -106,6 +107,17 @@ std::string TriggerEvent() {
 
 std::string ImageMessage() {
   return Frame("IMGSHP2P0L9R0T9B" + kGs + std::string(100, '\x40'));
+}
+
+// A JPEG stream as the device sends it, closed by its answer to the ship command.
+std::string JpegStream() {
+  const std::vector<uint8_t> pixels(16 * 8, 0x60);
+  imvara::compression::JpegCompressParams params;
+  params.width = 16;
+  params.height = 8;
+  std::vector<uint8_t> out;
+  EXPECT_EQ(imvara::compression::JpegCompress(pixels, params, out), imvara::compression::CompressionStatus::kOk);
+  return std::string(out.begin(), out.end()) + "IMGSHP" + ACK + ".";
 }
 
 TEST(Snapshot, NewerPlatformArmsAndTheTriggerEventTakesThePicture) {
@@ -233,7 +245,7 @@ TEST(Preview, EveryImageAsksForTheNextWhilePreviewIsOn) {
   // The device answers the first three requests with an image each.
   const std::string request = "IMGSNP1U1P;IMGSHP3S6F30J.";
   b.bench.sim.Rules().Add(devsim::Rule::Exact(Menu(request)).Answer(devsim::ToBytes(ImageMessage())).Times(3));
-  b.bench.sim.Rules().Add(devsim::Rule::Exact(Menu(request)));
+  const auto swallow = b.bench.sim.Rules().Add(devsim::Rule::Exact(Menu(request)));
   b.bench.ClearLog();
   ASSERT_TRUE(b.bench.session.PreviewMode(true, 3, 6, 30));
   EXPECT_EQ(b.bench.session.IsPreviewModeEnabled(), 1);
@@ -249,6 +261,17 @@ TEST(Preview, EveryImageAsksForTheNextWhilePreviewIsOn) {
   b.bench.sim.Push(devsim::ToBytes(ImageMessage()));
   ASSERT_TRUE(b.ReceiveUntil([&] { return b.delivery.images.size() == 4; }));
   EXPECT_EQ(Printable(b.SentBefore("BEPEXE1.")), "");
+
+  // Images streamed as JPEG keep the preview going as well.
+  b.bench.sim.Rules().Remove(swallow);
+  b.bench.sim.Rules().Add(devsim::Rule::Exact(Menu(request)).Answer(devsim::ToBytes(JpegStream())).Times(2));
+  b.Swallow(request);
+  b.bench.ClearLog();
+  ASSERT_TRUE(b.bench.session.PreviewMode(true, 3, 6, 30));
+  ASSERT_TRUE(b.ReceiveUntil([&] { return b.delivery.images.size() == 6; }));
+  EXPECT_EQ(b.delivery.images.back(), "16x8");
+  b.bench.Received(Menu(request) + Menu(request) + Menu(request));
+  EXPECT_TRUE(b.bench.session.PreviewMode(false, 0, 0, 0));
 
   // Without a subsample or a format the request leaves them out.
   b.Swallow("IMGSNP1U1P;IMGSHP.");
