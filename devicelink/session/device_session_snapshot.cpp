@@ -12,8 +12,8 @@ using device_session::OperationScope;
 
 namespace {
 
-// Transfer types of an activity report: the device erasing or writing its flash (ACTIVITY 1), anything else.
-constexpr int kActivityWriting = 36;
+// Transfer types of an activity report with ACTIVITY 1, and with any other value.
+constexpr int kActivityActive = 36;
 constexpr int kActivityOther = 35;
 // The application shows its wait cursor while a triggered snapshot is taken.
 constexpr int kSnapshotFired = 39;
@@ -41,7 +41,7 @@ int CDeviceSession::Snapshot(int left, int right, int top, int bottom, int subsa
   if (!IsPortOpen()) return 0;
 
   if (!m_bVantorDevice) {
-    // The older imager captures at once and sends the picture as a raw image; power stays held for it.
+    // The older imager sends the picture as a raw image of its own accord; power stays held for it.
     m_savedTriggerMode.SetSize(0);
     if (!HoldPower()) return 0;
     const std::string command = "IMGCAP" + std::to_string(left) + "L" + std::to_string(top) + "T" +
@@ -125,9 +125,10 @@ bool CDeviceSession::PreviewMode(bool on, int subsample, int format, int jpegQua
     m_bPreviewPending = false;
     return true;
   }
-  // Only a newer-platform imager that is there to ask streams preview images.
-  if (IsPortOpen() && DetermineDeviceType() && m_bVantorDevice && m_bImagerDevice && ResendPreviewCommand()) {
-    return true;
+  // Preview needs a newer-platform imager on an open port.
+  if (IsPortOpen()) {
+    DetermineDeviceType();
+    if (m_bVantorDevice && m_bImagerDevice && ResendPreviewCommand()) return true;
   }
   m_bPreviewOn = false;
   return false;
@@ -148,7 +149,7 @@ bool CDeviceSession::ResendPreviewCommand() {
 }
 
 void CDeviceSession::ProcessImage(int* result, char* message, TTAG* tag) {
-  // A preview image asked for before preview was switched off is dropped; every other image goes on.
+  // Preview is off while its last request is still unanswered: that image is not wanted. Every other goes on.
   const bool stalePreview = !m_bPreviewOn && m_bPreviewPending;
   if (!stalePreview && m_links.imageDelivery != nullptr) m_links.imageDelivery->ProcessImage(result, message, tag);
   m_bPreviewPending = false;
@@ -172,7 +173,7 @@ void CDeviceSession::ProcessActivityStatus(int* result, char* message, TTAG* tag
   }
 
   const int previousType =
-      m_pTransferStatus->SetTransferType(report->m_nActivity == 1 ? kActivityWriting : kActivityOther);
+      m_pTransferStatus->SetTransferType(report->m_nActivity == 1 ? kActivityActive : kActivityOther);
   if (isNew) {
     TWSTRING name;
     name.CopyWidened(&m_lastActivityText);
