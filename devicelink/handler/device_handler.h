@@ -431,7 +431,8 @@ class CDeviceHandler : public TTRANSFER_STATUS,
   std::mutex m_mutex;
   std::condition_variable m_cv;
   RequestBlock* m_pRequest = nullptr;
-  int m_nPumpDepth = 0;  // the worker is inside a call into the application
+  int m_nPumpDepth = 0;        // the worker is inside a call into the application
+  unsigned m_nPumpStarts = 0;  // calls into the application begun so far (wraps)
   bool m_bWorkerGone = false;
   bool m_bParsing = false;  // the worker is inside the received-data parser
   int m_nPortLoans = 0;

@@ -166,15 +166,20 @@ void CDeviceHandler::DrainWake() {
 template <typename Done>
 void CDeviceHandler::WaitPumping(std::unique_lock<std::mutex>& lock, Done done) {
   const bool pumpThread = IsPumpThread();
+  unsigned seenStarts = m_nPumpStarts;
+  // A call into the application that began since the last look counts even when it has ended already, so that a
+  // short progress report still lets this thread's queue (and an Escape in it) be seen.
+  auto pumpWanted = [&] { return pumpThread && (m_nPumpDepth > 0 || m_nPumpStarts != seenStarts); };
   while (!done()) {
-    if (pumpThread && m_nPumpDepth > 0) {
-      // The worker is inside the application, which may be waiting for this thread's event queue.
+    if (pumpWanted()) {
+      seenStarts = m_nPumpStarts;
       lock.unlock();
       PumpMessagesCheckEscape();
       lock.lock();
-      m_cv.wait_for(lock, std::chrono::milliseconds(m_pumpSliceMs.load()), done);
+      // The worker may be waiting for this thread's event queue: come back to it after a slice.
+      if (m_nPumpDepth > 0) m_cv.wait_for(lock, std::chrono::milliseconds(m_pumpSliceMs.load()), done);
     } else {
-      m_cv.wait(lock, [&] { return done() || (pumpThread && m_nPumpDepth > 0); });
+      m_cv.wait(lock, [&] { return done() || pumpWanted(); });
     }
   }
 }
@@ -197,6 +202,7 @@ void CDeviceHandler::StartPump() {
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     ++m_nPumpDepth;
+    ++m_nPumpStarts;
   }
   m_cv.notify_all();
 }
