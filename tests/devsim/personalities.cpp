@@ -180,7 +180,11 @@ std::optional<Reply> MenuUnit::AnswerNonMenu(const std::string& command) {
 }
 
 MenuDevice::MenuDevice(UnitProfile profile, LineSettings line)
-    : m_unit(std::make_unique<MenuUnit>(std::move(profile))), m_line(line) {}
+    : m_unit(std::make_unique<MenuUnit>(std::move(profile))), m_line(line) {
+  if (m_unit->Profile().info.count("IMGSHP") > 0) {
+    m_imager = std::make_unique<ImagerResponder>(*m_unit, m_unit->Profile().newerPlatform);
+  }
+}
 
 MenuUnit* MenuDevice::Route(const std::string& address) {
   return address.empty() ? m_unit.get() : nullptr;
@@ -191,6 +195,10 @@ bool MenuDevice::AnswerOwnPart(const std::string&, const MenuPart&, char, ReplyB
 }
 
 Match MenuDevice::OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator& device) {
+  if (m_imager) {
+    const Match imaging = m_imager->OnBytes(pending, replies);
+    if (imaging.kind != Match::Kind::No) return imaging;
+  }
   Request request;
   const Match match = FrameRequest(pending, &request);
   if (match.kind != Match::Kind::Yes) return match;
@@ -208,7 +216,8 @@ Match MenuDevice::OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceS
       const MenuBatch batch = SplitBatch(request.body);
       ReplyBuilder reply;
       for (const MenuPart& part : batch.parts) {
-        if (!AnswerOwnPart(request.address, part, batch.terminator, reply)) {
+        const bool imaging = m_imager && unit == m_unit.get() && m_imager->AnswerPart(part, batch.terminator, reply);
+        if (!imaging && !AnswerOwnPart(request.address, part, batch.terminator, reply)) {
           unit->AnswerPart(part, batch.terminator, reply);
         }
       }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/devsim/imager_responder.h"
 #include "tests/devsim/line_settings.h"
 #include "tests/devsim/menu_protocol.h"
 #include "tests/devsim/settings_store.h"
@@ -69,6 +70,9 @@ class MenuDevice : public Personality {
   MenuUnit& Unit() { return *m_unit; }
   // The line the product runs at out of the box; the simulator is built with it.
   LineSettings DefaultLine() const { return m_line; }
+  // The imaging side of a device whose unit is an imager (it answers "IMGSHP"); nullptr for other devices. It sees
+  // the requests first and answers the imaging commands of its unit.
+  ImagerResponder* Imager() { return m_imager.get(); }
 
  protected:
   MenuDevice(UnitProfile profile, LineSettings line);
@@ -81,6 +85,7 @@ class MenuDevice : public Personality {
  private:
   std::unique_ptr<MenuUnit> m_unit;
   LineSettings m_line;
+  std::unique_ptr<ImagerResponder> m_imager;
 };
 
 // Linear scanner of the older platform: no imager, no 2D codes, no platform query.
