@@ -2,8 +2,9 @@
 imvara_add_library(imvara_device_handler
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/device_handler.cpp ${CMAKE_CURRENT_LIST_DIR}/device_handler_requests.cpp
           ${CMAKE_CURRENT_LIST_DIR}/device_handler_worker.cpp ${CMAKE_CURRENT_LIST_DIR}/device_handler_status.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/device_handler_images.cpp
   PUBLIC_LIBS imvara_session imvara_callbacks imvara_strings
-  LIBS imvara_rxparser imvara_tag_processor imvara_tags imvara_timage imvara_serial imvara_winutil)
+  LIBS imvara_image_block imvara_rxparser imvara_tag_processor imvara_tags imvara_timage imvara_serial imvara_winutil)
 
 # Guards, hand-over, callbacks and progress, against the simulated device on a pseudo-terminal.
 imvara_add_test(imvara_device_handler_test

@@ -297,6 +297,14 @@ class CDeviceHandler : public TTRANSFER_STATUS,
   int SendImageToDevice(const char* port, int baud, const char* data, int length, int width, int height,
                         char* resultText, int protocol, int format, ProgressWithoutTypeCallback progressCallback);
 
+  // --- image conversions without a request (device_handler_images.cpp) -------------------------------------------
+  // For a host that works with parameter blocks; see image_block_conversions.h for who owns which buffer.
+  bool BuildTaggedImage(IMAGE_PARAMETER_BLOCK* block);
+  bool BuildTaggedImageMessage(IMAGE_PARAMETER_BLOCK* block);  // the same as BuildTaggedImage
+  bool ParseTaggedImage(IMAGE_PARAMETER_BLOCK* block, bool withBitmap);
+  bool FormatImageData(IMAGE_PARAMETER_BLOCK* block);
+  bool UnformatImageData(IMAGE_PARAMETER_BLOCK* block);
+
   // --- tuning -------------------------------------------------------------------------------------------------------
   // How often a caller that runs the pump hook comes back to it while the worker is inside a callback (10 ms).
   void SetPumpSlice(std::chrono::milliseconds slice) { m_pumpSliceMs.store(static_cast<int>(slice.count())); }

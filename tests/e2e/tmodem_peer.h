@@ -73,6 +73,8 @@ class ReceiverMachine {
   ReceiverStep Silence(std::size_t count);
 
   [[nodiscard]] bool Done() const { return m_state == State::Done; }
+  // Waiting for the first byte of a unit (not inside the header block).
+  [[nodiscard]] bool BetweenUnits() const { return m_state == State::Start || m_state == State::Idle; }
   [[nodiscard]] const ReceiverResult& Result() const { return m_result; }
 
  private:
