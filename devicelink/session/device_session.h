@@ -290,6 +290,33 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   // The fact, read after a new identification when requery is set.
   bool FactAfter(bool requery, const bool& fact);
 
+  // Firmware download (device_session_download.cpp).
+  struct DownloadPreparation;
+  // The checks both downloads begin with: size limit, marker and the device's answer to "DEVICETYPE". False with
+  // the result text set; *deviceType is 0 when the answer named no type.
+  bool CheckFirmwareAndAskDeviceType(bool bootCode, const char* image, int length, char* resultText, int* deviceType,
+                                     bool* bootRunning);
+  // The device's own size limit for the image ("MSZAPP", "MSZBOT"), else defaultLimit.
+  int QueryFirmwareLimit(const char* tag, int defaultLimit);
+  // The device type from the answer to "DEVICETYPE" ("APP,5" or "BOOT,5" and CR); 0 when the answer is anything
+  // else, -1 when there was none.
+  int QueryDeviceType(bool* bootRunning);
+  // False when the device reports an application mask that the image's product class does not fit.
+  bool ApplicationMaskMatches(const char* image, int length);
+  // Keeps 232WRD and ASYSTA, then sets them and the port's framing for the download; false as soon as a step
+  // fails. Only what was read completely is recorded for the restore.
+  bool PrepareApplicationDownload(bool waitForSecondAck, DownloadPreparation* preparation);
+  void RestoreAfterApplicationDownload(bool withReply, const DownloadPreparation& preparation);
+  // Reads a setting to put back after the download; true also when the device has no such setting (ENQ), which
+  // leaves *kept false: there is nothing to set or put back. False when no usable answer came.
+  bool KeepForDownload(const char* tag, TSTRING* saved, bool* kept);
+  // A menu write with reply that the device acknowledged.
+  bool WriteAcknowledged(const char* command);
+  // The block transfer after the non-menu command that makes the device receive; the transfer's result code.
+  int SendFirmware(const char* image, int length, const char* command, bool waitForFinalAck, int compressionMode);
+  // Waits for the device's acknowledgements of the stored image; null when they all came, else the result text.
+  const char* WaitForStorage(int acknowledgements);
+
   // Runs call between the pump events; an exception from the application becomes 0 and a log line.
   template <typename Call>
   int CallApplication(const char* what, Call&& call);

@@ -1,11 +1,382 @@
 // Firmware download: the checks of an image against the device, the device's preparation, the block transfer and
 // the wait until the device has stored what it received.
-#include "devicelink/session/device_session.h"
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
 
-bool CDeviceSession::DownloadApplication(const char*, int, char*, int, bool, bool) {
+#include "devicelink/handler/transfer_status.h"
+#include "devicelink/protocol/access_codes.h"
+#include "devicelink/protocol/inert_communication_handler.h"
+#include "devicelink/protocol/tmodem.h"
+#include "devicelink/protocol/ttag.h"
+#include "devicelink/serial/deadline.h"
+#include "devicelink/serial/serial_communication_handler.h"
+#include "devicelink/session/device_session.h"
+#include "devicelink/session/device_session_internal.h"
+#include "devicelink/session/firmware_image.h"
+#include "devicelink/session/reply_sorter.h"
+#include "devicelink/winutil/win_util.h"
+
+using device_session::FlagSuspension;
+using device_session::OperationScope;
+
+namespace {
+
+constexpr int kApplicationTransferType = 1;
+constexpr int kBootCodeTransferType = 3;
+constexpr int kDefaultApplicationLimit = 0xE0000;
+constexpr int kDefaultBootCodeLimit = 0x4000;
+
+constexpr char kSuccessText[] = "Successfully flashed ";
+constexpr char kIncompatibleText[] = "Binary code is not compatible with product";
+constexpr char kNoDeviceTypeText[] = "No response to device type query";
+constexpr char kDeviceTypeMismatchText[] = "Device type doesn't match binary code";
+constexpr char kApplicationTypeMismatchText[] = "Application type doesn't match binary code";
+constexpr char kPreparationFailedText[] = "Device could not be prepared for download";
+constexpr char kUserTerminatedText[] = "TModem Download - User terminated download";
+constexpr char kStorageTimeoutText[] = "TModem Download - Timeout waiting for device to complete storage";
+
+struct FirmwareKind {
+  int transferType;
+  const char* limitTag;
+  int defaultLimit;
+  const char* tooLargeFormat;
+  const char* emptyText;
+};
+
+constexpr FirmwareKind kApplication = {kApplicationTransferType, "MSZAPP", kDefaultApplicationLimit,
+                                       "Application is too large; must not be greater than %d bytes",
+                                       "Application size must be greater than zero"};
+constexpr FirmwareKind kBootCode = {kBootCodeTransferType, "MSZBOT", kDefaultBootCodeLimit,
+                                    "Boot code is too large; must not be greater than %d bytes",
+                                    "Boot code size must be greater than zero"};
+
+const char* TransferResultText(int result) {
+  switch (result) {
+    case 5:
+      return "TModem Download - Reader not responding after download completion";
+    case 6:
+      return "TModem Download - Reader NAKed download operation; terminating...";
+    case TMODEM_RECEIVER_UNRESPONSIVE:
+      return "TModem Download - Timeout while waiting for reader response";
+    case TMODEM_RECEIVER_NOT_READY:
+      return "TModem Download - Reader not ready to receive data";
+    case TMODEM_TERMINATED_BY_PEER:
+      return "TModem Download - Reader terminated download";
+    case TMODEM_CANCELLED:
+      return kUserTerminatedText;
+    default:
+      return "TModem Download Error";
+  }
+}
+
+bool Fail(char* resultText, const char* text) {
+  SetTagResultText(resultText, text);
   return false;
 }
 
-bool CDeviceSession::DownloadBootCode(const char*, int, char*, int, bool) {
-  return false;
+// The whole of text is a decimal number; values beyond INT_MAX read as INT_MAX (no image can be that large).
+bool ParseDecimal(const char* text, unsigned length, int* value) {
+  if (length == 0) return false;
+  int64_t n = 0;
+  for (unsigned i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    n = std::min<int64_t>(n * 10 + (text[i] - '0'), INT_MAX);
+  }
+  *value = static_cast<int>(n);
+  return true;
+}
+
+// The whole of text is a hexadecimal number that fits 32 bits.
+bool ParseHex32(const char* text, unsigned length, uint32_t* value) {
+  if (length == 0) return false;
+  uint64_t n = 0;
+  for (unsigned i = 0; i < length; ++i) {
+    const char c = text[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return false;
+    n = n * 16 + static_cast<unsigned>(digit);
+    if (n > UINT32_MAX) return false;
+  }
+  *value = static_cast<uint32_t>(n);
+  return true;
+}
+
+bool EndsWithAck(const TSTRING& value) {
+  return value.size > 0 && value.buffer[value.size - 1] == DEVICE_ACK;
+}
+
+// "APP," or "BOOT,", a non-zero decimal device type, an optional ",", and exactly one byte more (the CR).
+int ParseDeviceTypeAnswer(const TSTRING& reply, bool* bootRunning) {
+  const std::string_view text(reply.buffer, reply.size);
+  std::size_t pos = 0;
+  if (text.starts_with("APP,")) {
+    pos = 4;
+    *bootRunning = false;
+  } else if (text.starts_with("BOOT,")) {
+    pos = 5;
+    *bootRunning = true;
+  } else {
+    return 0;
+  }
+  int64_t type = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    type = type * 10 + (text[pos++] - '0');
+    if (type > INT_MAX) return 0;
+  }
+  if (pos < text.size() && text[pos] == ',') ++pos;
+  if (type == 0 || text.size() - pos != 1) return 0;
+  return static_cast<int>(type);
+}
+
+// StartTransfer with the download's transfer type; EndTransfer and the previous type on every way out.
+class DownloadTransferScope {
+ public:
+  DownloadTransferScope(TTRANSFER_STATUS& status, int type) : m_status(status) {
+    m_nPrevious = m_status.SetTransferType(type);
+    m_status.StartTransfer();
+  }
+  ~DownloadTransferScope() {
+    m_status.EndTransfer();
+    m_status.SetTransferType(m_nPrevious);
+  }
+  DownloadTransferScope(const DownloadTransferScope&) = delete;
+  DownloadTransferScope& operator=(const DownloadTransferScope&) = delete;
+
+ private:
+  TTRANSFER_STATUS& m_status;
+  int m_nPrevious = 0;
+};
+
+// The port the received-data parser sees during the storage wait: it never has input, so the parser works only on
+// the bytes the wait hands it and cannot read (and swallow) an acknowledgement. Writes reach the real port. A
+// tagged message is still read from the real port by the tag processor, which takes exactly its frame.
+class CHandedBytesOnlyPort final : public CInertCommunicationHandler {
+ public:
+  explicit CHandedBytesOnlyPort(CCommunicationHandler& port) : m_port(port) {}
+  unsigned Read(unsigned char*, unsigned, unsigned) override { return 0; }
+  int ReadString(TSTRING* out, unsigned, unsigned) override {
+    if (out != nullptr) out->SetSize(0);
+    return 1;
+  }
+  int Write(TSTRING* data, int offset, int length, bool waitUntilSent) override {
+    return m_port.Write(data, offset, length, waitUntilSent);
+  }
+  int WriteString(TSTRING* data) override { return m_port.WriteString(data); }
+
+ private:
+  CCommunicationHandler& m_port;
+};
+
+class ParserPortSwap {
+ public:
+  ParserPortSwap(CReceivedDataParser& parser, CCommunicationHandler* during, CCommunicationHandler* after)
+      : m_parser(parser), m_after(after) {
+    m_parser.SetCommunicationHandler(during);
+  }
+  ~ParserPortSwap() { m_parser.SetCommunicationHandler(m_after); }
+  ParserPortSwap(const ParserPortSwap&) = delete;
+  ParserPortSwap& operator=(const ParserPortSwap&) = delete;
+
+ private:
+  CReceivedDataParser& m_parser;
+  CCommunicationHandler* m_after;
+};
+
+// The size checks; false with the result text set.
+bool CheckFirmwareSize(const FirmwareKind& kind, int limit, int length, char* resultText) {
+  if (length > limit) {
+    char text[TTAG_RESULT_TEXT_SIZE];
+    std::snprintf(text, sizeof text, kind.tooLargeFormat, limit);
+    return Fail(resultText, text);
+  }
+  if (length <= 0) return Fail(resultText, kind.emptyText);
+  return true;
+}
+
+}  // namespace
+
+// Settings read completely before the download, to be written back afterwards.
+struct CDeviceSession::DownloadPreparation {
+  TSTRING wordFormat;
+  bool wordFormatKept = false;
+  TSTRING asyncStatus;
+  bool asyncStatusKept = false;
+  bool framingSaved = false;
+};
+
+int CDeviceSession::QueryFirmwareLimit(const char* tag, int defaultLimit) {
+  TSTRING value;
+  int limit = defaultLimit;
+  if (!QueryMenu(tag, &value, true, true) || !EndsWithAck(value)) return defaultLimit;
+  return ParseDecimal(value.buffer, value.size - 1, &limit) ? limit : defaultLimit;
+}
+
+int CDeviceSession::QueryDeviceType(bool* bootRunning) {
+  TSTRING reply;
+  if (!SendNonMenuCommandWithResponse("DEVICETYPE", "", &reply)) return -1;
+  return ParseDeviceTypeAnswer(reply, bootRunning);
+}
+
+bool CDeviceSession::ApplicationMaskMatches(const char* image, int length) {
+  TSTRING value;
+  // A device that reports no mask is not checked.
+  if (!QueryMenu("APPMSK", &value, true, true) || !EndsWithAck(value)) return true;
+  uint32_t deviceMask = 0;
+  if (!ParseHex32(value.buffer, value.size - 1, &deviceMask)) return false;
+  int productClass = 0;
+  int mask = -1;
+  if (!GetImageProductClass(image, length, &productClass, &mask, nullptr) || productClass == 0) return true;
+  return (static_cast<uint32_t>(mask) & deviceMask) != 0;
+}
+
+bool CDeviceSession::WriteAcknowledged(const char* command) {
+  TSTRING reply;
+  return SendMenuCommandWithResponse(command, &reply, false) &&
+         SortDeviceReply(DeviceReplyChannel::Menu, reply.buffer, reply.size, false) == DeviceReplyEnd::Ack;
+}
+
+bool CDeviceSession::KeepForDownload(const char* tag, TSTRING* saved, bool* kept) {
+  *kept = SaveSetting(tag, saved);
+  return *kept || SortDeviceReply(DeviceReplyChannel::Menu, saved->buffer, saved->size, true) == DeviceReplyEnd::Enq;
+}
+
+bool CDeviceSession::PrepareApplicationDownload(bool waitForSecondAck, DownloadPreparation* preparation) {
+  if (!KeepForDownload("232WRD", &preparation->wordFormat, &preparation->wordFormatKept)) return false;
+  if (preparation->wordFormatKept && !WriteAcknowledged("232WRD2!")) return false;
+  preparation->framingSaved = true;
+  if (m_pCommunicationHandler->SaveFramingAndSet8N1() == 0) return false;
+  if (!KeepForDownload("ASYSTA", &preparation->asyncStatus, &preparation->asyncStatusKept)) return false;
+  return !preparation->asyncStatusKept || WriteAcknowledged(waitForSecondAck ? "ASYSTA1!" : "ASYSTA0!");
+}
+
+void CDeviceSession::RestoreAfterApplicationDownload(bool withReply, const DownloadPreparation& preparation) {
+  const auto sendBack = [&](const TSTRING& saved) {
+    if (withReply) {
+      RestoreSetting(saved);
+      return;
+    }
+    // The framing changes next: the command must have left the port at the download's framing.
+    TSTRING frame;
+    BuildFrame(Channel::Menu, saved.buffer, nullptr, &frame);
+    m_pCommunicationHandler->Write(&frame, 0, static_cast<int>(frame.size), true);
+  };
+  if (preparation.asyncStatusKept) sendBack(preparation.asyncStatus);
+  if (preparation.wordFormatKept) sendBack(preparation.wordFormat);
+  if (preparation.framingSaved) m_pCommunicationHandler->RestoreFraming();
+}
+
+int CDeviceSession::SendFirmware(const char* image, int length, const char* command, bool waitForFinalAck,
+                                 int compressionMode) {
+  TSTRING header;
+  BuildFrame(Channel::NonMenu, command, "", &header);
+  TMODEM modem(m_pCommunicationHandler.get(), m_pTransferStatus, this);
+  return modem.Send(image, static_cast<unsigned>(length), header.buffer, header.size, waitForFinalAck, true,
+                    compressionMode);
+}
+
+const char* CDeviceSession::WaitForStorage(int acknowledgements) {
+  if (acknowledgements <= 0) return nullptr;
+  CCommunicationHandler& port = *m_pCommunicationHandler;
+  CHandedBytesOnlyPort parserPort(port);
+  const ParserPortSwap swap(*m_pReceivedDataParser, &parserPort, &port);
+  const uint64_t limitMs = static_cast<uint64_t>(m_nStorageWaitSeconds) * 1000u;
+  const unsigned chunkMs = port.m_dataReadTimeoutMs > 0 ? static_cast<unsigned>(port.m_dataReadTimeoutMs) : 0u;
+  m_bActivitySeen = false;
+  Deadline deadline(limitMs);
+  int received = 0;
+  while (received < acknowledgements) {
+    if (deadline.Expired()) return kStorageTimeoutText;
+    if (!m_pTransferStatus->ReportProgress(0, 0, true) || IsAbortFlagSet()) return kUserTerminatedText;
+    // A device that went away cannot confirm anything; waiting out the limit would only hold the user up.
+    if (!IsPortOpen()) return kStorageTimeoutText;
+    unsigned char byte = 0;
+    const unsigned waitMs = std::min(chunkMs, static_cast<unsigned>(deadline.RemainingMs()));
+    if (port.Read(&byte, 1, waitMs) != 1) continue;
+    if (byte == static_cast<unsigned char>(DEVICE_ACK)) {
+      ++received;
+      continue;
+    }
+    // Anything else may be part of an activity report: the parser sees it, one byte per call.
+    TSTRING one(reinterpret_cast<const char*>(&byte), 1u);
+    m_pReceivedDataParser->ProcessReceivedData(&one, false);
+    if (m_bActivitySeen) {
+      m_bActivitySeen = false;
+      deadline.Start(limitMs);
+    }
+  }
+  return nullptr;
+}
+
+bool CDeviceSession::CheckFirmwareAndAskDeviceType(bool bootCode, const char* image, int length, char* resultText,
+                                                   int* deviceType, bool* bootRunning) {
+  const FirmwareKind& kind = bootCode ? kBootCode : kApplication;
+  SetTagResultText(resultText, kSuccessText);
+  m_pCommunicationHandler->WaitAndPurgeInput(0);
+  m_pTransferStatus->ReportSubPhase(0);
+  const int limit = QueryFirmwareLimit(kind.limitTag, kind.defaultLimit);
+  if (!CheckFirmwareSize(kind, limit, length, resultText)) return false;
+  if ((bootCode ? FindBootMarker(image, length) : FindAppMarker(image, length)) < 0) {
+    return Fail(resultText, kIncompatibleText);
+  }
+  m_pTransferStatus->ReportSubPhase(1);
+  *deviceType = QueryDeviceType(bootRunning);
+  return *deviceType >= 0 || Fail(resultText, kNoDeviceTypeText);
+}
+
+bool CDeviceSession::DownloadApplication(const char* image, int length, char* resultText, int compressionMode,
+                                         bool waitForSecondAck, bool writeToFlash) {
+  if (!IsPortOpen()) return false;
+  if (image == nullptr) length = 0;
+  const FlagSuspension address(m_bAddressInUse);
+  m_bActivityReporting = true;
+  const OperationScope operation(*m_pTransferStatus);
+  const DownloadTransferScope transfer(*m_pTransferStatus, kApplication.transferType);
+  int deviceType = 0;
+  bool bootRunning = false;
+  if (!CheckFirmwareAndAskDeviceType(false, image, length, resultText, &deviceType, &bootRunning)) return false;
+  if (!IsDeviceTypeInAppImage(image, length, deviceType)) return Fail(resultText, kDeviceTypeMismatchText);
+  if (!ApplicationMaskMatches(image, length)) return Fail(resultText, kApplicationTypeMismatchText);
+
+  DownloadPreparation preparation;
+  const char* failure = kPreparationFailedText;
+  if (PrepareApplicationDownload(waitForSecondAck, &preparation)) {
+    m_pTransferStatus->ReportSubPhase(2);
+    const int result = SendFirmware(image, length, writeToFlash ? "NEWAPP" : "NEWAPPRAM", false, compressionMode);
+    if (result == TMODEM_SUCCESS) {
+      const int acknowledgements = !waitForSecondAck ? 0 : (bootRunning && HasBootAckTag(image, length) ? 2 : 1);
+      failure = WaitForStorage(acknowledgements);
+    } else {
+      failure = TransferResultText(result);
+    }
+  }
+  RestoreAfterApplicationDownload(waitForSecondAck, preparation);
+  return failure == nullptr || Fail(resultText, failure);
+}
+
+bool CDeviceSession::DownloadBootCode(const char* image, int length, char* resultText, int compressionMode,
+                                      bool waitForFinalAck) {
+  if (!IsPortOpen()) return false;
+  if (image == nullptr) length = 0;
+  const FlagSuspension address(m_bAddressInUse);
+  const OperationScope operation(*m_pTransferStatus);
+  const DownloadTransferScope transfer(*m_pTransferStatus, kBootCode.transferType);
+  int deviceType = 0;
+  bool bootRunning = false;
+  if (!CheckFirmwareAndAskDeviceType(true, image, length, resultText, &deviceType, &bootRunning)) return false;
+  // Boot code is taken only by a device that runs its application.
+  if (deviceType == 0 || bootRunning || deviceType != GetBootDeviceType(image, length)) {
+    return Fail(resultText, kDeviceTypeMismatchText);
+  }
+
+  m_pTransferStatus->ReportSubPhase(2);
+  TSTRING ignored;
+  SendNonMenuCommandWithResponse(GetDeviceAccessCodes().bootDownload.c_str(), "", &ignored);
+  const int result = SendFirmware(image, length, "NEWBOOT", waitForFinalAck, compressionMode);
+  return result == TMODEM_SUCCESS || Fail(resultText, TransferResultText(result));
 }
