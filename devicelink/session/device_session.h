@@ -314,8 +314,9 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   bool WriteAcknowledged(const char* command);
   // The block transfer after the non-menu command that makes the device receive; the transfer's result code.
   int SendFirmware(const char* image, int length, const char* command, bool waitForFinalAck, int compressionMode);
-  // Waits for the device's acknowledgements of the stored image; null when they all came, else the result text.
-  const char* WaitForStorage(int acknowledgements);
+  // Waits for the device's acknowledgements of the stored image (device_session_download_wait.cpp).
+  enum class StorageWaitResult { Stored, Cancelled, NotConfirmed };
+  StorageWaitResult WaitForStorage(int acknowledgements);
 
   // Runs call between the pump events; an exception from the application becomes 0 and a log line.
   template <typename Call>
