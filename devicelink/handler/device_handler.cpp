@@ -37,6 +37,8 @@ void CDeviceHandler::CloseInstance() {
   CDeviceHandler* instance = nullptr;
   {
     const std::lock_guard<std::mutex> lock(s_instanceMutex);
+    // The worker cannot delete the engine it runs on.
+    if (s_pInstance == nullptr || s_pInstance->OnWorkerThread()) return;
     instance = s_pInstance;
     s_pInstance = nullptr;
   }

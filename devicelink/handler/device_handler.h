@@ -409,6 +409,9 @@ class CDeviceHandler : public TTRANSFER_STATUS,
 
   // Progress notifications shared by the status slots.
   void NotifyBegin(int eventType, TWSTRING* name);
+  // The progress report of the current position: both kinds of "without type", the plain five-argument callback
+  // when asked, UpdateProgress and UpdateProgressWithParametersArray.
+  void NotifyProgressReport(int delta, bool checkOnly, bool plainCallback);
 
   static std::mutex s_instanceMutex;
   static CDeviceHandler* s_pInstance;

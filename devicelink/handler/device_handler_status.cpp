@@ -14,12 +14,11 @@
 
 namespace {
 
-// Sums that stay within int instead of wrapping.
-int AddClamped(int a, int b) {
-  const long long sum = static_cast<long long>(a) + b;
-  if (sum > INT_MAX) return INT_MAX;
-  if (sum < INT_MIN) return INT_MIN;
-  return static_cast<int>(sum);
+// Positions and deltas stay within int instead of wrapping.
+int Clamped(long long value) {
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
 }
 
 }  // namespace
@@ -60,20 +59,27 @@ void CDeviceHandler::EndTransfer() {
   m_pDeviceSession->EndRequest();
 }
 
+void CDeviceHandler::NotifyProgressReport(int delta, bool checkOnly, bool plainCallback) {
+  const int type = GetTransferType();
+  const auto position = static_cast<unsigned>(m_nProgressPosition);
+  const auto total = static_cast<unsigned>(m_nProgressTotal);
+  char16_t empty[1] = {0};
+  m_pDeviceSession->NotifyProgressWithoutTransferType(position, total);
+  m_pDeviceSession->CallProgressWithoutTypeCallback(position, total);
+  if (plainCallback) {
+    m_pDeviceSession->CallProgressCallback(type, EVENT_PROGRESS, delta, m_nProgressPosition, m_nProgressTotal);
+  }
+  m_pDeviceSession->NotifyProgress(type, EVENT_PROGRESS, delta, m_nProgressPosition, m_nProgressTotal);
+  m_pDeviceSession->NotifyProgressWithParametersArray(type, EVENT_PROGRESS, delta, m_nProgressPosition,
+                                                      m_nProgressTotal, empty, checkOnly, nullptr, 0);
+}
+
 bool CDeviceHandler::ReportProgress(int delta, int total, bool checkOnly) {
   m_bProgressActive = true;
   if (m_pDeviceSession != nullptr) {
-    m_nProgressPosition = AddClamped(m_nProgressPosition, delta);
-    if (total != m_nProgressTotal) m_nProgressTotal = total;
-    const int type = GetTransferType();
-    const auto position = static_cast<unsigned>(m_nProgressPosition);
-    const auto totalBytes = static_cast<unsigned>(m_nProgressTotal);
-    char16_t empty[1] = {0};
-    m_pDeviceSession->NotifyProgressWithoutTransferType(position, totalBytes);
-    m_pDeviceSession->CallProgressWithoutTypeCallback(position, totalBytes);
-    m_pDeviceSession->NotifyProgress(type, EVENT_PROGRESS, delta, m_nProgressPosition, m_nProgressTotal);
-    m_pDeviceSession->NotifyProgressWithParametersArray(type, EVENT_PROGRESS, delta, m_nProgressPosition,
-                                                        m_nProgressTotal, empty, checkOnly, nullptr, 0);
+    m_nProgressPosition = Clamped(static_cast<long long>(m_nProgressPosition) + delta);
+    m_nProgressTotal = total;
+    NotifyProgressReport(delta, checkOnly, false);
   }
   PumpMessagesCheckEscape();
   // Escape or a Cancel button sets the flag; the running loop stops.
@@ -83,19 +89,11 @@ bool CDeviceHandler::ReportProgress(int delta, int total, bool checkOnly) {
 void CDeviceHandler::SetPosition(int position, int total) {
   m_bProgressActive = true;
   if (m_pDeviceSession == nullptr) return;
-  if (total != -1 && total != m_nProgressTotal) m_nProgressTotal = total;
-  const int delta = position > m_nProgressPosition ? AddClamped(position, -m_nProgressPosition) : 0;
+  if (total != -1) m_nProgressTotal = total;
+  const int delta =
+      position > m_nProgressPosition ? Clamped(static_cast<long long>(position) - m_nProgressPosition) : 0;
   m_nProgressPosition = position;
-  const int type = GetTransferType();
-  const auto positionBytes = static_cast<unsigned>(m_nProgressPosition);
-  const auto totalBytes = static_cast<unsigned>(m_nProgressTotal);
-  char16_t empty[1] = {0};
-  m_pDeviceSession->NotifyProgressWithoutTransferType(positionBytes, totalBytes);
-  m_pDeviceSession->CallProgressWithoutTypeCallback(positionBytes, totalBytes);
-  m_pDeviceSession->CallProgressCallback(type, EVENT_PROGRESS, delta, m_nProgressPosition, m_nProgressTotal);
-  m_pDeviceSession->NotifyProgress(type, EVENT_PROGRESS, delta, m_nProgressPosition, m_nProgressTotal);
-  m_pDeviceSession->NotifyProgressWithParametersArray(type, EVENT_PROGRESS, delta, m_nProgressPosition,
-                                                      m_nProgressTotal, empty, false, nullptr, 0);
+  NotifyProgressReport(delta, false, true);
 }
 
 void CDeviceHandler::ReportSubPhase(unsigned phase) {
