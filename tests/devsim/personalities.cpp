@@ -301,7 +301,16 @@ UnitProfile NewerImager::MakeProfile() {
   return p;
 }
 
-NewerImager::NewerImager() : MenuDevice(MakeProfile(), LineSettings{115200, 'N', 8, 1}) {}
+NewerImager::NewerImager() : NewerImager(false) {}
+
+NewerImager::NewerImager(bool runsBootCode)
+    : MenuDevice(MakeProfile(), LineSettings{115200, 'N', 8, 1}),
+      m_firmware(std::make_unique<FirmwareReceiver>(Unit(), runsBootCode)) {}
+
+Match NewerImager::OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator& device) {
+  const Match match = m_firmware->OnBytes(pending, replies, device);
+  return match.kind == Match::Kind::No ? MenuDevice::OnBytes(pending, replies, device) : match;
+}
 
 UnitProfile CordlessBase::MakeProfile() {
   UnitProfile p;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/devsim/firmware_receiver.h"
 #include "tests/devsim/imager_responder.h"
 #include "tests/devsim/line_settings.h"
 #include "tests/devsim/menu_protocol.h"
@@ -104,12 +105,28 @@ class OlderImager : public MenuDevice {
   static UnitProfile MakeProfile();
 };
 
-// Area imager of the newer platform.
+// Area imager of the newer platform; its firmware receiver looks at the bytes first.
 class NewerImager : public MenuDevice {
  public:
   NewerImager();
   std::string Name() const override { return "newer imager VX5600"; }
   static UnitProfile MakeProfile();
+  Match OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator& device) override;
+
+  FirmwareReceiver& Firmware() { return *m_firmware; }
+
+ protected:
+  explicit NewerImager(bool runsBootCode);
+
+ private:
+  std::unique_ptr<FirmwareReceiver> m_firmware;
+};
+
+// The newer imager while it runs its boot code: "BOOT,<type>" to the device-type query.
+class NewerImagerInBootMode : public NewerImager {
+ public:
+  NewerImagerInBootMode() : NewerImager(true) {}
+  std::string Name() const override { return "newer imager VX5600 in boot mode"; }
 };
 
 // Cordless base station of the newer platform with menu tables and the named scanners linked to it. A
