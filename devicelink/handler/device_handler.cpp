@@ -22,7 +22,10 @@ CDeviceSession* CDeviceHandler::m_pDeviceSession = nullptr;
 CDeviceHandler::CDeviceHandler() = default;
 
 CDeviceHandler::~CDeviceHandler() {
-  if (m_bSessionOpen.load()) CloseReaderSession();
+  // A request still running on another thread must end before the engine goes.
+  while (m_bSessionOpen.load() && CloseReaderSession() == 0 && m_bSessionOpen.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   m_pDeviceSession = nullptr;
   m_pOwnedSession.reset();
 }

@@ -256,6 +256,19 @@ TEST(DeviceHandlerGuards, RequestsNeedTheEngineAndASessionAndTransfersSayWhy) {
   EXPECT_EQ(f.handler->OpenReaderSession(nullptr, 0), 1);  // open again after the close
 }
 
+TEST(DeviceHandlerGuards, SendingAnImageToAPortThatDoesNotOpenLeavesNoSessionBehind) {
+  Facade f;
+  const char pixels[4] = {0, 1, 2, 3};
+  char text[TTAG_RESULT_TEXT_SIZE] = {};
+  EXPECT_EQ(f.handler->SendImageToDevice("/dev/imvara-no-such-port", 9600, pixels, 4, 2, 2, text, 2, 5, nullptr), 0);
+  EXPECT_STREQ(text, "Failed to send image to device\r\nUnable to open the comm port");
+  EXPECT_FALSE(f.handler->IsSessionOpen());
+  // A session of the application's own is left as it is.
+  ASSERT_EQ(f.handler->OpenReaderSession(nullptr, 0), 1);
+  EXPECT_EQ(f.handler->SendImageToDevice("/dev/imvara-no-such-port", 9600, pixels, 4, 2, 2, text, 2, 5, nullptr), 0);
+  EXPECT_TRUE(f.handler->IsSessionOpen());
+}
+
 TEST(DeviceHandlerReplies, MenuReplyIsCutToTheBufferAndTheCutIsReported) {
   Facade f(Newer());
   ASSERT_EQ(f.Open(true, true), 1);
