@@ -444,11 +444,12 @@ TEST(DeviceSessionDownload, ActivityReportsRestartTheStorageWait) {
   AfterTransfer after;
   after.ended = [&ended] { ended.set_value(); };
   AcceptTransfer(b.sim, "NEWAPP", after);
-  // 600 ms apart against a wait of one second: only a restarted wait sees the acknowledgement at 1.8 s.
+  // 1.2 s apart against a wait of two seconds: only a restarted wait sees the acknowledgement at 3.6 s.
+  b.session.SetStorageWait(2);
   std::thread device([&] {
     if (ended.get_future().wait_for(10s) != std::future_status::ready) return;
     for (const Bytes& bytes : {ActivityReport("Erasing"), ActivityReport("Writing"), Bytes{kAck}}) {
-      std::this_thread::sleep_for(600ms);
+      std::this_thread::sleep_for(1200ms);
       b.sim.Push(bytes);
     }
   });
@@ -457,7 +458,7 @@ TEST(DeviceSessionDownload, ActivityReportsRestartTheStorageWait) {
   device.join();
   EXPECT_TRUE(stored);
   EXPECT_EQ(std::string(b.text), kSuccess);
-  EXPECT_GE(MsSince(start), 1800);
+  EXPECT_GE(MsSince(start), 3600);
   EXPECT_EQ(b.status.activities, (std::vector<std::string>{"Erasing", "Writing"}));
 }
 
@@ -500,6 +501,10 @@ TEST(DeviceSessionDownload, DownloadRunsWithoutTheScannerAddressAndRestoresIt) {
   ASSERT_TRUE(b.session.ReadScannerNames());
   ASSERT_TRUE(b.session.IsDeviceAddressInUse());
   b.status.SetTransferType(42);
+  EXPECT_FALSE(b.Application({}));  // refused: the address comes back too
+  EXPECT_TRUE(b.session.IsDeviceAddressInUse());
+  b.status.startedTypes.clear();
+  b.status.phases.clear();
   AcceptTransfer(b.sim, "NEWAPPRAM");
   b.ClearLog();
   // The base station is type 7 with mask 2; it answers ENQ to 232WRD.
