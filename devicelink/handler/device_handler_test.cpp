@@ -526,7 +526,7 @@ TEST(DeviceHandlerProgress, StatusCallsReachTheHandlersInOrderWithTheirValues) {
 
 TEST(DeviceHandlerProgress, TheAbortFlagStopsLongWorkAndANewRequestClearsIt) {
   Facade f(Newer());
-  ASSERT_EQ(f.Open(true), 1);
+  ASSERT_EQ(f.Open(false), 1);  // no worker that could clear the flag on its own
   EXPECT_TRUE(f.handler->ReportProgress(0, 0, true));
   SetAbortFlag();
   EXPECT_FALSE(f.handler->ReportProgress(0, 0, true));
@@ -588,6 +588,14 @@ TEST(DeviceHandlerPort, ALentPortIsNotParsedUntilItComesBack) {
   f.sim->Push(devsim::ToBytes("PARSED"));
   EXPECT_TRUE(f.recorder.WaitForText("PARSED", 5s));
   EXPECT_EQ(f.recorder.Text(), "PARSED");
+}
+
+TEST(DeviceHandlerPort, AnEscapeBetweenRequestsDoesNotStopLaterScans) {
+  Facade f(Newer());
+  ASSERT_EQ(f.Open(true), 1);
+  SetAbortFlag();
+  f.sim->Push(devsim::ToBytes("AFTER ESCAPE"));
+  EXPECT_TRUE(f.recorder.WaitForText("AFTER ESCAPE", 5s));
 }
 
 TEST(DeviceHandlerUnthreaded, RequestsRunOnTheCallerAndParseOnlyWhenAsked) {

@@ -20,8 +20,9 @@
 
 namespace {
 
-// While the abort flag is set the port is not read; look again this often.
-constexpr int kAbortRecheckMs = 50;
+// An Escape stops what the parser was reading; once the port has been left alone this long the flag is cleared, so
+// that one Escape between requests does not keep every later scan from being read.
+constexpr int kAbortRestMs = 50;
 // Escape mode reads in short slices, so the parser keeps sending its bursts.
 constexpr int kEscapeModeSliceMs = 10;
 
@@ -117,10 +118,11 @@ void CDeviceHandler::WaitForWork() {
   if (watchPort && escapeMode) {
     timeoutMs = kEscapeModeSliceMs;
   } else if (portFd >= 0 && !lent && aborted) {
-    timeoutMs = kAbortRecheckMs;
+    timeoutMs = kAbortRestMs;
   }
   const int ready = poll(fds, 2, timeoutMs);
   if (ready < 0) return;  // EINTR: look again
+  if (ready == 0 && aborted && !watchPort) ClearAbortFlag();
   if ((fds[0].revents & POLLIN) != 0) DrainWake();
   if (!watchPort) return;
   const short events = fds[1].revents;
