@@ -66,7 +66,7 @@ unsigned CSerialCommunicationHandler::Read(unsigned char* buffer, unsigned count
 }
 
 int CSerialCommunicationHandler::ReadString(TSTRING* out, unsigned count, unsigned timeoutMs) {
-  if (!m_serComm.IsOpen() || out == nullptr || out->IsReadOnly()) return 0;
+  if (!m_serComm.IsOpen() || m_serComm.IsRemoved() || out == nullptr || out->IsReadOnly()) return 0;
   if (out->GetCapacity() < count) out->Resize(count, false);
   count = std::min(count, out->GetCapacity());  // a string that cannot grow limits the read
   if (out->buffer == nullptr) return 0;
