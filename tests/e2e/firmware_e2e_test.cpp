@@ -292,13 +292,13 @@ TEST_F(FirmwareDownload, AHangUpEndsTheDownloadWithoutWaitingOutItsLimits) {
     setup.hangUpAtBlock = row.hangUpAtBlock;
     setup.hangUpBeforeStorage = row.beforeStorage;
     Configure(setup);
-    // A long storage wait: only the lost line may end it early.
+    // A long storage wait: only the lost line may end it early, and the transfer's 6 s acknowledgement wait too.
     m_bench->session.SetStorageWait(30);
 
     const auto start = Clock::now();
     EXPECT_FALSE(Application(image, 0, true));
     EXPECT_EQ(ResultText(), row.expected);
-    EXPECT_LT(MsSince(start), 20000);
+    EXPECT_LT(MsSince(start), 5000);
     EXPECT_EQ(Outcome().state, row.state);
     EXPECT_TRUE(m_bench->sim.IsHungUp());
   }
