@@ -106,7 +106,7 @@ Match FirmwareReceiver::OnBytes(ByteView pending, std::vector<Reply>& replies, D
   Request request;
   const Match match = FrameRequest(pending, &request);
   if (match.kind != Match::Kind::Yes) return Match::None();  // the menu device frames it as it sees fit
-  if (!request.address.empty()) return Match::None();  // a scanner behind a base station
+  if (!request.address.empty()) return Match::None();        // a scanner behind a base station
   if (request.channel == Request::Channel::Menu) return OnMenu(match.length, request.body, replies);
   if (request.channel != Request::Channel::NonMenu) return Match::None();
   const std::string command = UpperCase(request.body);
