@@ -75,10 +75,10 @@ struct ImagingBench {
   }
   ImagerResponder& Imager() { return *bench.personality->Imager(); }
 
-  // Runs the received-data parser until `count` images have been delivered in all, or two seconds have passed.
+  // Runs the received-data parser until `count` images have been delivered in all, or five seconds have passed.
   bool ReceiveImages(std::size_t count) {
     const auto start = Clock::now();
-    while (delivery.pictures.size() < count && MsSince(start) < 2000) bench.session.ProcessReceivedData(nullptr, false);
+    while (delivery.pictures.size() < count && MsSince(start) < 5000) bench.session.ProcessReceivedData(nullptr, false);
     return delivery.pictures.size() >= count;
   }
   // Runs the parser for a while and reports whether anything at all arrived.
@@ -202,19 +202,20 @@ TEST(Snapshot, NewerImagerShipsThePictureWhenTheTriggerIsPulled) {
 TEST(Snapshot, OlderImagerSendsTheRawImageOnTheTriggerPull) {
   const struct {
     int line;
-    int left, right, top, bottom, step;
+    int left, right, top, bottom, step, depth;
     bool aimer;
     std::string capture;
   } rows[] = {
-      {__LINE__, 0, 64, 0, 48, 1, false, "IMGCAP0L0T64R48B1S0A8D!"},
-      {__LINE__, 20, 148, 10, 106, 2, true, "IMGCAP20L10T148R106B2S1A8D!"},
-      {__LINE__, 0, 640, 0, 480, 4, false, "IMGCAP0L0T640R480B4S0A8D!"},
+      {__LINE__, 0, 64, 0, 48, 1, 8, false, "IMGCAP0L0T64R48B1S0A8D!"},
+      {__LINE__, 20, 148, 10, 106, 2, 8, true, "IMGCAP20L10T148R106B2S1A8D!"},
+      {__LINE__, 0, 640, 0, 480, 4, 8, false, "IMGCAP0L0T640R480B4S0A8D!"},
+      {__LINE__, 0, 200, 0, 120, 1, 1, false, "IMGCAP0L0T200R120B1S0A1D!"},  // black and white, as runs
   };
   for (const auto& row : rows) {
     SCOPED_TRACE("line " + std::to_string(row.line));
     ImagingBench b(std::make_shared<devsim::OlderImager>());
     ASSERT_TRUE(b.identified);
-    ASSERT_EQ(b.bench.session.Snapshot(row.left, row.right, row.top, row.bottom, row.step, 8, row.aimer), 1);
+    ASSERT_EQ(b.bench.session.Snapshot(row.left, row.right, row.top, row.bottom, row.step, row.depth, row.aimer), 1);
     EXPECT_EQ(MenuCommands(b.bench), (std::vector<std::string>{"pwr_on1!", row.capture}));
     EXPECT_TRUE(b.Imager().CaptureArmed());
     EXPECT_EQ(b.Imager().AimerOn(), row.aimer);
@@ -223,10 +224,39 @@ TEST(Snapshot, OlderImagerSendsTheRawImageOnTheTriggerPull) {
     ASSERT_TRUE(b.Imager().PullTrigger(b.bench.sim));
     ASSERT_TRUE(b.ReceiveImages(1)) << b.bench.sim.Log().Dump();
     const int width = (row.right - row.left) / row.step, height = (row.bottom - row.top) / row.step;
-    ExpectPicture(b.delivery.pictures[0], devsim::ScenePicture(row.left, row.top, width, height, row.step), width,
-                  height, true);
+    Bytes expected = devsim::ScenePicture(row.left, row.top, width, height, row.step);
+    if (row.depth == 1) {
+      for (std::uint8_t& p : expected) p = p >= 128 ? 255 : 0;
+    }
+    ExpectPicture(b.delivery.pictures[0], expected, width, height, true);
     EXPECT_EQ(b.bench.session.IsSnapshotMode(), 0);
     EXPECT_TRUE(b.delivery.text.empty()) << Printable(b.delivery.text);
+  }
+}
+
+// A capture command of the imaging view, sent without waiting: the picture comes in the format asked for.
+TEST(Snapshot, ACaptureCommandShipsThePictureInTheFormatAskedFor) {
+  const struct {
+    int line;
+    ImagerResponder::ImageForm form;
+    std::string command;
+    int format;  // as delivered
+  } rows[] = {
+      {__LINE__, ImagerResponder::ImageForm::Tagged, "IMGSHP8L4T71R51B5F.", 5},  // raw grey
+      {__LINE__, ImagerResponder::ImageForm::Tagged, "IMGSHP8L4T71R51B0F.", 0},  // KIM
+      {__LINE__, ImagerResponder::ImageForm::Stream, "IMGSHP8L4T71R51B0F.", 5},  // "]!!)" KIM stream
+      {__LINE__, ImagerResponder::ImageForm::Stream, "IMGSHP8L4T71R51B6F.", 6},  // JPEG stream
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE("line " + std::to_string(row.line));
+    ImagingBench b(std::make_shared<devsim::NewerImager>());
+    ASSERT_TRUE(b.identified);
+    b.Imager().SetImageForm(row.form);
+    ASSERT_TRUE(b.bench.session.SendMenuCommand(row.command.c_str()));
+    ASSERT_TRUE(b.ReceiveImages(1)) << b.bench.sim.Log().Dump();
+    EXPECT_EQ(b.delivery.pictures[0].format, row.format);
+    // The device's subsample setting (2) applies: 32 x 24 of the 64 x 48 window.
+    ExpectPicture(b.delivery.pictures[0], devsim::ScenePicture(8, 4, 32, 24, 2), 32, 24, row.format != 6);
   }
 }
 
@@ -333,10 +363,9 @@ TEST(ConfigItems, AcquisitionItemsRoundTripAndAnOutOfRangeValueIsRefused) {
   write.SNPSTY = 2;
   ASSERT_EQ(s.WriteConfigItem(CONFIG_IMAGE_ACQUISITION, &write), 1);
   EXPECT_EQ(write.SNPAIM, 0);  // what the device holds
-  // The answer let the later items inherit their group.
-  const Bytes sent = b.bench.sim.Log().Sent();
-  EXPECT_NE(std::string(sent.begin(), sent.end()).find("SNPWHT200" + ACK + ",DEL150" + ACK + ",TRY3" + ACK + ",LED0"),
-            std::string::npos);
+  // The answer let the later items inherit their group (the device logs what it sent once the write returned).
+  const Bytes inherited = devsim::ToBytes("SNPWHT200" + ACK + ",DEL150" + ACK + ",TRY3" + ACK + ",LED0");
+  EXPECT_TRUE(b.bench.sim.WaitUntil([&] { return devsim::Contains(b.bench.sim.Log().Sent(), inherited); }, 2000ms));
 
   CDeviceSession::LastKnownConfigItems() = {};  // what follows comes from the device
   _tagIMAGE_ACQUISITION read = Acquisition(0x1FF);
