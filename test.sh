@@ -8,3 +8,10 @@ cmake --build --preset asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --preset asan -j "$(nproc)"
+
+# --- Thread sanitizer run of the device-handler facade's tests (worker thread, hand-over, callbacks) -----------
+# Only these two targets are built in the tsan tree, so the step stays short; ThreadSanitizer fails a test that races.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --target imvara_device_handler_test imvara_facade_e2e_test
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+ctest --preset tsan -R '^(imvara_device_handler_test|imvara_facade_e2e_test)$'

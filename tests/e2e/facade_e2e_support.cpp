@@ -7,13 +7,26 @@
 
 namespace facade_e2e {
 
+void RecordingHandler::SetOnData(std::function<void(int)> hook) {
+  std::lock_guard lock(m_mutex);
+  m_onData = std::move(hook);
+}
+
+void RecordingHandler::SetOnProgress(std::function<void(const ProgressEvent&)> hook) {
+  std::lock_guard lock(m_mutex);
+  m_onProgress = std::move(hook);
+}
+
 int RecordingHandler::UpdateProgress(int type, int event, int delta, int position, int total) {
+  std::function<void(const ProgressEvent&)> hook;
   {
     std::lock_guard lock(m_mutex);
+    hook = m_onProgress;
     m_progress.push_back({type, event, delta, position, total, false});
     ++m_generation;
   }
   m_cv.notify_all();
+  if (hook) hook({type, event, delta, position, total, false});
   return 1;
 }
 
@@ -33,7 +46,12 @@ int RecordingHandler::UpdateProgressWithoutTransferType(unsigned, unsigned) {
 }
 
 int RecordingHandler::ProcessReceivedData(int type, void* data, int size) {
-  if (onData) onData(type);
+  std::function<void(int)> hook;
+  {
+    std::lock_guard lock(m_mutex);
+    hook = m_onData;
+  }
+  if (hook) hook(type);
   ReceivedData r;
   r.type = type;
   r.thread = std::this_thread::get_id();

@@ -51,7 +51,9 @@ struct ProgressEvent {
 class RecordingHandler : public XEventHandler {
  public:
   // Runs inside ProcessReceivedData (on the thread that delivers), before the data is recorded.
-  std::function<void(int type)> onData;
+  void SetOnData(std::function<void(int type)> hook);
+  // Runs inside UpdateProgress, after the report is recorded.
+  void SetOnProgress(std::function<void(const ProgressEvent&)> hook);
 
   int UpdateProgress(int type, int event, int delta, int position, int total) override;
   int UpdateProgressWithParametersArray(int type, int event, int delta, int position, int total, char16_t* name,
@@ -73,6 +75,8 @@ class RecordingHandler : public XEventHandler {
   std::vector<ReceivedData> m_data;
   std::vector<ProgressEvent> m_progress;
   std::uint64_t m_generation = 0;  // counts the recorded calls
+  std::function<void(int)> m_onData;
+  std::function<void(const ProgressEvent&)> m_onProgress;
 };
 
 // The user-interface thread's event queue: work posted from another thread runs when the pump hook serves the queue,

@@ -3,7 +3,9 @@
 // the instance again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
@@ -11,7 +13,11 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/handler/transfer_codes.h"
+#include "devicelink/protocol/ttag.h"
+#include "devicelink/session/device_session.h"
 #include "devicelink/winutil/win_util.h"
+#include "tests/devsim/firmware_test_image.h"
+#include "tests/devsim/imager_responder.h"
 #include "tests/devsim/rule.h"
 #include "tests/e2e/facade_e2e_support.h"
 #include "tests/e2e/tag_frame_peer.h"
@@ -44,14 +50,6 @@ devsim::Bytes ImageFrame(int width, int height) {
                       {"B", false, std::to_string(height - 1)},
                       {"F", false, "5"}};
   frame.payload = devsim::ToBytes(Picture(width, height));
-  return tag_peer::Encode(frame);
-}
-
-devsim::Bytes TriggerEventFrame() {
-  tag_peer::Frame frame;
-  frame.command = "TRGEVT";
-  frame.protocol = "2";
-  frame.parameters = {{"T", false, "1"}};
   return tag_peer::Encode(frame);
 }
 
@@ -102,6 +100,7 @@ TEST_F(FacadeE2E, OpensWithBaudRateSearchAndOpensAgainRightAfterClosing) {
   ASSERT_EQ(device.Baud(), 9600);
   ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
   ASSERT_EQ(h->SetResponseTimeout(150), 1);  // each rate tried costs one silent probe
+  ASSERT_EQ(h->SetByteTimeout(50), 1);
   ASSERT_EQ(h->CloseReaderSession(), 1);
 
   int openResult = -1, baud = 0;
@@ -212,9 +211,9 @@ TEST_F(FacadeE2E, TextArrivingBetweenRequestsIsDeliveredOnTheWorker) {
   OpenThreaded(device);
   // A request made from inside a callback on the worker runs there at once.
   std::atomic<int> timeoutSeenInCallback{-1};
-  handler.onData = [&](int type) {
+  handler.SetOnData([&](int type) {
     if (type == RECEIVED_DATA_TEXT && timeoutSeenInCallback.load() < 0) timeoutSeenInCallback = h->GetResponseTimeout();
-  };
+  });
   std::string scans;
   for (int i = 0; i < 30; ++i) scans += "0123456789012" + std::to_string(i) + "\r\n";  // more than one block
   device.sim.Push(devsim::ToBytes(scans));
@@ -225,59 +224,81 @@ TEST_F(FacadeE2E, TextArrivingBetweenRequestsIsDeliveredOnTheWorker) {
     EXPECT_FALSE(block.bytes.empty());
   }
   EXPECT_EQ(timeoutSeenInCallback.load(), 1000);
+  handler.SetOnData(nullptr);
   // Requests go on as before.
   EXPECT_EQ(h->IsDeviceConnected(), 1);
 }
 
+// Grey pixels of a delivered image message, through the facade's parameter-block conversions.
+std::string GreyPixels(CDeviceHandler* h, const std::string& message, int* width, int* height) {
+  std::string copy = message;
+  std::string pixels(4 * 1024 * 1024, '\0');
+  IMAGE_PARAMETER_BLOCK block;
+  block.m_pTaggedMessage = reinterpret_cast<unsigned char*>(copy.data());
+  block.m_nTaggedMessageSize = static_cast<int32_t>(copy.size());
+  block.m_pImageData = reinterpret_cast<unsigned char*>(pixels.data());
+  block.m_nImageDataSize = static_cast<int32_t>(pixels.size());
+  if (!h->ParseTaggedImage(&block, false) || !h->UnformatImageData(&block)) return {};
+  *width = block.m_nWidth;
+  *height = block.m_nHeight;
+  return std::string(reinterpret_cast<const char*>(block.m_pImageData),
+                     static_cast<std::size_t>(block.m_nImageDataSize));
+}
+
+int LargestDifference(const std::string& a, const devsim::Bytes& b) {
+  if (a.size() != b.size()) return 256;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    worst = std::max(worst, std::abs(static_cast<unsigned char>(a[i]) - static_cast<int>(b[i])));
+  return worst;
+}
+
 TEST_F(FacadeE2E, SnapshotAndPreviewImagesReachTheApplication) {
-  Device device(std::make_shared<devsim::NewerImager>());
+  auto imager = std::make_shared<devsim::NewerImager>();
+  Device device(imager);
   OpenThreaded(device);
-  // The imager's side of a snapshot on the newer platform, scripted; it answers with grey pixels.
-  const std::string snap = "IMGSNP1L1P,SHP6F0L0T63R47B1S8D.";
-  device.Answer("TRGMOD$!", "TRGMOD3!");
-  device.Answer("TRGMOD5;TSTAOF!", "TRGMOD5" + ACK + ";TSTAOF" + ACK + "!");
-  device.Answer("TSTAOF!", "TSTAOF" + ACK + "!");
-  device.Answer("TRGMOD3!", "TRGMOD3" + ACK + "!");
-  device.sim.Rules().Add(devsim::Rule::Exact(kMenu + snap).Answer(ImageFrame(64, 48)).Times(1));
 
   ASSERT_EQ(h->Snapshot(0, 64, 0, 48, 1, 8, false), 1);
   EXPECT_EQ(h->IsSnapshotMode(), 1);
+  EXPECT_EQ(imager->Imager()->TriggerMode(), 5);
   // The user pulls the trigger: the device reports it, the worker asks for the picture and delivers it.
-  device.sim.Push(TriggerEventFrame());
+  ASSERT_TRUE(imager->Imager()->PullTrigger(device.sim));
   ASSERT_TRUE(handler.WaitFor([&] { return !handler.Data(RECEIVED_DATA_IMAGE_MESSAGE).empty(); }));
-  const ReceivedData image = handler.Data(RECEIVED_DATA_IMAGE_MESSAGE).front();
-  EXPECT_NE(image.thread, std::this_thread::get_id());
-  const auto frame = tag_peer::Decode(devsim::ToBytes(image.bytes));
-  ASSERT_TRUE(frame.has_value()) << Printable(image.bytes);
-  EXPECT_EQ(frame->command, "IMGSHP");
-  EXPECT_EQ(frame->payload, devsim::ToBytes(Picture(64, 48)));
+  const ReceivedData snapshot = handler.Data(RECEIVED_DATA_IMAGE_MESSAGE).front();
+  EXPECT_NE(snapshot.thread, std::this_thread::get_id());
   EXPECT_EQ(h->IsSnapshotMode(), 0);
-  EXPECT_EQ(Printable(device.Received(snap)), Printable(kMenu + "TRGMOD$!" + kMenu + "TRGMOD5;TSTAOF!" + kMenu +
-                                                        "TSTAOF!" + kMenu + "TRGMOD3!" + kMenu + snap));
+  const auto frame = tag_peer::Decode(devsim::ToBytes(snapshot.bytes));
+  ASSERT_TRUE(frame.has_value()) << Printable(snapshot.bytes.substr(0, 80));
+  EXPECT_EQ(frame->command, "IMGSHP");
+  ASSERT_NE(frame->Find("F"), nullptr);
+  EXPECT_EQ(frame->Find("F")->value, "6");  // JPEG, as the snapshot asks
+  int width = 0, height = 0;
+  const std::string pixels = GreyPixels(h, snapshot.bytes, &width, &height);
+  EXPECT_EQ(width, 64);
+  EXPECT_EQ(height, 48);
+  EXPECT_LE(LargestDifference(pixels, devsim::ScenePicture(0, 0, 64, 48, 1)), 40);
+  EXPECT_EQ(imager->Imager()->TriggerMode(), 0);  // put back
 
   // Preview, with images as parameter blocks and their bitmap form: every image asks for the next one.
   ASSERT_EQ(h->SetImageDeliveryOptions(true, true), 1);
-  const std::string preview = "IMGSNP1U1P;IMGSHP3S6F30J.";
-  std::atomic<int> previewImages{0};
-  device.sim.Rules().Add(
-      devsim::Rule::Exact(kMenu + preview).Handle([&](const devsim::Bytes&, devsim::DeviceSimulator&) {
-        std::vector<devsim::Reply> replies;
-        if (previewImages.fetch_add(1) < 3) replies.push_back({ImageFrame(32, 24), std::nullopt});
-        return replies;
-      }));
   ASSERT_EQ(h->PreviewMode(true, 3, 6, 30), 1);
-  EXPECT_EQ(h->IsPreviewModeEnabled(), 1);
   ASSERT_TRUE(handler.WaitFor([&] { return handler.Data(RECEIVED_DATA_IMAGE_PARAMETERS).size() >= 3; }));
-  ASSERT_EQ(h->PreviewMode(false, 0, 0, 0), 1);
+  // The application stops preview on the command engine directly, as the stream leaves no pause for a request; the
+  // next request gets through once the last image has arrived.
+  EXPECT_EQ(CDeviceHandler::m_pDeviceSession->IsPreviewModeEnabled(), 1);
+  EXPECT_TRUE(CDeviceHandler::m_pDeviceSession->PreviewMode(false, 0, 0, 0));
   EXPECT_EQ(h->IsPreviewModeEnabled(), 0);
   const ReceivedData block = handler.Data(RECEIVED_DATA_IMAGE_PARAMETERS).front();
-  EXPECT_EQ(block.block.m_nWidth, 32);
-  EXPECT_EQ(block.block.m_nHeight, 24);
-  EXPECT_EQ(block.block.m_nFormat, 5);
-  EXPECT_EQ(block.image, Picture(32, 24));
+  const int sensorWidth = imager->Imager()->SensorWidth(), sensorHeight = imager->Imager()->SensorHeight();
+  EXPECT_EQ(block.block.m_nWidth, sensorWidth / 3);
+  EXPECT_EQ(block.block.m_nHeight, sensorHeight / 3);
+  EXPECT_EQ(block.block.m_nSubsample, 3);
+  EXPECT_EQ(block.block.m_nFormat, 6);
+  EXPECT_EQ(block.block.m_nJpegQuality, 30);
+  EXPECT_EQ(block.image.substr(0, 2), "\xFF\xD8");
   EXPECT_EQ(block.bitmap.substr(0, 2), "BM");
-  EXPECT_EQ(tag_peer::Decode(devsim::ToBytes(block.message))->payload, devsim::ToBytes(Picture(32, 24)));
-  EXPECT_TRUE(handler.Data(RECEIVED_DATA_IMAGE_MESSAGE).size() == 1);
+  EXPECT_EQ(tag_peer::Decode(devsim::ToBytes(block.message))->payload, devsim::ToBytes(block.image));
+  EXPECT_EQ(handler.Data(RECEIVED_DATA_IMAGE_MESSAGE).size(), 1u);
 }
 
 // An image arrives while the application asks for something. The worker is inside the application's callback,
@@ -291,7 +312,7 @@ TEST_F(FacadeE2E, ImageWhileARequestWaitsCompletesThroughThePumpHook) {
   std::promise<void> inCallback;
   std::atomic<bool> uiWorkRan{false}, uiWorkTimedOut{false};
   std::thread::id uiThread;
-  handler.onData = [&](int type) {
+  handler.SetOnData([&](int type) {
     if (type != RECEIVED_DATA_IMAGE_MESSAGE) return;
     inCallback.set_value();
     if (!ui.RunAndWait([&] {
@@ -299,7 +320,7 @@ TEST_F(FacadeE2E, ImageWhileARequestWaitsCompletesThroughThePumpHook) {
           uiWorkRan = true;
         }))
       uiWorkTimedOut = true;
-  };
+  });
 
   device.sim.Push(ImageFrame(16, 8));
   ASSERT_EQ(inCallback.get_future().wait_for(5s), std::future_status::ready);
@@ -308,7 +329,8 @@ TEST_F(FacadeE2E, ImageWhileARequestWaitsCompletesThroughThePumpHook) {
   EXPECT_TRUE(uiWorkRan.load());
   EXPECT_FALSE(uiWorkTimedOut.load());
   EXPECT_EQ(uiThread, std::this_thread::get_id());
-  ASSERT_TRUE(handler.WaitFor([&] { return handler.Data(RECEIVED_DATA_IMAGE_MESSAGE).size() == 1; }));
+  EXPECT_TRUE(handler.WaitFor([&] { return handler.Data(RECEIVED_DATA_IMAGE_MESSAGE).size() == 1; }));
+  handler.SetOnData(nullptr);
 }
 
 TEST_F(FacadeE2E, ARequestFromASecondThreadIsRefusedWhileOneRuns) {
@@ -369,6 +391,75 @@ TEST_F(FacadeE2E, AHangUpMidRequestFailsAndTheSessionOpensAgain) {
   // The cable is back on another line.
   Device device(std::make_shared<devsim::NewerImager>());
   OpenThreaded(device);
+  EXPECT_EQ(h->IsDeviceConnected(), 1);
+}
+
+// The plain five-argument progress callback, as an application without a handler object would register it: the
+// begin and end of the application download.
+std::atomic<int> g_plainBegins{0}, g_plainEnds{0};
+int PlainProgress(int type, int event, int, int, int) {
+  if (type == TRANSFER_APPLICATION_CODE && event == EVENT_TRANSFER_BEGINS) ++g_plainBegins;
+  if (type == TRANSFER_APPLICATION_CODE && event == EVENT_TRANSFER_ENDS) ++g_plainEnds;
+  return 1;
+}
+
+TEST_F(FacadeE2E, FirmwareDownloadReportsItsProgressAndCanBeCancelled) {
+  auto imager = std::make_shared<devsim::NewerImager>();
+  Device device(imager);
+  OpenThreaded(device);
+  devsim::AppImageSpec spec;
+  spec.deviceTypes = {5};
+  spec.tags = {"CORDED"};
+  spec.bodyBytes = 20000;
+  const devsim::Bytes image = devsim::MakeApplicationImage(spec);
+  devsim::FirmwareSetup setup;
+  setup.expectedImage = image;
+  imager->Firmware().Configure(setup);
+  g_plainBegins = 0;
+  g_plainEnds = 0;
+  ASSERT_EQ(h->SetProgressCallback(&PlainProgress), 1);
+
+  char text[TTAG_RESULT_TEXT_SIZE] = {};
+  ASSERT_EQ(h->WriteVantorApplication(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size()), text,
+                                      false, true, true),
+            1)
+      << text;
+  EXPECT_STREQ(text, "Successfully flashed ");
+  EXPECT_EQ(imager->Firmware().Outcome().state, devsim::FirmwareOutcome::State::Stored);
+  EXPECT_TRUE(imager->Firmware().Outcome().image == image);
+
+  // Begin, progress that only grows, end; through the handler and the plain callback alike.
+  std::vector<ProgressEvent> reports;
+  for (const ProgressEvent& p : handler.Progress(TRANSFER_APPLICATION_CODE))
+    if (!p.withParameters) reports.push_back(p);
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports.front().event, EVENT_TRANSFER_BEGINS);
+  EXPECT_EQ(reports.back().event, EVENT_TRANSFER_ENDS);
+  int position = 0, progressReports = 0;
+  for (const ProgressEvent& p : reports) {
+    if (p.event != EVENT_PROGRESS) continue;
+    ++progressReports;
+    EXPECT_GE(p.position, position);
+    position = p.position;
+  }
+  EXPECT_GT(progressReports, 0);
+  EXPECT_GT(position, 0);
+  EXPECT_EQ(g_plainBegins.load(), 1);
+  EXPECT_EQ(g_plainEnds.load(), 1);
+
+  // A Cancel pressed during the transfer (the abort flag, set from the progress report) stops it with a failure.
+  imager->Firmware().Configure(setup);
+  handler.Clear();
+  handler.SetOnProgress([](const ProgressEvent& p) {
+    if (p.type == TRANSFER_APPLICATION_CODE && p.event == EVENT_PROGRESS) SetAbortFlag();
+  });
+  EXPECT_EQ(h->WriteVantorApplication(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size()), text,
+                                      false, true, true),
+            0);
+  handler.SetOnProgress(nullptr);
+  EXPECT_NE(imager->Firmware().Outcome().state, devsim::FirmwareOutcome::State::Stored);
+  EXPECT_STRNE(text, "Successfully flashed ");
+  // The next request starts afresh: one Escape does not poison later work.
   EXPECT_EQ(h->IsDeviceConnected(), 1);
 }
 
