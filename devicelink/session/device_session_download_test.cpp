@@ -146,14 +146,21 @@ Bytes ActivityReport(const std::string& text) {
   return tag_peer::Encode(f);
 }
 
+// Text blocks the engine hands on to the facade.
+struct TextDelivery : TTAG_IMAGE_POST_TRANSFER_PROCESSOR {
+  void ProcessTextMessage(int*, char*, TSTRING* text) override { texts += Text(*text); }
+  std::string texts;
+};
+
 struct FirmwareBench : Bench {
   explicit FirmwareBench(std::shared_ptr<devsim::MenuDevice> p = std::make_shared<devsim::NewerImager>())
-      : Bench(std::move(p), Links(status)) {
+      : Bench(std::move(p), Links(status, delivery)) {
     session.SetStorageWait(1);
   }
-  static DeviceSessionLinks Links(RecordingStatus& s) {
+  static DeviceSessionLinks Links(RecordingStatus& s, TextDelivery& d) {
     DeviceSessionLinks links;
     links.transferStatus = &s;
+    links.imageDelivery = &d;
     return links;
   }
   void Answer(const std::string& request, const std::string& answer) {
@@ -176,6 +183,7 @@ struct FirmwareBench : Bench {
   }
 
   RecordingStatus status;
+  TextDelivery delivery;
   char text[TTAG_RESULT_TEXT_SIZE] = {};
 };
 
@@ -434,6 +442,23 @@ TEST(DeviceSessionDownload, StorageWaitCountsAcknowledgements) {
     EXPECT_EQ(b.Application(AppImage({5}, row.tags), row.secondAck), row.text == kSuccess);
     EXPECT_EQ(std::string(b.text), row.text);
   }
+}
+
+// An acknowledgement the wait takes from between the bytes of a start sequence breaks the sequence, as it would have
+// in the parser: the bytes become text, and what the device sends after the download is parsed afresh.
+TEST(DeviceSessionDownload, AnAcknowledgementBreaksTheSequenceTheParserWasMatching) {
+  FirmwareBench b;
+  ASSERT_TRUE(b.opened);
+  AcceptTransfer(b.sim, "NEWAPP", {Bytes{kAck, 'o', 'k', kSyn, kAck}});
+  ASSERT_TRUE(b.Application(AppImage({5}), true));
+  EXPECT_EQ(b.delivery.texts, "ok\x16");
+  b.sim.Push(Bytes{0xFE, 'n', 'e', 'x', 't'});
+  const std::string expected = "ok\x16\xFEnext";
+  const auto start = Clock::now();
+  while (b.delivery.texts.size() < expected.size() && MsSince(start) < 5000) {
+    b.session.ProcessReceivedData(nullptr, true);
+  }
+  EXPECT_EQ(Printable(b.delivery.texts), Printable(expected));
 }
 
 // Activity reports while the device stores the image become progress and start the wait again.

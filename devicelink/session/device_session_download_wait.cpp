@@ -71,6 +71,8 @@ CDeviceSession::StorageWaitResult CDeviceSession::WaitForStorage(int acknowledge
     if (port.Read(&byte, 1, waitMs) != 1) continue;
     if (byte == static_cast<unsigned char>(DEVICE_ACK)) {
       ++received;
+      // The parser never sees this byte; a start sequence it was matching is broken by it all the same.
+      m_pReceivedDataParser->BreakOffMatch();
       continue;
     }
     // Anything else may be part of an activity report: the parser sees it, one byte per call.

@@ -109,6 +109,27 @@ int CReceivedDataParser::ProcessReceivedData(TSTRING* input, bool loop) {
   return held;
 }
 
+void CReceivedDataParser::BreakOffMatch() {
+  if (m_bBusy || m_nState == kIdle) return;
+  m_bBusy = true;
+  m_pending.SetSize(0);
+  m_nPendingPos = 0;
+  // The matched bytes are a beginning that no later byte completes: parsed again, they all end up as text.
+  for (;;) {
+    if (m_nPendingPos < m_pending.size) {
+      Step(static_cast<unsigned char>(m_pending.buffer[m_nPendingPos++]));
+    } else if (m_nState != kIdle) {
+      BreakMatch();
+    } else {
+      break;
+    }
+  }
+  if (m_text.size > 0) DeliverText();
+  m_pending.SetSize(0);
+  m_nPendingPos = 0;
+  m_bBusy = false;
+}
+
 void CReceivedDataParser::Step(unsigned char byte) {
   switch (m_nState) {
     case kIdle:

@@ -77,6 +77,10 @@ class CReceivedDataParser {
   // parser is already running.
   int ProcessReceivedData(TSTRING* input, bool loop);
 
+  // Breaks off a start sequence in progress, for a caller that took a byte from between its bytes itself: the
+  // matched bytes become text, delivered at once. The port is not read. Nothing happens while the parser runs.
+  void BreakOffMatch();
+
   // The two image readers; their start sequences have been consumed. They read what the parser already holds before
   // reading the port. Both deliver their image, or the failure, to the sink.
   bool ReceiveRawImage(int depth);

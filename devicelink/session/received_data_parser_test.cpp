@@ -199,6 +199,35 @@ TEST(ReceivedDataParserText, MatchStateIsKeptAcrossCallsAndPerParser) {
   EXPECT_EQ(rig.sink.AllText(), "x]C1");
 }
 
+// A byte the caller took from between a start sequence's bytes breaks it: what was matched is text, and the byte
+// that would have completed the sequence is plain text after it.
+TEST(ReceivedDataParserText, BrokenOffMatchIsTextAndCompletesNothingLater) {
+  const struct {
+    const char* name;
+    std::string begun, completion;
+  } cases[] = {
+      {"raw header", "]!!)8bT", "("},
+      {"JPEG start", Bytes({0xFF, 0xD8, 0xFF}), Bytes({0xE0})},
+      {"SYN", "\x16", Bytes({0xFE})},
+      {"tagged after JPEG-like start", Bytes({0xFF, 0xD8, 0xFF, 0xE9}), Bytes({0xFE})},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.port.Add("a" + c.begun);
+    rig.port.Silence();
+    rig.parser.ProcessReceivedData(nullptr, true);
+    ASSERT_NE(rig.parser.GetMatchState(), 0) << c.name;
+    rig.parser.BreakOffMatch();
+    EXPECT_EQ(rig.parser.GetMatchState(), 0) << c.name;
+    EXPECT_EQ(rig.sink.texts, (std::vector<std::string>{"a", c.begun})) << c.name;
+    rig.port.Add(c.completion + "z");
+    rig.port.Silence();
+    rig.Drain();
+    EXPECT_EQ(rig.sink.AllText(), "a" + c.begun + c.completion + "z") << c.name;
+    EXPECT_TRUE(rig.sink.images.empty() && rig.sink.frames.empty()) << c.name;
+  }
+}
+
 TEST(ReceivedDataParserText, PassThroughTakesEverythingAsText) {
   Rig rig;
   rig.parser.SetTextPassThrough(true);
