@@ -139,9 +139,12 @@ bool ParseTaggedImage(IMAGE_PARAMETER_BLOCK* block, bool withBitmap) {
   if (!BlockUsable(block) || !InputUsable(block->m_pTaggedMessage, block->m_nTaggedMessageSize) ||
       block->m_nTaggedMessageSize == 0 || block->m_nImageDataSize < 0 || (withBitmap && block->m_nBitmapSize < 0))
     return false;
-  TSTRING message(reinterpret_cast<const char*>(block->m_pTaggedMessage),
-                  static_cast<unsigned>(block->m_nTaggedMessageSize));
-  if (message.size != static_cast<unsigned>(block->m_nTaggedMessageSize)) return false;
+  const auto length = static_cast<unsigned>(block->m_nTaggedMessageSize);
+  // The loader may unescape its input in place, so the image and the bitmap each parse their own copy.
+  TSTRING message(reinterpret_cast<const char*>(block->m_pTaggedMessage), length);
+  TSTRING forBitmap;
+  if (message.size != length || (withBitmap && (!forBitmap.Copy(message.buffer, length) || forBitmap.size != length)))
+    return false;
   // A framed message must be one whole frame: the parser alone would take a cut one.
   if (message.size >= 2 && static_cast<unsigned char>(message.buffer[0]) == TTAG_SYN &&
       static_cast<unsigned char>(message.buffer[1]) == TTAG_MARKER &&
@@ -155,7 +158,7 @@ bool ParseTaggedImage(IMAGE_PARAMETER_BLOCK* block, bool withBitmap) {
   if (expected != 0 && expected != image.m_pImageData->size) return false;
 
   TSTRING bitmap;
-  if (withBitmap && !BuildBitmapFromMessage(&message, &bitmap)) return false;
+  if (withBitmap && !BuildBitmapFromMessage(&forBitmap, &bitmap)) return false;
   const TSTRING& data = *image.m_pImageData;
   // Both rooms are checked before either buffer is written, so a refusal leaves the block as it was.
   bool fits = Fits(data, &block->m_nImageDataSize, block->m_pImageData);

@@ -100,6 +100,31 @@ TEST(ImageBlockConversions, BuildAndParseRoundTripThroughTheHostsBuffers) {
   EXPECT_EQ(parsed.m_nBitmapSize, 0);
 }
 
+TEST(ImageBlockConversions, EscapedRawFormKeepsItsPixelsInTheBitmapToo) {
+  // An unframed protocol-1 message: escape and end bytes inside the pixels are escaped, and an end byte closes it.
+  const std::string pixels = "\x1B\x04\x40\x1B";
+  std::string message = "IMGSHP1P0L3R0T0B5F\x1D";
+  message += "\x1B\x1B\x1B\x04\x40\x1B\x1B\x04";
+  Bytes bytes(message.begin(), message.end());
+  Bytes image(16), bitmap(4096);
+  IMAGE_PARAMETER_BLOCK block;
+  block.m_pTaggedMessage = bytes.data();
+  block.m_nTaggedMessageSize = static_cast<int32_t>(bytes.size());
+  block.m_pImageData = image.data();
+  block.m_nImageDataSize = static_cast<int32_t>(image.size());
+  block.m_pBitmap = bitmap.data();
+  block.m_nBitmapSize = static_cast<int32_t>(bitmap.size());
+  ASSERT_TRUE(ParseTaggedImage(&block, true));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(image.data()), static_cast<std::size_t>(block.m_nImageDataSize)),
+            pixels);
+  EXPECT_EQ(bytes, Bytes(message.begin(), message.end()));  // the host's message is only read
+  TSTRING file(reinterpret_cast<const char*>(bitmap.data()), static_cast<unsigned>(block.m_nBitmapSize));
+  TSTRING decoded;
+  int width = 0, height = 0, bits = 0;
+  ASSERT_TRUE(ReadBMP(&file, &decoded, &width, &height, &bits));
+  EXPECT_EQ(std::string(decoded.buffer, decoded.size), pixels);
+}
+
 TEST(ImageBlockConversions, TooSmallBuffersAreNotWrittenAndLearnTheLengthNeeded) {
   Bytes pixels = TwoLevelPicture();
   IMAGE_PARAMETER_BLOCK block = RawBlock(pixels);
