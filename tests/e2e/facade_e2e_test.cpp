@@ -136,7 +136,7 @@ TEST_F(FacadeE2E, OpensWithBaudRateSearchAndOpensAgainRightAfterClosing) {
 
 TEST_F(FacadeE2E, MenuNonMenuAndRawCommandsWithAndWithoutWaiting) {
   Device device(std::make_shared<devsim::NewerImager>());
-  OpenThreaded(device);
+  ASSERT_NO_FATAL_FAILURE(OpenThreaded(device));
   char reply[kReplyCapacity] = {};
   int length = -1;
 
@@ -184,7 +184,7 @@ TEST_F(FacadeE2E, QueriesOfTheIdentifiedDevice) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     Device device(row.make());
-    OpenThreaded(device);
+    ASSERT_NO_FATAL_FAILURE(OpenThreaded(device));
     EXPECT_EQ(h->IsThisImagerDevice(0), row.imager);
     EXPECT_EQ(h->IsThis2DDevice(0), row.twoD);
     EXPECT_EQ(h->IsThisImagerDevice(1), row.imager);  // after a new identification
@@ -198,17 +198,22 @@ TEST_F(FacadeE2E, QueriesOfTheIdentifiedDevice) {
 
   // A base station names its scanners; commands then go to the one addressed.
   Device base(std::make_shared<devsim::CordlessBase>(std::vector<std::string>{"Alpha", "Beta"}));
-  OpenThreaded(base);
+  ASSERT_NO_FATAL_FAILURE(OpenThreaded(base));
   EXPECT_EQ(h->GetScannerCount(0), 2);
   char16_t name[32] = {};
   int length = 0;
   ASSERT_EQ(h->GetScannerName(1, name, &length, 32, 0), 1);
   EXPECT_EQ(std::u16string(name, static_cast<std::size_t>(length)), u"Beta");
+  base.sim.Log().Clear();
+  EXPECT_EQ(h->SetDeviceAddress(u"Beta", 4, 0), 1);
+  char reply[kReplyCapacity] = {};
+  EXPECT_EQ(h->QueryMenu("MNUBEP", reply, &length, kReplyCapacity, 0), 1);
+  EXPECT_EQ(Printable(base.Received("MNUBEP?.")), Printable(kMenu + ":Beta:MNUBEP?."));
 }
 
 TEST_F(FacadeE2E, TextArrivingBetweenRequestsIsDeliveredOnTheWorker) {
   Device device(std::make_shared<devsim::LinearScanner>());
-  OpenThreaded(device);
+  ASSERT_NO_FATAL_FAILURE(OpenThreaded(device));
   // A request made from inside a callback on the worker runs there at once.
   std::atomic<int> timeoutSeenInCallback{-1};
   handler.SetOnData([&](int type) {
@@ -256,7 +261,7 @@ int LargestDifference(const std::string& a, const devsim::Bytes& b) {
 TEST_F(FacadeE2E, SnapshotAndPreviewImagesReachTheApplication) {
   auto imager = std::make_shared<devsim::NewerImager>();
   Device device(imager);
-  OpenThreaded(device);
+  ASSERT_NO_FATAL_FAILURE(OpenThreaded(device));
 
   ASSERT_EQ(h->Snapshot(0, 64, 0, 48, 1, 8, false), 1);
   EXPECT_EQ(h->IsSnapshotMode(), 1);
@@ -306,7 +311,7 @@ TEST_F(FacadeE2E, SnapshotAndPreviewImagesReachTheApplication) {
 // serves the user-interface queue through the pump hook, so the callback, and then the request, complete.
 TEST_F(FacadeE2E, ImageWhileARequestWaitsCompletesThroughThePumpHook) {
   Device device(std::make_shared<devsim::NewerImager>());
-  OpenThreaded(device);
+  ASSERT_NO_FATAL_FAILURE(OpenThreaded(device));
   UiQueue ui;
   SetPumpHook([&] { ui.Serve(); });  // this thread is the user-interface thread
   std::promise<void> inCallback;
@@ -335,7 +340,7 @@ TEST_F(FacadeE2E, ImageWhileARequestWaitsCompletesThroughThePumpHook) {
 
 TEST_F(FacadeE2E, ARequestFromASecondThreadIsRefusedWhileOneRuns) {
   Device device(std::make_shared<devsim::NewerImager>());
-  OpenThreaded(device);
+  ASSERT_NO_FATAL_FAILURE(OpenThreaded(device));
   ASSERT_EQ(h->SetResponseTimeout(10000), 1);  // only a cap: the device answers when the test lets it
   std::promise<void> received, release;
   std::shared_future<void> released = release.get_future().share();
@@ -376,7 +381,7 @@ TEST_F(FacadeE2E, ARequestFromASecondThreadIsRefusedWhileOneRuns) {
 TEST_F(FacadeE2E, AHangUpMidRequestFailsAndTheSessionOpensAgain) {
   {
     Device device(std::make_shared<devsim::NewerImager>());
-    OpenThreaded(device);
+    ASSERT_NO_FATAL_FAILURE(OpenThreaded(device));
     device.sim.Rules().Add(
         devsim::Rule::Exact(kMenu + "BEPEXE1.").Handle([](const devsim::Bytes&, devsim::DeviceSimulator& d) {
           d.HangUp();
@@ -390,7 +395,7 @@ TEST_F(FacadeE2E, AHangUpMidRequestFailsAndTheSessionOpensAgain) {
   }
   // The cable is back on another line.
   Device device(std::make_shared<devsim::NewerImager>());
-  OpenThreaded(device);
+  ASSERT_NO_FATAL_FAILURE(OpenThreaded(device));
   EXPECT_EQ(h->IsDeviceConnected(), 1);
 }
 
@@ -406,7 +411,7 @@ int PlainProgress(int type, int event, int, int, int) {
 TEST_F(FacadeE2E, FirmwareDownloadReportsItsProgressAndCanBeCancelled) {
   auto imager = std::make_shared<devsim::NewerImager>();
   Device device(imager);
-  OpenThreaded(device);
+  ASSERT_NO_FATAL_FAILURE(OpenThreaded(device));
   devsim::AppImageSpec spec;
   spec.deviceTypes = {5};
   spec.tags = {"CORDED"};
@@ -477,7 +482,7 @@ TEST_F(FacadeE2E, UnthreadedSessionRunsRequestsOnTheCaller) {
 
   // A threaded session leaves the parsing to its worker.
   Device imager(std::make_shared<devsim::NewerImager>());
-  OpenThreaded(imager);
+  ASSERT_NO_FATAL_FAILURE(OpenThreaded(imager));
   EXPECT_EQ(h->ParseReceivedData(scan.data(), static_cast<int>(scan.size()), false), 0);
 }
 
