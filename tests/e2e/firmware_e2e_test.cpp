@@ -99,6 +99,10 @@ class FirmwareDownload : public ::testing::Test {
     return {store.Value(*store.Find("232WRD")), store.Value(*store.Find("ASYSTA"))};
   }
   void ExpectSettingsRestored() {
+    // Settings put back without waiting for the answers have been taken once a later question is answered: the
+    // device handles what it receives in order.
+    TSTRING answer;
+    m_bench->session.QueryMenu("232WRD", &answer, false, true);
     const Settings now = DeviceSettings();
     EXPECT_EQ(now.wordFormat, m_initial.wordFormat);
     EXPECT_EQ(now.asyncStatus, m_initial.asyncStatus);
