@@ -1,6 +1,7 @@
 // TMODEM over a real pseudo-terminal, through the serial communication handler, against the independent peer in
 // both roles, with the faults a line and a device commit.
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,6 +56,7 @@ class TmodemOverPty : public ::testing::Test {
   int Send(const Bytes& data, tmodem_peer::ReceiverOptions options, tmodem_peer::ReceiverResult& peer,
            bool header = true, int mode = 0, bool waitForFinalAck = false) {
     options.hangUp = [this] { m_pty.CloseMaster(); };
+    DropStaleBytes();
     auto peerRun = std::async(std::launch::async, [&] { return tmodem_peer::RunReceiver(m_pty.MasterFd(), options); });
     const int result = m_modem.Send(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()),
                                     nullptr, 0, waitForFinalAck, header, mode);
@@ -65,11 +67,19 @@ class TmodemOverPty : public ::testing::Test {
   // The peer sender against our receiver.
   int Receive(const Bytes& data, tmodem_peer::SenderOptions options, tmodem_peer::SenderResult& peer, TSTRING& out) {
     options.hangUp = [this] { m_pty.CloseMaster(); };
+    DropStaleBytes();
     auto peerRun =
         std::async(std::launch::async, [&] { return tmodem_peer::RunSender(m_pty.MasterFd(), data, options); });
     const int result = m_modem.Receive(&out, 0xFFFFFFFFu);
     peer = peerRun.get();
     return result;
+  }
+
+  // What an earlier transfer of the same test left on the line (blocks sent after the peer stopped reading) would
+  // reach the next peer before its own transfer: it goes, both ways.
+  void DropStaleBytes() {
+    tcflush(m_pty.MasterFd(), TCIOFLUSH);
+    m_port.WaitAndPurgeInput(0);
   }
 
   devsim::PtyPair m_pty;
