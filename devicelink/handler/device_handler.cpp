@@ -61,6 +61,8 @@ int CDeviceHandler::InitializeDeviceSession() {
     links.pumpEvents = this;
     m_pOwnedSession = std::make_unique<CDeviceSession>(links);
     m_pDeviceSession = m_pOwnedSession.get();
+    // A device that sends without pause must not keep a request or a port loan waiting.
+    m_pOwnedSession->SetReceivedDataInterruptCheck([this] { return ParsingShouldYield(); });
   }
   return 1;
 }

@@ -400,6 +400,8 @@ class CDeviceHandler : public TTRANSFER_STATUS,
   template <typename Done>
   void WaitPumping(std::unique_lock<std::mutex>& lock, Done done);
   void ParseReceivedDataOnWorker();
+  // True while the worker parses between requests and a request or a port loan waits for it.
+  bool ParsingShouldYield();
   void Wake();
   void DrainWake();
 

@@ -463,6 +463,42 @@ TEST(DeviceHandlerWorker, ARequestFromACallbackRunsAtOnceUnlessOneRunsThere) {
   EXPECT_EQ(std::string(reply), "C39ENA1\x06.");
 }
 
+// SYN, 0xFE, the body's length (32 bits, little-endian), CR, the body.
+std::string TaggedMessage(const std::string& body) {
+  std::string m = "\x16\xFE";
+  for (int i = 0; i < 4; ++i) m.push_back(static_cast<char>((body.size() >> (8 * i)) & 0xFF));
+  return m + "\r" + body;
+}
+
+// The device sends tagged messages without ever leaving the line quiet as long as the parser waits for; requests
+// and port loans still get their turn between two messages, while the messages keep coming.
+TEST(DeviceHandlerWorker, RequestsAndLoansGetTheirTurnWhileTheDeviceNeverPauses) {
+  Facade f(Newer());
+  std::atomic<int> delivered{0};
+  f.recorder.onData = [&](int) { delivered.fetch_add(1); };
+  ASSERT_EQ(f.Open(true), 1);
+  std::atomic<bool> stop{false};
+  std::atomic<bool> feederEnded{false};
+  std::thread feeder([&] {
+    const auto cap = Clock::now() + 60s;
+    while (!stop.load() && Clock::now() < cap) {
+      f.sim->Push(devsim::ToBytes(TaggedMessage("VRFRESscan")));
+      std::this_thread::sleep_for(2ms);
+    }
+    feederEnded = true;
+  });
+  for (const auto deadline = Clock::now() + 10s; delivered.load() < 3 && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_GE(delivered.load(), 3);
+  EXPECT_EQ(f.handler->SetResponseTimeout(900), 1);
+  { CDeviceHandler::PortLoan loan(f.handler); }
+  EXPECT_EQ(f.handler->GetResponseTimeout(), 900);
+  EXPECT_FALSE(feederEnded.load());  // served while the device was still sending
+  stop = true;
+  feeder.join();
+}
+
 int g_plainCalls[16][5];
 int g_plainCount = 0;
 int RecordPlain(int type, int event, int delta, int position, int total) {

@@ -3,7 +3,9 @@
 // One request at a time is handed over: the caller puts its request block in m_pRequest under m_mutex and wakes the
 // worker through an eventfd; the worker runs it and marks it done. There is no time limit on either side, so a
 // caller can neither miss its turn nor be left waiting. Between requests the worker waits in poll() on the port and
-// the eventfd and runs the received-data parser whenever the device sent something, unless the port is lent out.
+// the eventfd and runs the received-data parser whenever the device sent something, unless the port is lent out. A
+// request or a loan that waits ends the parse at the next boundary between received items, so a device that sends
+// without pause (preview) cannot keep it waiting.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -151,6 +153,11 @@ void CDeviceHandler::ParseReceivedDataOnWorker() {
     m_bParsing = false;
   }
   m_cv.notify_all();
+}
+
+bool CDeviceHandler::ParsingShouldYield() {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  return m_bParsing && (m_pRequest != nullptr || m_nPortLoans > 0);
 }
 
 void CDeviceHandler::Wake() {

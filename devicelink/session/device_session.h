@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,8 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   void ProcessDecodeAck(int* result, char* message, TTAG* tag) override;
   // The parser's waits; tests set them short.
   void SetReceivedDataTimeouts(const CReceivedDataParser::Timeouts& timeouts);
+  // Lets the owner of a reading thread end a parse between complete items (CReceivedDataParser::SetInterruptCheck).
+  void SetReceivedDataInterruptCheck(std::function<bool()> check);
 
   // --- identification and baud-rate detection (device_session_identify.cpp) -------------------------------------
   // Probes the device and asks what it is; sets the capability facts and the scanner names. The beeper, switched

@@ -1,4 +1,6 @@
 // Received data: the engine's settings reach its parser, and the parser's entry points are the engine's.
+#include <utility>
+
 #include "devicelink/handler/post_transfer_processors.h"
 #include "devicelink/session/device_session.h"
 #include "devicelink/session/received_data_parser.h"
@@ -50,6 +52,10 @@ bool CDeviceSession::IsReceivedDataParserBusy() const {
 
 void CDeviceSession::SetReceivedDataTimeouts(const CReceivedDataParser::Timeouts& timeouts) {
   m_pReceivedDataParser->SetTimeouts(timeouts);
+}
+
+void CDeviceSession::SetReceivedDataInterruptCheck(std::function<bool()> check) {
+  m_pReceivedDataParser->SetInterruptCheck(std::move(check));
 }
 
 void CDeviceSession::ProcessTextMessage(int* result, char* message, TSTRING* text) {

@@ -14,6 +14,8 @@ constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned kEscapeBurst = 20;
 // Bytes taken from the port in one go when it already holds them.
 constexpr unsigned kReadAhead = 4096;
+// How long a wait for the next byte goes without asking the interrupt check.
+constexpr unsigned kInterruptSliceMs = 10;
 
 enum : int {
   kIdle = 0,
@@ -67,12 +69,14 @@ int CReceivedDataParser::ProcessReceivedData(TSTRING* input, bool loop) {
       // After a block at the limit, or without loop once something was parsed, the caller gets control back;
       // never while a start sequence is half matched.
       if (m_nState == kIdle && (blockDelivered || (!loop && started))) break;
+      // Every item begun is complete here, so the owner may take its turn.
+      if (m_nState == kIdle && started && InterruptRequested()) break;
       if (m_bEscapeMode) {
         TSTRING escapes(kEscapeBurst + 1u);
         escapes.AppendFillChar(kEsc, kEscapeBurst);
         m_pPort->WriteString(&escapes);
       }
-      if (!Fill(m_bEscapeMode ? m_timeouts.escapeModeMs : m_timeouts.textSilenceMs)) break;
+      if (!FillUnlessInterrupted(m_bEscapeMode ? m_timeouts.escapeModeMs : m_timeouts.textSilenceMs)) break;
     }
     if (m_bTextPassThrough) {
       if (m_nState != kIdle) BreakMatch();
@@ -284,6 +288,21 @@ bool CReceivedDataParser::Fill(unsigned waitMs) {
   m_pending.size = std::min(got, kReadAhead);
   m_pending.buffer[m_pending.size] = 0;
   return m_pending.size > 0;
+}
+
+bool CReceivedDataParser::InterruptRequested() const {
+  return m_interruptCheck && m_interruptCheck();
+}
+
+bool CReceivedDataParser::FillUnlessInterrupted(unsigned waitMs) {
+  if (!m_interruptCheck || m_nState != kIdle) return Fill(waitMs);
+  unsigned left = waitMs;
+  for (;;) {
+    const unsigned slice = std::min(left, kInterruptSliceMs);
+    if (Fill(slice)) return true;
+    left -= slice;
+    if (left == 0 || InterruptRequested()) return false;
+  }
 }
 
 unsigned CReceivedDataParser::ReadBytes(unsigned char* out, unsigned count, unsigned waitMs) {

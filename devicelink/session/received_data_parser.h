@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <utility>
 
 #include "devicelink/strings/tstring.h"
 
@@ -77,6 +79,13 @@ class CReceivedDataParser {
   // parser is already running.
   int ProcessReceivedData(TSTRING* input, bool loop);
 
+  // Asked between complete items (a text run, an image, a tagged message) once a call has parsed something: when it
+  // answers true the call ends there as at a silence, the text collected delivered, so that the owner can take its
+  // turn while the device keeps sending. Never asked while a start sequence is half matched; bytes already taken
+  // from the port are parsed first. While it is set, waits for the next byte are cut into short slices so that it is
+  // asked during a silence too. Empty: the loop runs until the port falls silent.
+  void SetInterruptCheck(std::function<bool()> check) { m_interruptCheck = std::move(check); }
+
   // Breaks off a start sequence in progress, for a caller that took a byte from between its bytes itself: the
   // matched bytes become text, delivered at once. The port is not read. Nothing happens while the parser runs.
   void BreakOffMatch();
@@ -116,6 +125,9 @@ class CReceivedDataParser {
   void DeliverText();
   // Makes sure at least one byte is pending: takes what the port holds, else waits up to waitMs for one byte.
   bool Fill(unsigned waitMs);
+  // Fill, with the wait cut into slices between which the interrupt check is asked; false when interrupted.
+  bool FillUnlessInterrupted(unsigned waitMs);
+  [[nodiscard]] bool InterruptRequested() const;
   // Up to count pending bytes, then (when none are pending) one port read of up to count bytes.
   unsigned ReadBytes(unsigned char* out, unsigned count, unsigned waitMs);
   void DiscardInput();
@@ -136,6 +148,7 @@ class CReceivedDataParser {
   bool m_bBusy = false;
   Timeouts m_timeouts;
   unsigned m_nJpegLimit = kMaxJpegStreamBytes;
+  std::function<bool()> m_interruptCheck;
 
   int m_nState = 0;
   int m_nDepth = 0;

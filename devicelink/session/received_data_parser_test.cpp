@@ -475,6 +475,55 @@ TEST(ReceivedDataParserTagged, AFrameStartClearsTheAbortFlag) {
   ClearAbortFlag();
 }
 
+// An owner that wants its turn (a request waits) ends a call between items, never inside one: a stream that never
+// falls silent, cut into chunks of any width, comes out as in one call, while each call ends as soon as it may.
+TEST(ReceivedDataParserInterrupt, CallsEndBetweenItemsAndLoseNothing) {
+  const std::string bytes =
+      "scan1]" + RawImageStream(8, Pixels(9, 4), 9, 4) + "scan2" + Frame("VRFRESok") + "]C1scan3" + Frame("VRFRESyes");
+  Rig whole;
+  whole.port.Add(bytes);
+  whole.port.Silence();
+  whole.Drain();
+  const Outcome expected = Collect(whole);
+  ASSERT_EQ(expected.images.size(), 1u);
+  ASSERT_EQ(expected.tagMessages.size(), 2u);
+
+  for (const std::size_t width : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{16}}) {
+    SCOPED_TRACE(width);
+    Rig rig;
+    for (std::size_t at = 0; at < bytes.size(); at += width) rig.port.Add(bytes.substr(at, width));
+    int calls = 0;
+    rig.parser.SetInterruptCheck([&] {
+      // Asked only between items: nothing is half matched then.
+      EXPECT_EQ(rig.parser.GetMatchState(), 0);
+      return true;
+    });
+    while (!rig.port.Empty() && calls < 100000) {
+      rig.parser.ProcessReceivedData(nullptr, true);
+      ++calls;
+    }
+    EXPECT_EQ(Collect(rig), expected);
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(rig.port.silentMs, 0u);  // no call waited for the line to fall silent
+  }
+}
+
+TEST(ReceivedDataParserInterrupt, ATurnWantedDuringASilenceEndsTheWaitWithinASlice) {
+  Rig rig;
+  rig.port.Add("ab");
+  rig.port.Silence();
+  rig.port.Add("cd");
+  // The turn is wanted once the parser has begun to wait.
+  rig.parser.SetInterruptCheck([&] { return rig.port.silentMs > 0; });
+  rig.parser.ProcessReceivedData(nullptr, true);
+  EXPECT_EQ(rig.sink.texts, std::vector<std::string>{"ab"});
+  EXPECT_LT(rig.port.silentMs, 50u);
+  EXPECT_FALSE(rig.port.Empty());
+  rig.parser.SetInterruptCheck({});
+  rig.Drain();
+  EXPECT_EQ(rig.sink.AllText(), "abcd");
+}
+
 TEST(ReceivedDataParserForwarder, WiresTextImagesAndTaggedMessagesToTheEngineSlots) {
   struct Delivery : TTAG_IMAGE_POST_TRANSFER_PROCESSOR {
     std::vector<std::string> calls;

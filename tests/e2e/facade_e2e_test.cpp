@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -288,10 +289,12 @@ TEST_F(FacadeE2E, SnapshotAndPreviewImagesReachTheApplication) {
   ASSERT_EQ(h->SetImageDeliveryOptions(true, true), 1);
   ASSERT_EQ(h->PreviewMode(true, 3, 6, 30), 1);
   ASSERT_TRUE(handler.WaitFor([&] { return handler.Data(RECEIVED_DATA_IMAGE_PARAMETERS).size() >= 3; }));
-  // The application stops preview on the command engine directly, as the stream leaves no pause for a request; the
-  // next request gets through once the last image has arrived.
-  EXPECT_EQ(CDeviceHandler::m_pDeviceSession->IsPreviewModeEnabled(), 1);
-  EXPECT_TRUE(CDeviceHandler::m_pDeviceSession->PreviewMode(false, 0, 0, 0));
+  // The device answers every request for the next image at once, so the line never rests; requests still get their
+  // turn between two images, and stopping preview through the facade takes about one image, not a pause of the line.
+  const auto asking = std::chrono::steady_clock::now();
+  EXPECT_EQ(h->IsPreviewModeEnabled(), 1);
+  EXPECT_EQ(h->PreviewMode(false, 0, 0, 0), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - asking, 30s);
   EXPECT_EQ(h->IsPreviewModeEnabled(), 0);
   const ReceivedData block = handler.Data(RECEIVED_DATA_IMAGE_PARAMETERS).front();
   const int sensorWidth = imager->Imager()->SensorWidth(), sensorHeight = imager->Imager()->SensorHeight();
