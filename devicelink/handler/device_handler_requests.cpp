@@ -289,12 +289,13 @@ int CDeviceHandler::SendImageToDevice(const char* port, int baud, const char* da
                                       ProgressWithoutTypeCallback progressCallback) {
   std::u16string widePort;
   for (const char* p = port; p != nullptr && *p != 0; ++p) widePort.push_back(static_cast<unsigned char>(*p));
-  // The image goes over a session of its own; an open one keeps the port.
-  if (m_bSessionOpen.load()) {
+  // The image goes over a session of its own; one that is open (or opened meanwhile by another thread) keeps its
+  // port and is left alone.
+  if (OpenReaderSessionAndIdentifyDevice(false, nullptr, 0, "", nullptr, false, false, nullptr) == 0) {
     SetTagResultText(resultText, kShipPortClosed);
     return 0;
   }
-  if (OpenReaderSession(widePort.c_str(), baud) == 0) {
+  if (OpenPort(widePort.c_str(), baud) == 0) {
     CloseReaderSession();  // the session opened, its port did not
     SetTagResultText(resultText, kShipPortClosed);
     return 0;
