@@ -427,6 +427,9 @@ TEST_F(FacadeE2E, FirmwareDownloadReportsItsProgressAndCanBeCancelled) {
   g_plainEnds = 0;
   ASSERT_EQ(h->SetProgressCallback(&PlainProgress), 1);
 
+  // Even when asked not to wait, the transfer ends before the call returns: its text and the device's store are
+  // final then, and nothing writes the caller's buffer later.
+  ASSERT_EQ(h->SetSynchronousTransfers(false), 1);
   char text[TTAG_RESULT_TEXT_SIZE] = {};
   ASSERT_EQ(h->WriteVantorApplication(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size()), text,
                                       false, true, true),
