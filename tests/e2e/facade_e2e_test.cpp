@@ -458,20 +458,37 @@ TEST_F(FacadeE2E, FirmwareDownloadReportsItsProgressAndCanBeCancelled) {
   EXPECT_EQ(g_plainBegins.load(), 1);
   EXPECT_EQ(g_plainEnds.load(), 1);
 
-  // A Cancel pressed during the transfer (the abort flag, set from the progress report) stops it with a failure.
+  // A Cancel pressed during the transfer (the abort flag, set from the progress report once data has been
+  // acknowledged) stops it with a failure.
   imager->Firmware().Configure(setup);
   handler.Clear();
+  device.sim.Log().Clear();
   handler.SetOnProgress([](const ProgressEvent& p) {
-    if (p.type == TRANSFER_APPLICATION_CODE && p.event == EVENT_PROGRESS) SetAbortFlag();
+    if (p.type == TRANSFER_APPLICATION_CODE && p.event == EVENT_PROGRESS && p.position > 0) SetAbortFlag();
   });
   EXPECT_EQ(h->WriteVantorApplication(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size()), text,
                                       false, true, true),
             0);
   handler.SetOnProgress(nullptr);
-  EXPECT_NE(imager->Firmware().Outcome().state, devsim::FirmwareOutcome::State::Stored);
+  EXPECT_EQ(imager->Firmware().Outcome().state, devsim::FirmwareOutcome::State::Broken);
   EXPECT_STRNE(text, "Successfully flashed ");
-  // The next request starts afresh: one Escape does not poison later work.
+  // The download puts the device's settings back while the abort flag still stands, so it does not wait for their
+  // answers; on a slow line they come in after it returned. Once the device has sent them, the next request (whose
+  // probe drops what came before it) starts afresh: one Escape does not poison later work.
+  const std::string putBack = "232WRD2" + ACK + "!";
+  EXPECT_TRUE(device.sim.WaitUntil(
+      [&] {
+        const devsim::Bytes sent = device.sim.Log().Sent();
+        const std::string all(sent.begin(), sent.end());
+        const std::size_t first = all.find(putBack);  // the preparation's answer, then the put-back's
+        return first != std::string::npos && all.find(putBack, first + 1) != std::string::npos;
+      },
+      5000ms));
   EXPECT_EQ(h->IsDeviceConnected(), 1);
+  char reply[kReplyCapacity] = {};
+  int length = 0;
+  EXPECT_EQ(h->QueryMenu("ASYSTA", reply, &length, kReplyCapacity, 0), 1);
+  EXPECT_EQ(Reply(reply, length), "0");  // the device's setting was put back
 }
 
 TEST_F(FacadeE2E, UnthreadedSessionRunsRequestsOnTheCaller) {
