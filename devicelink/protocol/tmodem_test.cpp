@@ -50,6 +50,31 @@ struct Outcome {
   std::vector<Bytes> frames;  // every write of the sender
 };
 
+// A device starts to receive when the command that makes it receive arrives, and the sender writes that command
+// after clearing its input, right before it waits for 'C'. A receiver started any earlier spends its few requests
+// (retries times the byte timeout) while the sender may still be compressing, and the sender then waits in vain.
+const std::string kReceiveCommand = "\x16RECEIVE\r";
+
+// Runs receive on a thread of its own once the command has come in on end (or the line has been hung up).
+std::thread ReceiveOnCommand(CLoopbackCommunicationHandler& end, std::function<void()> receive) {
+  return std::thread([&end, receive = std::move(receive)] {
+    std::string command;
+    unsigned char bytes[16];
+    while (command.size() < kReceiveCommand.size() && end.IsOpen()) {
+      const unsigned n = end.Read(bytes, static_cast<unsigned>(kReceiveCommand.size() - command.size()), 100);
+      command.append(bytes, bytes + n);
+    }
+    EXPECT_EQ(command, kReceiveCommand);
+    receive();
+  });
+}
+
+int SendWithCommand(TMODEM& sender, const Bytes& data, bool waitForFinalAck, bool header, int mode) {
+  return sender.Send(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()),
+                     kReceiveCommand.data(), static_cast<unsigned>(kReceiveCommand.size()), waitForFinalAck, header,
+                     mode);
+}
+
 Outcome Transfer(const Bytes& data, Options options) {
   CLoopbackLine line;
   Outcome outcome;
@@ -69,9 +94,9 @@ Outcome Transfer(const Bytes& data, Options options) {
   sender.SetStreaming(options.streaming);
   TSTRING out(options.capacity, true);
 
-  std::thread receiving([&] { outcome.received = receiver.Receive(&out, 0xFFFFFFFFu); });
-  outcome.sent = sender.Send(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()), nullptr, 0,
-                             false, options.header, options.mode);
+  std::thread receiving =
+      ReceiveOnCommand(line.EndB(), [&] { outcome.received = receiver.Receive(&out, 0xFFFFFFFFu); });
+  outcome.sent = SendWithCommand(sender, data, false, options.header, options.mode);
   receiving.join();
   outcome.sendError = LastError(sender);
   outcome.receiveError = LastError(receiver);
@@ -209,8 +234,8 @@ TEST(TmodemLoopback, AnOutputThatCannotTakeABlockRefusesItInsteadOfLosingIt) {
   const std::string existing(4096, 'k');
   TSTRING readOnly(existing.c_str(), false, true);  // room enough, but no block can be written into it
   int received = -1;
-  std::thread receiving([&] { received = receiver.Receive(&readOnly, 4096); });
-  const int sent = sender.Send(reinterpret_cast<const char*>(data.data()), 3000, nullptr, 0, false, false, 0);
+  std::thread receiving = ReceiveOnCommand(line.EndB(), [&] { received = receiver.Receive(&readOnly, 4096); });
+  const int sent = SendWithCommand(sender, data, false, false, 0);
   receiving.join();
   EXPECT_EQ(received, TMODEM_TOO_LARGE);
   EXPECT_EQ(LastError(receiver), "Exceeded maximum data to be received");
@@ -291,9 +316,8 @@ TEST(TmodemLoopback, CancelByEitherProgressSinkEndsBothSidesWithClearResults) {
     TSTRING out(64, true);
     int received = -1;
     const auto start = std::chrono::steady_clock::now();
-    std::thread receiving([&] { received = receiver.Receive(&out, 0xFFFFFFFFu); });
-    const int sent = sender.Send(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()),
-                                 nullptr, 0, false, true, 0);
+    std::thread receiving = ReceiveOnCommand(line.EndB(), [&] { received = receiver.Receive(&out, 0xFFFFFFFFu); });
+    const int sent = SendWithCommand(sender, data, false, true, 0);
     receiving.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     if (cancelSender) {
@@ -321,9 +345,8 @@ std::pair<int, int> SendTo(const Bytes& data, const std::function<int(TMODEM&)>&
   UseShortTimeouts(sender);
   UseShortTimeouts(receiver);
   int received = -1;
-  std::thread receiving([&] { received = receive(receiver); });
-  const int sent = sender.Send(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()), nullptr,
-                               0, false, true, 6);
+  std::thread receiving = ReceiveOnCommand(line.EndB(), [&] { received = receive(receiver); });
+  const int sent = SendWithCommand(sender, data, false, true, 6);
   receiving.join();
   return {sent, received};
 }
