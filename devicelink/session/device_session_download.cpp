@@ -15,6 +15,7 @@
 #include "devicelink/session/device_session_internal.h"
 #include "devicelink/session/firmware_image.h"
 #include "devicelink/session/reply_sorter.h"
+#include "devicelink/winutil/win_util.h"
 
 using device_session::FlagSuspension;
 using device_session::OperationScope;
@@ -294,6 +295,9 @@ bool CDeviceSession::DownloadApplication(const char* image, int length, char* re
       failure = TransferResultText(result);
     }
   }
+  // An Escape has done its work once the download stopped; left standing it would cut the put-back's exchanges
+  // short and leave their answers on the line for the next command to take as its own.
+  if (IsAbortFlagSet()) ClearAbortFlag();
   RestoreAfterApplicationDownload(waitForSecondAck, preparation);
   return failure == nullptr || Fail(resultText, failure);
 }

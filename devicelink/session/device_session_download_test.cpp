@@ -108,6 +108,7 @@ struct RecordingStatus : TTRANSFER_STATUS {
   bool ReportProgress(int, int, bool checkOnly) override {
     if (checkOnly && dataEnded && cancelAfterData) {
       cancelAfterData = false;
+      if (escapeOnCancel) SetAbortFlag();  // as the user's Escape does
       return false;
     }
     return true;
@@ -122,6 +123,7 @@ struct RecordingStatus : TTRANSFER_STATUS {
   int ended = 0;
   bool dataEnded = false;
   bool cancelAfterData = false;
+  bool escapeOnCancel = false;
 };
 
 // The bytes the device received with the block transfer left out, for failure messages.
@@ -500,6 +502,27 @@ TEST(DeviceSessionDownload, StorageWaitEndsOnCancelAndOnHangUp) {
     EXPECT_EQ(std::string(b.text), kUserTerminated);
     EXPECT_LT(MsSince(start), 20000);
     EXPECT_EQ(b.Setting("ASYSTA"), "0");  // put back after the cancel
+  }
+  {
+    SCOPED_TRACE("Escape");
+    FirmwareBench b;
+    ASSERT_TRUE(b.opened);
+    b.session.SetStorageWait(30);
+    b.status.cancelAfterData = true;
+    b.status.escapeOnCancel = true;
+    const std::string wordFormat = b.Setting("232WRD");
+    // A slow device: the answers to the put-back come while the Escape still stands.
+    AfterTransfer after;
+    after.ended = [&b] { b.sim.Faults().Arm(devsim::Fault::Trickle(5ms).Skip(1).ForAnswers(-1)); };
+    AcceptTransfer(b.sim, "NEWAPP", after);
+    EXPECT_FALSE(b.Application(AppImage({5}), true));
+    EXPECT_EQ(std::string(b.text), kUserTerminated);
+    ClearAbortFlag();  // the next request begins
+    // The put-back read its own answers: nothing of them is left for the next question to take as its own.
+    unsigned char left[64];
+    EXPECT_EQ(b.session.GetCommunicationHandler()->Read(left, sizeof left, 300), 0u);
+    EXPECT_EQ(b.Setting("232WRD"), wordFormat);
+    EXPECT_EQ(b.Setting("ASYSTA"), "0");
   }
   {
     SCOPED_TRACE("hang-up");
