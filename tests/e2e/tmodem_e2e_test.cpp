@@ -88,6 +88,17 @@ class TmodemOverPty : public ::testing::Test {
   TMODEM m_modem{&m_port, &m_status, nullptr};
 };
 
+// A sender that gives up right after its header announcement is heard, not taken for the header's first byte.
+TEST(TmodemPeer, ReceiverLeavesOnEscapeWhileAwaitingTheHeader) {
+  tmodem_peer::ReceiverMachine machine{tmodem_peer::ReceiverOptions{}};
+  const uint8_t announcement = 0x00, escape = 0x1B;
+  ASSERT_TRUE(machine.Feed(&announcement, 1).took);
+  ASSERT_FALSE(machine.Done());
+  EXPECT_TRUE(machine.Feed(&escape, 1).took);
+  EXPECT_TRUE(machine.Done());
+  EXPECT_FALSE(machine.Result().completed);
+}
+
 TEST_F(TmodemOverPty, SenderDeliversEverySizeToTheIndependentReceiver) {
   struct Row {
     std::size_t size;

@@ -181,6 +181,13 @@ ReceiverStep ReceiverMachine::Feed(const uint8_t* pending, std::size_t count) {
   ReceiverStep step;
   if (m_state == State::Done || count == 0) return step;
   if (m_state == State::Header) {
+    // The header block begins with its first field's tag, never ESC: an ESC here is the sender giving up.
+    if (pending[0] == kEsc) {
+      step.took = true;
+      step.consumed = 1;
+      Stop("sender sent ESC");
+      return step;
+    }
     if (count < 130) return step;
     step.took = true;
     step.consumed = 130;
