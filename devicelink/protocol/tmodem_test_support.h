@@ -58,11 +58,13 @@ class CRecordingTransferStatus : public TTRANSFER_STATUS {
   int m_position = -1;
 };
 
-// Waits that are short but still far longer than an in-memory or pseudo-terminal line needs.
-inline void UseShortTimeouts(TMODEM& modem, int byteTimeoutMs = 60, int ackWaitMs = 250) {
+// Waits far shorter than a device's, yet long enough for a thread that a loaded machine (many sanitizer builds on
+// few cores) leaves unscheduled for a good while. A transfer that goes right waits none of them out; only tests of
+// lost or damaged bytes do. The start wait ends at the first 'C', so it can be long.
+inline void UseShortTimeouts(TMODEM& modem, int byteTimeoutMs = 400, int ackWaitMs = 2000) {
   modem.SetByteTimeout(byteTimeoutMs);
   modem.SetAckWaitMs(ackWaitMs);
-  modem.SetStartWaitMs(2000);
+  modem.SetStartWaitMs(30000);
   modem.SetFinalWaitMs(ackWaitMs);
   modem.SetPause(20);
 }
