@@ -23,10 +23,12 @@ using namespace std::chrono_literals;
 using tmodem_peer::Bytes;
 using Clock = std::chrono::steady_clock;
 
-// Short, but ample for a pseudo-terminal under a loaded sanitizer build, and longer than the peer takes to drain
-// the line (two or three of its byte timeouts) before it answers a damaged block.
-constexpr int kByteTimeoutMs = 100;
-constexpr int kAckWaitMs = 1500;
+// Short beside a device's, but long enough for a peer that a loaded machine (many sanitizer builds on few cores)
+// leaves unscheduled for a while: our receiver asks for the start only a few times, one byte timeout apart, and
+// takes the header block within one. The acknowledgement wait is longer than the peer takes to drain the line
+// (two or three of its byte timeouts) before it answers a damaged block.
+constexpr int kByteTimeoutMs = 400;
+constexpr int kAckWaitMs = 3000;
 
 Bytes Text(std::size_t n) {
   static const char words[] = "imager settings, decoder table 7, baud 115200; ";
