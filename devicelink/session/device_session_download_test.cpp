@@ -190,10 +190,10 @@ struct FirmwareBench : Bench {
 };
 
 Bytes AppImage(std::vector<int> types, std::vector<std::string> tags = {}) {
-  devsim::AppImageSpec spec;
-  spec.deviceTypes = std::move(types);
-  spec.tags = std::move(tags);
-  return devsim::MakeApplicationImage(spec);
+  devsim::AppImageLayout layout;
+  layout.deviceTypes = std::move(types);
+  layout.tags = std::move(tags);
+  return devsim::MakeApplicationImage(layout);
 }
 
 }  // namespace

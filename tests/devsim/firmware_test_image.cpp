@@ -68,8 +68,8 @@ Bytes BootDeclarations(int deviceType) {
   return out;
 }
 
-Bytes MakeApplicationImage(const AppImageSpec& spec) {
-  return Place(spec.bodyBytes, spec.markerOffset, spec.seed, AppDeclarations(spec.deviceTypes, spec.tags));
+Bytes MakeApplicationImage(const AppImageLayout& layout) {
+  return Place(layout.bodyBytes, layout.markerOffset, layout.seed, AppDeclarations(layout.deviceTypes, layout.tags));
 }
 
 Bytes MakeBootImage(int deviceType, std::size_t bodyBytes, std::size_t markerOffset, std::uint32_t seed) {

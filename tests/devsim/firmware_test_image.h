@@ -17,7 +17,7 @@
 
 namespace devsim {
 
-struct AppImageSpec {
+struct AppImageLayout {
   std::vector<int> deviceTypes;    // 1, 2, ...; the bitmap is as long as the largest needs
   std::vector<std::string> tags;   // e.g. "CORDED", "BOOTACK"
   std::size_t bodyBytes = 4096;    // pseudo-random bytes around the declarations
@@ -26,7 +26,7 @@ struct AppImageSpec {
 };
 
 // Image length is bodyBytes plus the declarations' length.
-Bytes MakeApplicationImage(const AppImageSpec& spec);
+Bytes MakeApplicationImage(const AppImageLayout& layout);
 // Image length is bodyBytes + 28.
 Bytes MakeBootImage(int deviceType, std::size_t bodyBytes = 2048, std::size_t markerOffset = 128,
                     std::uint32_t seed = 1);

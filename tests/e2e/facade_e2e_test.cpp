@@ -415,11 +415,11 @@ TEST_F(FacadeE2E, FirmwareDownloadReportsItsProgressAndCanBeCancelled) {
   auto imager = std::make_shared<devsim::NewerImager>();
   Device device(imager);
   ASSERT_NO_FATAL_FAILURE(OpenThreaded(device));
-  devsim::AppImageSpec spec;
-  spec.deviceTypes = {5};
-  spec.tags = {"CORDED"};
-  spec.bodyBytes = 20000;
-  const devsim::Bytes image = devsim::MakeApplicationImage(spec);
+  devsim::AppImageLayout layout;
+  layout.deviceTypes = {5};
+  layout.tags = {"CORDED"};
+  layout.bodyBytes = 20000;
+  const devsim::Bytes image = devsim::MakeApplicationImage(layout);
   devsim::FirmwareSetup setup;
   setup.expectedImage = image;
   imager->Firmware().Configure(setup);

@@ -31,11 +31,11 @@ Bytes Compressible(std::size_t length) {
 }
 
 Bytes AppImage(std::vector<int> types, std::vector<std::string> tags = {}, std::size_t body = 4096) {
-  devsim::AppImageSpec spec;
-  spec.deviceTypes = std::move(types);
-  spec.tags = std::move(tags);
-  spec.bodyBytes = body;
-  return devsim::MakeApplicationImage(spec);
+  devsim::AppImageLayout layout;
+  layout.deviceTypes = std::move(types);
+  layout.tags = std::move(tags);
+  layout.bodyBytes = body;
+  return devsim::MakeApplicationImage(layout);
 }
 
 Bytes CompressibleAppImage(std::size_t body) {
