@@ -54,6 +54,8 @@ class BasicTString {
   ~BasicTString();
 
   // --- capacity and growth -----------------------------------------------------------------------------------
+  // True when needed is below the capacity, and after every growth of an auto-resizing string, even one whose
+  // reallocation failed: a caller that writes into the buffer itself checks GetCapacity() afterwards.
   bool EnsureCapacity(unsigned needed) {
     if (readOnly_) return false;
     ++requests_;  // wraps only after 2^32 requests without a growth; Grow treats 0 as 1
