@@ -30,7 +30,8 @@ void BITSTRING::SetSizeFromCursor() {
 bool BITSTRING::PutBits(unsigned value, unsigned count) {
   if (count > 32 || IsReadOnly()) return false;
   const uint64_t needed = uint64_t{byteIndex_} + (bitsUsed_ + count + 7) / 8;
-  // Unlike the byte operations, the growth result decides: a request for exactly the capacity is refused.
+  // Unlike the byte operations, the growth result decides: without auto-resize, bits that would reach the capacity
+  // exactly are refused.
   if (needed > kMaxCapacity || !EnsureCapacity(static_cast<unsigned>(needed)) || needed > GetCapacity()) return false;
   auto* bytes = reinterpret_cast<unsigned char*>(buffer);
   if (bitMask_ == 0x80) bytes[byteIndex_] = 0;
