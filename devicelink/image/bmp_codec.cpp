@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "devicelink/image/packed_rows.h"
+
 namespace {
 
 constexpr std::uint32_t kNoCompression = 0;
@@ -127,13 +129,10 @@ bool WriteBMP(BITSTRING* out, const TSTRING* pixels, int width, int height, int 
   const auto w = static_cast<std::size_t>(width);
   for (int y = height - 1; y >= 0; --y, row += g.stride) {
     const unsigned char* src = in + static_cast<std::size_t>(y) * w;
-    if (bits == 8) {
+    if (bits == 8)
       std::memcpy(row, src, w);
-    } else {
-      std::memset(row, 0, static_cast<std::size_t>(g.rowBytes));
-      for (std::size_t x = 0; x < w; ++x)
-        if (src[x] >= threshold) row[x / 8] = static_cast<unsigned char>(row[x / 8] | (0x80u >> (x % 8)));
-    }
+    else
+      packed_rows::PackRow(src, width, threshold, false, row);
   }
   out->Rewind();
   return true;
@@ -191,7 +190,7 @@ bool ReadBMP(const TSTRING* in, TSTRING* out, int* width, int* height, int* bits
     unsigned char* line = dst + static_cast<std::size_t>(y) * cols;
     switch (depth) {
       case 1:
-        for (std::size_t x = 0; x < cols; ++x) line[x] = (row[x / 8] & (0x80u >> (x % 8))) != 0 ? 255 : 0;
+        packed_rows::UnpackRow(row, static_cast<int>(w), 255, 0, line);
         break;
       case 4:
         for (std::size_t x = 0; x < cols; ++x) {

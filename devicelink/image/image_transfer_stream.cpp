@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "devicelink/image/packed_rows.h"
+
 namespace {
 
 bool Report(KimError* error, KimError result) {
@@ -38,25 +40,22 @@ bool BeginsWithMarker(const TSTRING* in) {
 
 // One bit per pixel, 1 = white, each row padded to a whole byte.
 bool AppendPackedBits(TSTRING* out, const unsigned char* pixels, int width, int height, int threshold) {
-  const uint64_t rowBytes = (uint64_t(width) + 7) / 8;
+  const uint64_t rowBytes = packed_rows::RowBytes(width);
   const unsigned start = out->size;
   if (!out->AppendFillChar(0, static_cast<unsigned>(rowBytes * uint64_t(height)))) return false;
   auto* dst = reinterpret_cast<unsigned char*>(out->buffer) + start;
   for (int y = 0; y < height; ++y, dst += rowBytes, pixels += width)
-    for (int x = 0; x < width; ++x)
-      if (pixels[x] >= threshold) dst[x >> 3] = static_cast<unsigned char>(dst[x >> 3] | (0x80u >> (x & 7)));
+    packed_rows::PackRow(pixels, width, threshold, false, dst);
   return true;
 }
 
 // Unpacks width x height pixels (1 gives 255) from rows of whole bytes; the caller has checked the length.
 bool AppendUnpackedBits(TSTRING* out, const unsigned char* bits, int width, int height) {
-  const uint64_t rowBytes = (uint64_t(width) + 7) / 8;
+  const uint64_t rowBytes = packed_rows::RowBytes(width);
   const unsigned start = out->size;
   if (!out->AppendFillChar(0, static_cast<unsigned>(uint64_t(width) * uint64_t(height)))) return false;
   auto* dst = reinterpret_cast<unsigned char*>(out->buffer) + start;
-  for (int y = 0; y < height; ++y, bits += rowBytes, dst += width)
-    for (int x = 0; x < width; ++x)
-      if ((bits[x >> 3] & (0x80u >> (x & 7))) != 0) dst[x] = 255;
+  for (int y = 0; y < height; ++y, bits += rowBytes, dst += width) packed_rows::UnpackRow(bits, width, 255, 0, dst);
   return true;
 }
 

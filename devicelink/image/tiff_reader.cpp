@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devicelink/image/group4.h"
+#include "devicelink/image/packed_rows.h"
 #include "devicelink/image/tiff_file.h"
 #include "devicelink/image/tiff_tags.h"
 
@@ -165,13 +166,12 @@ TiffError CheckValues(const Directory& dir, const TiffLimits& limits) {
 
 // Spreads packed rows into one byte per pixel: a 1 bit gives 255 when 0 is black (BlackIsZero), else 0.
 void UnpackRows(const unsigned char* packed, int width, int height, bool oneIsWhite, unsigned char* out) {
-  const std::size_t stride = (static_cast<std::size_t>(width) + 7) / 8;
+  const std::size_t stride = packed_rows::RowBytes(width);
   const unsigned char one = oneIsWhite ? 255 : 0;
   const unsigned char zero = oneIsWhite ? 0 : 255;
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* row = packed + stride * static_cast<unsigned>(y);
-    for (int x = 0; x < width; ++x) *out++ = (row[x >> 3] & (0x80u >> (x & 7))) != 0 ? one : zero;
-  }
+  for (int y = 0; y < height; ++y)
+    packed_rows::UnpackRow(packed + stride * static_cast<unsigned>(y), width, one, zero,
+                           out + static_cast<std::size_t>(width) * static_cast<unsigned>(y));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "devicelink/image/group4.h"
+#include "devicelink/image/packed_rows.h"
 #include "devicelink/image/tiff_file.h"
 #include "devicelink/image/tiff_tags.h"
 
@@ -38,17 +39,13 @@ class DirectoryWriter {
 
 // One bit per pixel, 1 for a pixel below the threshold, rows padded to a byte with 0 bits.
 bool PackRows(const unsigned char* pixels, int width, int height, int threshold, TSTRING* packed) {
-  const std::size_t stride = (static_cast<std::size_t>(width) + 7) / 8;
+  const std::size_t stride = packed_rows::RowBytes(width);
   const std::uint64_t total = std::uint64_t{stride} * static_cast<unsigned>(height);
-  if (total > TSTRING::kMaxCapacity || !packed->SetSize(0) || !packed->SetSize(static_cast<unsigned>(total)))
-    return false;
+  if (total > TSTRING::kMaxCapacity || !packed->SetSize(static_cast<unsigned>(total))) return false;
   auto* out = reinterpret_cast<unsigned char*>(packed->buffer);
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* in = pixels + static_cast<std::size_t>(width) * static_cast<unsigned>(y);
-    unsigned char* row = out + stride * static_cast<unsigned>(y);
-    for (int x = 0; x < width; ++x)
-      if (in[x] < threshold) row[x >> 3] = static_cast<unsigned char>(row[x >> 3] | (0x80u >> (x & 7)));
-  }
+  for (int y = 0; y < height; ++y)
+    packed_rows::PackRow(pixels + static_cast<std::size_t>(width) * static_cast<unsigned>(y), width, threshold, true,
+                         out + stride * static_cast<unsigned>(y));
   return true;
 }
 

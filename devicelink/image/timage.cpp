@@ -7,6 +7,7 @@
 #include "devicelink/image/bmp_codec.h"
 #include "devicelink/image/image_transfer_stream.h"
 #include "devicelink/image/kim_codec.h"
+#include "devicelink/image/packed_rows.h"
 #include "devicelink/image/tiff_file.h"
 
 namespace {
@@ -27,7 +28,7 @@ bool HasDimensions(int width, int height) {
 }
 
 unsigned PackedRowBytes(int width) {
-  return (static_cast<unsigned>(width) + 7) / 8;
+  return static_cast<unsigned>(packed_rows::RowBytes(width));
 }
 
 // Replaces the contents of target by source without a window in which target is neither: room first, then the copy.
@@ -157,22 +158,7 @@ bool TIMAGE::Format(int format, BITSTRING* out) {
       if (!out->SetSize(rowBytes * static_cast<unsigned>(h))) return false;
       const auto* src = reinterpret_cast<const unsigned char*>(pixels->buffer);
       auto* dst = reinterpret_cast<unsigned char*>(out->buffer);
-      const int threshold = m_nThreshold;
-      const auto whole = static_cast<unsigned>(w) / 8;
-      for (int y = 0; y < h; ++y, src += w, dst += rowBytes) {
-        for (unsigned byte = 0; byte < whole; ++byte) {
-          const unsigned char* s = src + 8 * byte;
-          unsigned bits = 0;
-          for (unsigned k = 0; k < 8; ++k) bits = (bits << 1) | (s[k] >= threshold ? 1u : 0u);
-          dst[byte] = static_cast<unsigned char>(bits);
-        }
-        if (whole < rowBytes) {
-          unsigned bits = 0;
-          for (unsigned x = whole * 8; x < static_cast<unsigned>(w); ++x)
-            bits |= (src[x] >= threshold ? 0x80u : 0u) >> (x % 8);
-          dst[whole] = static_cast<unsigned char>(bits);
-        }
-      }
+      for (int y = 0; y < h; ++y, src += w, dst += rowBytes) packed_rows::PackRow(src, w, m_nThreshold, false, dst);
       return true;
     }
     case TIMAGE_FORMAT_RAW_GREY:
@@ -243,8 +229,7 @@ bool TIMAGE::Unformat(BITSTRING* out, int* width, int* height, int* depth) {
       if (!out->SetSize(static_cast<unsigned>(pixels))) return false;
       const auto* src = reinterpret_cast<const unsigned char*>(data->buffer);
       auto* dst = reinterpret_cast<unsigned char*>(out->buffer);
-      for (int y = 0; y < h; ++y, src += rowBytes, dst += w)
-        for (int x = 0; x < w; ++x) dst[x] = (src[x / 8] & (0x80u >> (x % 8))) != 0 ? 255 : 0;
+      for (int y = 0; y < h; ++y, src += rowBytes, dst += w) packed_rows::UnpackRow(src, w, 255, 0, dst);
       return true;
     }
     case TIMAGE_FORMAT_JPEG: {
