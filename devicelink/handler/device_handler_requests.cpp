@@ -1,7 +1,6 @@
 // The public operations of the facade: each one is a numbered request that runs one call of the command engine (or
 // of its tag processor) on the executing thread.
 #include <algorithm>
-#include <cstring>
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/protocol/tag_classes.h"
@@ -37,22 +36,13 @@ unsigned Length(int length) {
 
 }  // namespace
 
-void CDeviceHandler::CopyReply(const TSTRING& reply, char* out, int* length, int capacity) {
+template <typename Char>
+void CDeviceHandler::CopyReply(const TSTRING& reply, Char* out, int* length, int capacity) {
   unsigned copied = 0;
   if (out != nullptr && capacity > 0) {
     copied = std::min(reply.size, static_cast<unsigned>(capacity) - 1);
-    if (copied > 0) std::memcpy(out, reply.buffer, copied);
-    out[copied] = 0;
-  }
-  if (length != nullptr) *length = static_cast<int>(copied);
-  m_bReplyTruncated.store(copied < reply.size);
-}
-
-void CDeviceHandler::CopyWideReply(const TSTRING& reply, char16_t* out, int* length, int capacity) {
-  unsigned copied = 0;
-  if (out != nullptr && capacity > 0) {
-    copied = std::min(reply.size, static_cast<unsigned>(capacity) - 1);
-    for (unsigned i = 0; i < copied; ++i) out[i] = static_cast<unsigned char>(reply.buffer[i]);
+    // Wide buffers get each byte widened as Latin-1.
+    for (unsigned i = 0; i < copied; ++i) out[i] = static_cast<Char>(static_cast<unsigned char>(reply.buffer[i]));
     out[copied] = 0;
   }
   if (length != nullptr) *length = static_cast<int>(copied);
@@ -488,10 +478,10 @@ int CDeviceHandler::GetScannerName(int index, char16_t* name, int* length, int c
   return Request(REQUEST_GET_SCANNER_NAME, [&] {
     TSTRING scanner;
     if (!m_pDeviceSession->GetScannerName(index, &scanner, requery != 0)) {
-      CopyWideReply(TSTRING(), name, length, capacity);
+      CopyReply(TSTRING(), name, length, capacity);
       return 0;
     }
-    CopyWideReply(scanner, name, length, capacity);
+    CopyReply(scanner, name, length, capacity);
     return 1;
   });
 }
@@ -509,7 +499,7 @@ int CDeviceHandler::GetDeviceAddress(char16_t* out, int* length, int capacity) {
   return Request(REQUEST_GET_DEVICE_ADDRESS, [&] {
     TSTRING address;
     m_pDeviceSession->GetDeviceAddress(&address);
-    CopyWideReply(address, out, length, capacity);
+    CopyReply(address, out, length, capacity);
     return 1;
   });
 }
