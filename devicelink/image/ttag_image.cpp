@@ -13,24 +13,6 @@ constexpr int kMaxHeaderField = 9999;
 constexpr unsigned kRawFieldCount = 7;
 constexpr unsigned kRawFieldsOffset = 8;
 
-unsigned char Fold(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-// Last position at or after from where name starts (letter case ignored), -1 when none.
-int FindLastNoCase(const TSTRING* data, unsigned from, const TSTRING* name) {
-  const unsigned n = name->size;
-  if (n == 0 || data->size < n) return -1;
-  for (unsigned i = data->size - n + 1; i-- > from;) {
-    unsigned k = 0;
-    while (k < n &&
-           Fold(static_cast<unsigned char>(data->buffer[i + k])) == Fold(static_cast<unsigned char>(name->buffer[k])))
-      ++k;
-    if (k == n) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 bool AppendField(TSTRING* out, int value) {
   if (value < 0 || value > kMaxHeaderField) return false;
   char text[8];
@@ -165,7 +147,9 @@ bool TTAG_IMAGE::TakeImageBytes(TSTRING* data, unsigned start, unsigned end) {
 }
 
 int TTAG_IMAGE::ParseTrailer(TSTRING* data, unsigned from, unsigned start) {
-  const int echo = FindLastNoCase(data, from, m_pCommand.get());
+  // The last occurrence of the command name, letter case ignored; one that starts before from is no echo.
+  int echo = -1;
+  if (!data->Find(m_pCommand.get(), false, -1, &echo) || echo < static_cast<int>(from)) echo = -1;
   int result = TTAG_OK;
   if (echo >= 0) {
     const TSTRING reply(TSTRING::ReadOnlyView{}, data->buffer + echo, data->size - static_cast<unsigned>(echo));
