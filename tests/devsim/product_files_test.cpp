@@ -75,10 +75,11 @@ TEST(ProductFiles, DeviceAndProgramReadTheSameProductsAndSettings) {
                                                s.defaultValue,
                                                s.groupList,
                                                s.secured,
-                                               s.sameAllTables ? "Y" : Latin1(fields[10]),
+                                               Latin1(fields[10]),  // kept as a flag: compared below
                                                s.helpId};
       ASSERT_EQ(fields.size(), static_cast<qsizetype>(device.size()));
       for (std::size_t k = 0; k < device.size(); ++k) EXPECT_EQ(Latin1(fields[k]), device[k]) << s.command << " #" << k;
+      EXPECT_EQ(s.sameAllTables, fields[10] == QLatin1String("Y")) << s.command;
     }
   }
 }
