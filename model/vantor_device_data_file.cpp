@@ -81,7 +81,6 @@ VantorDeviceDataFile::VantorDeviceDataFile(const QString& path, const QStringLis
 }
 
 bool VantorDeviceDataFile::SetupDataFile(const QString& path, const QStringList& titles, const QString& separator) {
-  m_strarrayData.clear();
   m_fields.clear();
   m_strarrayTitle.clear();
   m_nNumColumns = 0;
@@ -118,7 +117,6 @@ int VantorDeviceDataFile::LoadData(QByteArrayView contents) {
   const QChar separator = m_strSeparator.at(0);
   const QString text = QString::fromLatin1(contents);
 
-  QStringList rows;
   QList<QStringList> fields;
   bool malformed = false;
   QString pending;  // a logical line waiting for its continuation
@@ -154,13 +152,11 @@ int VantorDeviceDataFile::LoadData(QByteArrayView contents) {
       malformed = true;
       return;
     }
-    rows.append(std::move(logical));
     fields.append(std::move(rowFields));
     rowFields = QStringList();
   });
   // A line still waiting for its continuation at the end of the file is lost.
 
-  m_strarrayData = std::move(rows);
   m_fields = std::move(fields);
   m_nNumEntries = static_cast<int>(m_fields.size());
   if (malformed) return LOAD_MALFORMED;

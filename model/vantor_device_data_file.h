@@ -69,7 +69,6 @@ class VantorDeviceDataFile {
   QStringList m_strarrayTitle;
   int m_nNumColumns = 0;
   QString m_strSeparator;
-  QStringList m_strarrayData;
-  QList<QStringList> m_fields;  // fields of each kept row, taken once while loading
+  QList<QStringList> m_fields;  // fields of each kept row, taken once while loading; the rows' text is not kept
   int m_nNumEntries = 0;
 };
