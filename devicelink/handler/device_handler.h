@@ -382,9 +382,9 @@ class CDeviceHandler : public TTRANSFER_STATUS,
   int Execute(int code, RequestCall call);
   int HandOver(int code, RequestCall call);
 
-  // Copies a reply into a caller's buffer, noting whether it was cut.
-  void CopyReply(const TSTRING& reply, char* out, int* length, int capacity);
-  void CopyWideReply(const TSTRING& reply, char16_t* out, int* length, int capacity);
+  // Copies a reply into a caller's byte or wide buffer, noting whether it was cut.
+  template <typename Char>
+  void CopyReply(const TSTRING& reply, Char* out, int* length, int capacity);
   // Requests 14 to 21: the success text first, the refusal text without a session, the port text when closed.
   int TransferRequest(int code, char* resultText, const char* successText, const char* refusedText,
                       const char* portClosedText, RequestCall transfer);
