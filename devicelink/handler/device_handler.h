@@ -405,10 +405,6 @@ class CDeviceHandler : public TTRANSFER_STATUS,
   void Wake();
   void DrainWake();
 
-  // Results of the receivers for the deliveries of received data.
-  int DeliverToHandler(int dataType, void* data, int size);
-  int DeliverToPlainCallback(int dataType, void* data, int size);
-
   // Progress notifications shared by the status slots.
   void NotifyBegin(int eventType, TWSTRING* name);
   // The progress report of the current position: both kinds of "without type", the plain five-argument callback

@@ -131,15 +131,16 @@ void CDeviceHandler::CommandFinished() {
 
 // --- received data -----------------------------------------------------------------------------------------------
 
-int CDeviceHandler::DeliverToHandler(int dataType, void* data, int size) {
-  return m_pDeviceSession->NotifyReceivedData(dataType, data, size);
-}
-
-int CDeviceHandler::DeliverToPlainCallback(int dataType, void* data, int size) {
-  return m_pDeviceSession->CallReceivedDataCallback(dataType, data, size);
-}
-
 namespace {
+
+// The application's receivers, as registered with the engine.
+int ToHandler(int dataType, void* data, int size) {
+  return CDeviceHandler::m_pDeviceSession->NotifyReceivedData(dataType, data, size);
+}
+
+int ToPlainCallback(int dataType, void* data, int size) {
+  return CDeviceHandler::m_pDeviceSession->CallReceivedDataCallback(dataType, data, size);
+}
 
 // Keeps the tag processor's result unless the application was reached.
 void SetDelivered(int* result, int delivered) {
@@ -151,34 +152,23 @@ void SetDelivered(int* result, int delivered) {
 void CDeviceHandler::ProcessImage(int* result, char* /*message*/, TTAG* tag) {
   auto* image = dynamic_cast<TTAG_IMAGE*>(tag);
   if (image == nullptr || m_pDeviceSession == nullptr || m_pReceivedDataHandler == nullptr) return;
-  const ReceivedDataReceiver receiver = [this](int type, void* data, int size) {
-    return DeliverToHandler(type, data, size);
-  };
-  SetDelivered(result, DeliverReceivedImage(receiver, image, m_bParameterBlocks.load(), m_bBitmaps.load()));
+  SetDelivered(result, DeliverReceivedImage(ToHandler, image, m_bParameterBlocks.load(), m_bBitmaps.load()));
 }
 
 void CDeviceHandler::ProcessTextMessage(int* result, char* /*message*/, TSTRING* text) {
   if (m_pDeviceSession == nullptr || m_pReceivedDataHandler == nullptr) return;
-  const ReceivedDataReceiver receiver = [this](int type, void* data, int size) {
-    return DeliverToHandler(type, data, size);
-  };
-  SetDelivered(result, DeliverReceivedText(receiver, text));
+  SetDelivered(result, DeliverReceivedText(ToHandler, text));
 }
 
 void CDeviceHandler::ProcessDecodeResult(int* result, char* /*message*/, TTAG* tag) {
   auto* decoded = dynamic_cast<TTAG_DECODE_RESULT*>(tag);
   if (decoded == nullptr || m_pDeviceSession == nullptr || m_pReceivedDataHandler == nullptr) return;
-  const ReceivedDataReceiver receiver = [this](int type, void* data, int size) {
-    return DeliverToHandler(type, data, size);
-  };
-  SetDelivered(result, DeliverDecodedData(receiver, decoded));
+  SetDelivered(result, DeliverDecodedData(ToHandler, decoded));
 }
 
 void CDeviceHandler::ProcessStoreFlashImage(int* result, char* /*message*/, TTAG* tag) {
   if (m_pDeviceSession == nullptr) return;
   ReceivedDataReceiver receiver;
-  if (m_pfnReceivedData != nullptr) {
-    receiver = [this](int type, void* data, int size) { return DeliverToPlainCallback(type, data, size); };
-  }
+  if (m_pfnReceivedData != nullptr) receiver = ToPlainCallback;
   SetDelivered(result, DeliverFlashStoreText(receiver, tag));
 }
