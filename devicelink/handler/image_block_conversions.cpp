@@ -118,7 +118,7 @@ bool BuildTaggedImage(IMAGE_PARAMETER_BLOCK* block) {
       block->m_nTaggedMessageSize < 0)
     return false;
   TIMAGE image;
-  if (!LoadParameters(*block, &image) || block->m_nFormat > kTimageMaxFormat) return false;
+  if (!LoadParameters(*block, &image)) return false;
   // The receiver derives the size from the window; a block that says otherwise would be read wrongly.
   const int width = (image.m_nRight - image.m_nLeft - 2 * image.m_nMargin + 1) / image.m_nSubsample;
   const int height = (image.m_nBottom - image.m_nTop - 2 * image.m_nMargin + 1) / image.m_nSubsample;
@@ -183,7 +183,7 @@ bool FormatImageData(IMAGE_PARAMETER_BLOCK* block) {
 }
 
 bool UnformatImageData(IMAGE_PARAMETER_BLOCK* block) {
-  if (!BlockUsable(block) || block->m_nFormat < 0 || block->m_nFormat > kTimageMaxFormat) return false;
+  if (!BlockUsable(block)) return false;
   TIMAGE image;
   if (!LoadImageData(*block, &image) || image.SetIntParameter("F", block->m_nFormat) != TTAG_OK ||
       !image.UnformatImage() || !ValidSize(image.m_nWidth, image.m_nHeight))
