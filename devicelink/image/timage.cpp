@@ -161,8 +161,6 @@ bool TIMAGE::Format(int format, BITSTRING* out) {
       for (int y = 0; y < h; ++y, src += w, dst += rowBytes) packed_rows::PackRow(src, w, m_nThreshold, false, dst);
       return true;
     }
-    case TIMAGE_FORMAT_RAW_GREY:
-      return out->Copy(pixels) || pixels->size == 0;
     case TIMAGE_FORMAT_JPEG:
       return out->Copy(pixels) &&
              CompressData(out, m_bFastDct ? kJpegFastMode : kJpegSlowMode, w, w, h, m_nJpegQuality, m_nSmoothing);
