@@ -14,4 +14,4 @@ ctest --preset asan -j "$(nproc)"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target imvara_device_handler_test imvara_facade_e2e_test
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-ctest --preset tsan -R '^(imvara_device_handler_test|imvara_facade_e2e_test)$'
+ctest --preset tsan --no-tests=error -R '^(imvara_device_handler_test|imvara_facade_e2e_test)$'
