@@ -6,16 +6,6 @@ namespace {
 
 constexpr char RS = 0x1E;
 
-// Whole names, ignoring the case of a to z only.
-bool SameName(const TSTRING& a, const TSTRING& b) {
-  if (a.size != b.size) return false;
-  const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (unsigned i = 0; i < a.size; ++i) {
-    if (fold(a.buffer[i]) != fold(b.buffer[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool CDeviceSession::SetDeviceAddress(const TSTRING* name) {
@@ -35,7 +25,8 @@ bool CDeviceSession::CheckDeviceAddress() {
   m_bAddressInUse = false;
   if (m_deviceAddress.size == 0) return false;
   for (const TSTRING& name : m_scannerNames) {
-    if (SameName(name, m_deviceAddress)) {
+    // Whole names, ignoring the case of a to z only.
+    if (name.Compare(&m_deviceAddress, false) == 0) {
       m_bAddressInUse = true;
       break;
     }
