@@ -132,25 +132,6 @@ int ParseDeviceTypeAnswer(const TSTRING& reply, bool* bootRunning) {
   return static_cast<int>(type);
 }
 
-// StartTransfer with the download's transfer type; EndTransfer and the previous type on every way out.
-class DownloadTransferScope {
- public:
-  DownloadTransferScope(TTRANSFER_STATUS& status, int type) : m_status(status) {
-    m_nPrevious = m_status.SetTransferType(type);
-    m_status.StartTransfer();
-  }
-  ~DownloadTransferScope() {
-    m_status.EndTransfer();
-    m_status.SetTransferType(m_nPrevious);
-  }
-  DownloadTransferScope(const DownloadTransferScope&) = delete;
-  DownloadTransferScope& operator=(const DownloadTransferScope&) = delete;
-
- private:
-  TTRANSFER_STATUS& m_status;
-  int m_nPrevious = 0;
-};
-
 // The size checks; false with the result text set.
 bool CheckFirmwareSize(const FirmwareKind& kind, int limit, int length, char* resultText) {
   if (length > limit) {
@@ -266,7 +247,7 @@ bool CDeviceSession::DownloadApplication(const char* image, int length, char* re
   const FlagSuspension address(m_bAddressInUse);
   m_bActivityReporting = true;
   const OperationScope operation(*m_pTransferStatus);
-  const DownloadTransferScope transfer(*m_pTransferStatus, kApplication.transferType);
+  const device_session::TransferScope transfer(m_pTransferStatus, kApplication.transferType);
   int deviceType = 0;
   bool bootRunning = false;
   if (!CheckFirmwareAndAskDeviceType(false, image, length, resultText, &deviceType, &bootRunning)) return false;
@@ -308,7 +289,7 @@ bool CDeviceSession::DownloadBootCode(const char* image, int length, char* resul
   if (image == nullptr) length = 0;
   const FlagSuspension address(m_bAddressInUse);
   const OperationScope operation(*m_pTransferStatus);
-  const DownloadTransferScope transfer(*m_pTransferStatus, kBootCode.transferType);
+  const device_session::TransferScope transfer(m_pTransferStatus, kBootCode.transferType);
   int deviceType = 0;
   bool bootRunning = false;
   if (!CheckFirmwareAndAskDeviceType(true, image, length, resultText, &deviceType, &bootRunning)) return false;

@@ -15,6 +15,7 @@
 #include "devicelink/image/image_transfer_stream.h"
 #include "devicelink/image/kim_codec.h"
 #include "devicelink/image/timage.h"
+#include "devicelink/session/device_session_internal.h"
 #include "devicelink/session/received_data_parser.h"
 #include "devicelink/winutil/win_util.h"
 
@@ -45,27 +46,6 @@ class ScopedReaderPriority {
   id_t m_tid;
   int m_nOld = 0;
   bool m_bRaised = false;
-};
-
-// Sets the transfer type for the reader's reports and puts the previous one back.
-class ScopedTransfer {
- public:
-  ScopedTransfer(TTRANSFER_STATUS* status, int type) : m_pStatus(status) {
-    if (m_pStatus == nullptr) return;
-    m_nPrevious = m_pStatus->SetTransferType(type);
-    m_pStatus->StartTransfer();
-  }
-  ~ScopedTransfer() {
-    if (m_pStatus == nullptr) return;
-    m_pStatus->EndTransfer();
-    m_pStatus->SetTransferType(m_nPrevious);
-  }
-  ScopedTransfer(const ScopedTransfer&) = delete;
-  ScopedTransfer& operator=(const ScopedTransfer&) = delete;
-
- private:
-  TTRANSFER_STATUS* m_pStatus;
-  int m_nPrevious = 0;
 };
 
 bool ContainsImageShipReply(const char* data, unsigned size, unsigned from) {
@@ -108,7 +88,7 @@ void CReceivedDataParser::DeliverCorruptImage(const char* text) {
 }
 
 bool CReceivedDataParser::ReceiveRawImage(int depth) {
-  ScopedTransfer transfer(m_pStatus, TRANSFER_IMAGE_RECEIVED);
+  device_session::TransferScope transfer(m_pStatus, TRANSFER_IMAGE_RECEIVED);
 
   // The header is checked as a whole; depth 0 (packed bits) is checked as the binary depth it shares fields with.
   unsigned char header[kImageTransferHeaderLength];
@@ -201,7 +181,7 @@ bool CReceivedDataParser::ReadRawPixels(int depth, long long pixelCount, TSTRING
 }
 
 bool CReceivedDataParser::ReceiveJpegImage() {
-  ScopedTransfer transfer(m_pStatus, TRANSFER_JPEG_IMAGE_RECEIVED);
+  device_session::TransferScope transfer(m_pStatus, TRANSFER_JPEG_IMAGE_RECEIVED);
   TSTRING data(kJpegChunkBytes * 2u);
   const unsigned char start[] = {0xFF, 0xD8, 0xFF, 0xE0};
   data.Copy(reinterpret_cast<const char*>(start), sizeof start);
