@@ -29,14 +29,6 @@ constexpr unsigned kReplyWaitMs = 10;
 constexpr unsigned kSlidingChunk = 9999;
 constexpr unsigned kSlidingSliceMs = 10;
 
-bool IsMenuTerminator(char c) {
-  return c == '!' || c == '&' || c == '.' || c == '@';
-}
-
-bool IsThirdChannelTerminator(char c) {
-  return c == '!' || c == '.';
-}
-
 // "TRGMOD$!" asks for the setting as a command; its answer carries no status byte.
 bool AsksCommandForm(const char* command) {
   const std::size_t n = std::strlen(command);
@@ -200,7 +192,8 @@ bool CDeviceSession::Query(Channel channel, const char* tag, TSTRING* reply, boo
   if (n == 6) {
     command.Copy(tag, 6);
     command.Append("?.");
-  } else if (n == 7 && (channel == Channel::Third ? IsThirdChannelTerminator(tag[6]) : IsMenuTerminator(tag[6]))) {
+  } else if (n == 7 && IsDeviceReplyTerminator(
+                           channel == Channel::Third ? DeviceReplyChannel::Third : DeviceReplyChannel::Menu, tag[6])) {
     command.Copy(tag, 6);
     if (addQuestionMark) command.AppendChar('?');
     command.AppendChar(tag[6]);

@@ -2,9 +2,7 @@
 
 #include "devicelink/session/device_session.h"
 
-namespace {
-
-bool IsTerminator(DeviceReplyChannel channel, char c) {
+bool IsDeviceReplyTerminator(DeviceReplyChannel channel, char c) {
   switch (channel) {
     case DeviceReplyChannel::Menu:
       return c == '!' || c == '&' || c == '.' || c == '@';
@@ -18,13 +16,11 @@ bool IsTerminator(DeviceReplyChannel channel, char c) {
   return false;
 }
 
-}  // namespace
-
 DeviceReplyEnd SortDeviceReply(DeviceReplyChannel channel, const char* reply, std::size_t size, bool commandForm) {
   if (reply == nullptr || size < 2) return DeviceReplyEnd::Open;
   const char last = reply[size - 1];
   if (channel == DeviceReplyChannel::NonMenu) return last == '\r' ? DeviceReplyEnd::LineEnd : DeviceReplyEnd::Open;
-  if (!IsTerminator(channel, last)) return DeviceReplyEnd::Open;
+  if (!IsDeviceReplyTerminator(channel, last)) return DeviceReplyEnd::Open;
   switch (reply[size - 2]) {
     case DEVICE_ACK:
       return DeviceReplyEnd::Ack;

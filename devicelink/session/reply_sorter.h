@@ -21,6 +21,9 @@ enum class DeviceReplyEnd {
   LineEnd,      // the non-menu channel's CR
 };
 
+// Whether c is one of the channel's terminators (none on the non-menu channel, which ends at CR).
+[[nodiscard]] bool IsDeviceReplyTerminator(DeviceReplyChannel channel, char c);
+
 // commandForm: the command's next-to-last character is "$". Looks at the last two bytes only.
 [[nodiscard]] DeviceReplyEnd SortDeviceReply(DeviceReplyChannel channel, const char* reply, std::size_t size,
                                              bool commandForm);
