@@ -108,6 +108,10 @@ TEST(DeviceSessionReceived, EngineSettingsReachTheParser) {
   ASSERT_EQ(r.delivery.texts.size(), 1u);
   EXPECT_EQ(r.delivery.texts[0].substr(0, 8), "]!!)8bT(");
   EXPECT_NE(r.delivery.texts[0], "]!!)8bT(\r");
+  // The flags arrive in their order: the CR is shown in the hex form, not by its name.
+  TSTRING shown("]!!)8bT(\r");
+  shown.TranslateForDisplay(true, true, false, false, false, false);
+  EXPECT_EQ(r.delivery.texts[0], Text(shown));
 
   // Escape mode reaches the parser: it sends its ESC burst to the device.
   r.bench.ClearLog();
