@@ -9,6 +9,7 @@
 
 using device_session::FlagSuspension;
 using device_session::OperationScope;
+using device_session::ValueOverride;
 
 namespace {
 
@@ -34,19 +35,6 @@ bool Acknowledged(const TSTRING& reply, unsigned minimum) {
 bool AcknowledgedOn(const TSTRING& reply) {
   return Acknowledged(reply, 9) && reply.buffer[reply.size - 3] == '1';
 }
-
-// Sets an int for the scope and puts its old value back.
-class IntOverride {
- public:
-  IntOverride(int& value, int replacement) : m_value(value), m_saved(value) { m_value = replacement; }
-  ~IntOverride() { m_value = m_saved; }
-  IntOverride(const IntOverride&) = delete;
-  IntOverride& operator=(const IntOverride&) = delete;
-
- private:
-  int& m_value;
-  int m_saved;
-};
 
 }  // namespace
 
@@ -111,7 +99,7 @@ bool CDeviceSession::QuerySensorDimension(const char* tag, int* value) {
   TSTRING reply;
   if (!QueryMenu(tag, &reply, false, true)) return false;
   if (reply.size == 0) {
-    IntOverride timeout(m_nResponseTimeoutMs, kBareSensorQueryTimeoutMs);
+    ValueOverride<int> timeout(m_nResponseTimeoutMs, kBareSensorQueryTimeoutMs);
     if (!QueryMenu(tag, &reply, false, false) || reply.size == 0) return false;
   }
   int number = 0;

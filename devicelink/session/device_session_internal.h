@@ -52,17 +52,24 @@ class TransferScope {
   int m_previous = 0;
 };
 
-// Clears a flag for the scope and puts its old value back.
-class FlagSuspension {
+// Gives a value another for the scope and puts its old one back.
+template <typename T>
+class ValueOverride {
  public:
-  explicit FlagSuspension(bool& flag) : m_flag(flag), m_saved(flag) { m_flag = false; }
-  ~FlagSuspension() { m_flag = m_saved; }
-  FlagSuspension(const FlagSuspension&) = delete;
-  FlagSuspension& operator=(const FlagSuspension&) = delete;
+  ValueOverride(T& value, T replacement) : m_value(value), m_saved(value) { m_value = replacement; }
+  ~ValueOverride() { m_value = m_saved; }
+  ValueOverride(const ValueOverride&) = delete;
+  ValueOverride& operator=(const ValueOverride&) = delete;
 
  private:
-  bool& m_flag;
-  bool m_saved;
+  T& m_value;
+  T m_saved;
+};
+
+// Clears a flag for the scope and puts its old value back.
+class FlagSuspension : public ValueOverride<bool> {
+ public:
+  explicit FlagSuspension(bool& flag) : ValueOverride<bool>(flag, false) {}
 };
 
 }  // namespace device_session
