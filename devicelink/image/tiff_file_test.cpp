@@ -302,4 +302,20 @@ TEST(TiffReader, LimitsAreSettable) {
   EXPECT_EQ(error, TiffError::kTooLarge);
 }
 
+// A few bytes that announce the largest image the limits allow fail on the strip, before the output is sized.
+TEST(TiffReader, ShortStripFailsBeforeTheOutputGrows) {
+  for (const bool grey : {true, false}) {
+    Bytes file = Write(GreyPixels(8, 2), 8, 2, grey, false);
+    Put32(file, ValueAt(file, 256), 8192);
+    Put32(file, ValueAt(file, 257), 8192);
+    Put32(file, ValueAt(file, 278), 8192);
+    const TSTRING in = Wrap(file);
+    TSTRING out(0u, true);
+    TiffError error = TiffError::kNone;
+    EXPECT_FALSE(ReadTIFF(&in, &out, nullptr, nullptr, nullptr, nullptr, nullptr, &error)) << grey;
+    EXPECT_EQ(error, TiffError::kShortData) << grey;
+    EXPECT_LT(out.GetCapacity(), 1u << 16) << grey;
+  }
+}
+
 }  // namespace

@@ -236,26 +236,27 @@ bool ReadTIFF(const TSTRING* in, TSTRING* out, int* width, int* height, int* bit
   // A strip byte count, when given, bounds the strip as well as the file does.
   const std::uint64_t stripLength = dir.byteCount.present ? dir.byteCount.value : available;
   if (stripLength > available) return fail(TiffError::kShortData);
+  // The strip is checked (or decoded) before the output is sized from the file's dimensions: a short file that
+  // announces a large image fails before anything is allocated for it.
   const unsigned char* strip = data + stripOffset;
-  if (!out->SetSize(0) || !out->SetSize(static_cast<unsigned>(pixelCount))) return fail(TiffError::kNoRoom);
-  auto* pixels = reinterpret_cast<unsigned char*>(out->buffer);
-
+  const unsigned char* rows = strip;
+  TSTRING packed(0u, true);
   if (dir.bits.value == 8) {
     if (stripLength < pixelCount) return fail(TiffError::kShortData);
+  } else if (dir.compression.value == tiff::kCompressionNone) {
+    if (stripLength < std::uint64_t{packed_rows::RowBytes(w)} * dir.height.value) return fail(TiffError::kShortData);
+  } else {
+    if (!DecodeGroup4(strip, static_cast<std::size_t>(stripLength), w, h, &packed)) return fail(TiffError::kBadGroup4);
+    rows = reinterpret_cast<const unsigned char*>(packed.buffer);
+  }
+  if (!out->SetSize(0) || !out->SetSize(static_cast<unsigned>(pixelCount))) return fail(TiffError::kNoRoom);
+  auto* pixels = reinterpret_cast<unsigned char*>(out->buffer);
+  if (dir.bits.value == 8) {
     std::memcpy(pixels, strip, static_cast<std::size_t>(pixelCount));
   } else {
     // An absent PhotometricInterpretation counts as BlackIsZero.
     const bool oneIsWhite = !dir.photometric.present || dir.photometric.value == tiff::kBlackIsZero;
-    const std::uint64_t packedLength = (std::uint64_t{dir.width.value} + 7) / 8 * dir.height.value;
-    if (dir.compression.value == tiff::kCompressionNone) {
-      if (stripLength < packedLength) return fail(TiffError::kShortData);
-      UnpackRows(strip, w, h, oneIsWhite, pixels);
-    } else {
-      TSTRING packed(0u, true);
-      if (!DecodeGroup4(strip, static_cast<std::size_t>(stripLength), w, h, &packed))
-        return fail(TiffError::kBadGroup4);
-      UnpackRows(reinterpret_cast<const unsigned char*>(packed.buffer), w, h, oneIsWhite, pixels);
-    }
+    UnpackRows(rows, w, h, oneIsWhite, pixels);
   }
   if (error != nullptr) *error = TiffError::kNone;
   return true;
