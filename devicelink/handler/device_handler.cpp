@@ -92,7 +92,6 @@ int CDeviceHandler::OpenReaderSessionAndIdentifyDevice(bool threaded, const char
     if (openResult != nullptr) *openResult = 0;
     return 0;
   }
-  m_bSynchronousTransfers.store(true);
   InitializeDeviceSession();
   if (threaded && !StartWorker()) {
     m_bBusy.store(false);
@@ -236,8 +235,7 @@ int CDeviceHandler::SetImageDeliveryOptions(bool parameterBlocks, bool bitmaps) 
   return 1;
 }
 
-int CDeviceHandler::SetSynchronousTransfers(bool on) {
-  if (!m_bSessionOpen.load() || m_bBusy.load()) return 0;
-  m_bSynchronousTransfers.store(on);
-  return 1;
+int CDeviceHandler::SetSynchronousTransfers(bool /*on*/) {
+  // Nothing to store: every transfer runs to its end inside its request.
+  return m_bSessionOpen.load() && !m_bBusy.load() ? 1 : 0;
 }

@@ -187,8 +187,8 @@ class CDeviceHandler : public TTRANSFER_STATUS,
   // Delivery of received images as parameter blocks (type 3) instead of messages (type 1), with a bitmap form.
   // Refused (0) without an open session or while busy.
   int SetImageDeliveryOptions(bool parameterBlocks, bool bitmaps);
-  // Kept for callers; every transfer finishes before its request returns whatever the flag says, so that no caller's
-  // buffer is written after the call returned.
+  // Kept for callers, refused as above; every transfer finishes before its request returns whatever the flag says,
+  // so that no caller's buffer is written after the call returned.
   int SetSynchronousTransfers(bool on);
 
   // --- requests (device_handler_requests.cpp) ---------------------------------------------------------------------
@@ -421,7 +421,6 @@ class CDeviceHandler : public TTRANSFER_STATUS,
   std::atomic<bool> m_bBusy{false};
   std::atomic<bool> m_bParameterBlocks{false};
   std::atomic<bool> m_bBitmaps{false};
-  std::atomic<bool> m_bSynchronousTransfers{true};
   std::atomic<bool> m_bReplyTruncated{false};
   std::atomic<int> m_nSensorWidth{0};
   std::atomic<int> m_nSensorHeight{0};
