@@ -122,11 +122,14 @@ bool TransformImage(const unsigned char* source, unsigned char* destination, int
   if (!MakePlan(*width, *height, options, &plan)) return false;
   const std::size_t length = static_cast<std::size_t>(plan.width) * static_cast<std::size_t>(plan.height);
   if (destination != source && Overlaps(source, destination, length)) return false;
-  if (plan.nothingToDo && destination == source) return true;
-  // Built aside: the filters read neighbours that an in-place write would already have replaced.
-  std::vector<unsigned char> out(static_cast<std::size_t>(plan.outWidth) * static_cast<std::size_t>(plan.outHeight));
-  Run(plan, source, out.data());
-  std::memcpy(destination, out.data(), out.size());
+  if (destination != source) {
+    Run(plan, source, destination);
+  } else if (!plan.nothingToDo) {
+    // In place the output is built aside: the filters read neighbours that a direct write would already have replaced.
+    std::vector<unsigned char> out(static_cast<std::size_t>(plan.outWidth) * static_cast<std::size_t>(plan.outHeight));
+    Run(plan, source, out.data());
+    std::memcpy(destination, out.data(), out.size());
+  }
   *width = plan.outWidth;
   *height = plan.outHeight;
   return true;
