@@ -289,11 +289,6 @@ void TMODEM::ReceiveData(ReceiveJob& job) {
 int TMODEM::ReceiveBlock(ReceiveJob& job, unsigned char kind) {
   const unsigned size = kind == tmodem::SOH ? tmodem::kSmallBlock : tmodem::kLargeBlock;
   const auto byteTimeout = static_cast<unsigned>(m_nByteTimeout);
-  if (job.received + size > job.maxLength) {
-    // The other side is told, so that it does not go on retrying into the void.
-    WriteByte(tmodem::ESC);
-    return Fail(TMODEM_TOO_LARGE, "Exceeded maximum data to be received");
-  }
 
   // Number, inverse, data and CRC are taken in one read loop (the line delivers a block at once); each part is
   // then judged in order, so a short block still names the part that was missing.
@@ -329,6 +324,12 @@ int TMODEM::ReceiveBlock(ReceiveJob& job, unsigned char kind) {
     job.expected = (job.expected - lower) & 0xFF;
     job.TakeBack(lower);
     if (m_pTransferStatus) m_pTransferStatus->SetPosition(ClampToInt(job.received));
+  }
+  // Judged after a resend was taken back: the resent copy replaces the old one and needs no extra room.
+  if (job.received + size > job.maxLength) {
+    // The other side is told, so that it does not go on retrying into the void.
+    WriteByte(tmodem::ESC);
+    return Fail(TMODEM_TOO_LARGE, "Exceeded maximum data to be received");
   }
 
   if (got < 2) {

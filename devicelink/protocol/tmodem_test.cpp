@@ -476,6 +476,24 @@ TEST(TmodemScripted, ReceiverNamesThePartOfABlockThatFailed) {
   }
 }
 
+// The sender resends the last block when its acknowledgement was lost: the resent copy replaces the old one, so a
+// buffer of exactly the data's size still takes it.
+TEST(TmodemScripted, AResentLastBlockFitsABufferOfExactlyTheDataSize) {
+  Bytes block = {tmodem::SOH, 1, 254};
+  block.resize(3 + 128, 'd');
+  const uint16_t crc = Crc16(block.data() + 3, 128);
+  block.push_back(static_cast<uint8_t>(crc >> 8));
+  block.push_back(static_cast<uint8_t>(crc));
+  CLoopbackCommunicationHandler port(std::vector<Bytes>{block, block, {tmodem::EOT}});
+  TMODEM receiver(&port, nullptr, nullptr);
+  receiver.SetClock([&port] { return port.Now(); });
+  std::vector<char> out(128);
+  unsigned length = 0;
+  EXPECT_EQ(receiver.Receive(out.data(), &length, 128), TMODEM_SUCCESS) << LastError(receiver);
+  EXPECT_EQ(length, 128u);
+  EXPECT_EQ(std::string(out.begin(), out.end()), std::string(128, 'd'));
+}
+
 TEST(TmodemScripted, SenderRefusesNoDataAndUnknownModes) {
   CLoopbackCommunicationHandler port(std::vector<Bytes>{});
   TMODEM sender(&port, nullptr, nullptr);
