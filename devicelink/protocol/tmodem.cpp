@@ -9,7 +9,6 @@
 
 #include "devicelink/handler/transfer_status.h"
 #include "devicelink/protocol/tmodem_header.h"
-#include "devicelink/protocol/tmodem_io.h"
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/strings/tstring.h"
 
@@ -103,8 +102,8 @@ bool TMODEM::Progress(int delta, int total) {
 
 unsigned TMODEM::Read(unsigned char* out, unsigned count, unsigned timeoutMs) {
   if (count == 0 || !m_pCommunicationHandler->ReadString(m_pIo.get(), count, timeoutMs)) return 0;
-  const unsigned got = std::min<unsigned>(TStringSize(*m_pIo), count);
-  std::memcpy(out, TStringData(*m_pIo), got);
+  const unsigned got = std::min<unsigned>(m_pIo->size, count);
+  std::memcpy(out, m_pIo->buffer, got);
   return got;
 }
 
@@ -183,8 +182,8 @@ bool TMODEM::ReadAnswerByte(unsigned timeoutMs, int& byte) {
   const auto start = Now();
   byte = -1;
   if (!m_pCommunicationHandler->ReadString(m_pIo.get(), 1, timeoutMs)) return false;
-  if (TStringSize(*m_pIo) > 0) {
-    byte = static_cast<unsigned char>(TStringData(*m_pIo)[0]);
+  if (m_pIo->size > 0) {
+    byte = static_cast<unsigned char>(m_pIo->buffer[0]);
     if (m_pTransferStatus) m_pTransferStatus->LogReceivedBytes(m_pIo.get());
     return true;
   }

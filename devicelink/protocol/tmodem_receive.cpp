@@ -12,7 +12,6 @@
 #include "devicelink/protocol/crc16.h"
 #include "devicelink/protocol/tmodem.h"
 #include "devicelink/protocol/tmodem_header.h"
-#include "devicelink/protocol/tmodem_io.h"
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/strings/tstring.h"
 
@@ -77,7 +76,7 @@ int TMODEM::Receive(char* out, unsigned* outLength, TSTRING* outString, unsigned
   job.maxLength = maxLength;
   job.callback = callback ? &callback : nullptr;
   if (outString) {
-    job.maxLength = std::min<uint64_t>(maxLength, TStringCapacity(*outString));
+    job.maxLength = std::min<uint64_t>(maxLength, outString->GetCapacity());
     outString->Copy("");
   }
   if (outLength) *outLength = 0;
@@ -200,9 +199,9 @@ void TMODEM::ReceiveHeader(ReceiveJob& job) {
     // Announced sizes come from the other side: a growable output is enlarged only up to the size limit.
     const uint64_t enlarged = needed + tmodem::kLargeBlock;
     bool grown = false;
-    if (job.outString && !job.out && TStringCanGrow(*job.outString) && enlarged <= m_nSizeLimit) {
-      grown =
-          job.outString->Resize(static_cast<unsigned>(enlarged), false) && TStringCapacity(*job.outString) >= enlarged;
+    if (job.outString && !job.out && job.outString->IsAutoResize() && !job.outString->IsReadOnly() &&
+        enlarged <= m_nSizeLimit) {
+      grown = job.outString->Resize(static_cast<unsigned>(enlarged), false) && job.outString->GetCapacity() >= enlarged;
     }
     if (!grown) {
       LogText("%llu bytes of decompressed data too large for %llu byte buffer\r\n",
@@ -449,7 +448,7 @@ void TMODEM::FinishOutput(ReceiveJob& job) {
     return;
   }
   const auto* received =
-      reinterpret_cast<const uint8_t*>(job.outString ? TStringData(*job.outString) : static_cast<const char*>(job.out));
+      reinterpret_cast<const uint8_t*>(job.outString ? job.outString->buffer : static_cast<const char*>(job.out));
   std::vector<uint8_t> expanded;
   imvara::compression::ExpandOptions options;
   options.blockSmoothing = true;

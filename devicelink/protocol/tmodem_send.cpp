@@ -12,7 +12,6 @@
 #include "devicelink/protocol/crc16.h"
 #include "devicelink/protocol/tmodem.h"
 #include "devicelink/protocol/tmodem_header.h"
-#include "devicelink/protocol/tmodem_io.h"
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/strings/tstring.h"
 
@@ -55,14 +54,13 @@ int TMODEM::Send(const char* data, unsigned length, const char* header, unsigned
 }
 
 int TMODEM::Send(const TSTRING* data, const TSTRING* header, bool waitForFinalAck, bool useHeaderBlock, int mode) {
-  return Send(data ? TStringData(*data) : nullptr, data ? TStringSize(*data) : 0,
-              header ? TStringData(*header) : nullptr, header ? TStringSize(*header) : 0, waitForFinalAck,
-              useHeaderBlock, mode);
+  return Send(data ? data->buffer : nullptr, data ? data->size : 0, header ? header->buffer : nullptr,
+              header ? header->size : 0, waitForFinalAck, useHeaderBlock, mode);
 }
 
 int TMODEM::Send(const char* data, unsigned length, const TSTRING* header, bool waitForFinalAck, bool useHeaderBlock,
                  int mode) {
-  return Send(data, length, header ? TStringData(*header) : nullptr, header ? TStringSize(*header) : 0, waitForFinalAck,
+  return Send(data, length, header ? header->buffer : nullptr, header ? header->size : 0, waitForFinalAck,
               useHeaderBlock, mode);
 }
 
