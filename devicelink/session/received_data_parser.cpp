@@ -280,7 +280,8 @@ bool CReceivedDataParser::Fill(unsigned waitMs) {
   m_pending.SetSize(0);
   m_nPendingPos = 0;
   if (m_pPort == nullptr) return false;
-  if (!m_pending.EnsureCapacity(kReadAhead)) return false;
+  // A growth that could not allocate leaves the old buffer: the read must fit what is really there.
+  if (!m_pending.EnsureCapacity(kReadAhead) || m_pending.GetCapacity() < kReadAhead) return false;
   auto* buffer = reinterpret_cast<unsigned char*>(m_pending.buffer);
   unsigned got = m_pPort->Read(buffer, kReadAhead, 0);
   if (got == 0) got = m_pPort->Read(buffer, 1, waitMs);
