@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev liblzo2-dev
   qt6-base-dev libzint-dev libudev-dev libtiff-dev
   python3 python3-pil python3-lzo libjpeg-turbo-progs libtiff-tools
+  poppler-utils fonts-liberation2
 )
 
 missing=()

@@ -1,0 +1,77 @@
+// The step-list progress dialog of long device operations, and the bar it shows.
+#pragma once
+
+#include <QProgressBar>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QFont;
+class QLabel;
+
+// A progress bar with a step size: callers advance it one step at a time, never past its maximum.
+class StepProgressBar : public QProgressBar {
+  Q_OBJECT
+
+ public:
+  explicit StepProgressBar(QWidget* parent = nullptr);
+
+  [[nodiscard]] int Step() const { return m_nStep; }
+  void SetStep(int step) { m_nStep = step; }
+  // Moves the value on by one step, stopping at the maximum (or the minimum for a negative step).
+  void PerformStep();
+  // Sets the value, kept within the range (QProgressBar would silently ignore a value outside it).
+  void SetValueClamped(int value);
+
+ private:
+  int m_nStep = 10;
+};
+
+// A small modeless window listing the steps of an operation as lines of text, the step in progress highlighted,
+// with a bar below them. In message style it has neither bar nor border and only asks the user to wait.
+//
+// The owner creates it with the number of steps, sets the title and the step texts, shows it, highlights steps as
+// the work goes on and closes it. Every change is painted at once: the window stays current while the user-interface
+// thread waits for the device (the facade's pump hook handles the events in between).
+class FormConfigureProgressBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Gap between two step lines.
+  static constexpr int LABEL_SEPARATION_HEIGHT = 8;
+  static constexpr int kStepHeight = 16;
+  static constexpr int kWidth = 288;
+
+  // `steps` lines and the bar; the highlighted step in bold. Shown in the task bar.
+  explicit FormConfigureProgressBar(int steps, QWidget* parent = nullptr);
+  // `steps` lines; the highlight shows only in colour; not shown in the task bar. With messageStyle there is no bar
+  // and no border.
+  FormConfigureProgressBar(int steps, bool messageStyle, QWidget* parent = nullptr);
+  ~FormConfigureProgressBar() override;
+
+  // The bar, for callers that set its range, step or value directly; nullptr in message style.
+  [[nodiscard]] StepProgressBar* PrgBar() const { return m_pPrgBar; }
+  // The step line at `index`; nullptr for an index that names no step line.
+  [[nodiscard]] QLabel* Item(int index) const;
+  [[nodiscard]] int StepCount() const { return static_cast<int>(m_steps.size()); }
+
+  // Step index in the highlight font and colour; the step before it (only that one) back to normal.
+  void HighlightItem(int index);
+  void UnHighlightItem(int index);
+  void SetRange(int min, int max);
+  // A bar standing at its maximum starts again from 0 before it takes the new value.
+  void SetPos(int value);
+
+  // Places the window in the middle of the screen it is on.
+  void CenterOnScreen();
+
+ private:
+  void Build(int steps, bool messageStyle, bool boldHighlight);
+  void SetLook(int index, bool highlighted);
+
+  StepProgressBar* m_pPrgBar = nullptr;
+  std::unique_ptr<QFont> m_pHighlightFont;
+  std::unique_ptr<QFont> m_pUnHighlightFont;
+  std::vector<QLabel*> m_steps;
+};

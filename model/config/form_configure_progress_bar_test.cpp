@@ -1,0 +1,128 @@
+#include "model/config/form_configure_progress_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "tests/qtsupport/widget_test_support.h"
+
+namespace {
+
+bool IsHighlighted(const FormConfigureProgressBar& form, int index) {
+  const QLabel* label = form.Item(index);
+  return label->palette().color(QPalette::WindowText) == form.palette().color(QPalette::Highlight);
+}
+
+TEST(FormConfigureProgressBar, LaysOutStepLinesAndBar) {
+  FormConfigureProgressBar form(4);
+  EXPECT_EQ(form.windowTitle(), "Progress Bar");
+  EXPECT_EQ(form.size(), QSize(288, 4 * 24 + 40));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                     Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
+  EXPECT_EQ(form.windowFlags() & Qt::WindowType_Mask, Qt::Window);  // a window of its own, in the task bar
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(form.Item(i), nullptr);
+    EXPECT_EQ(form.Item(i)->geometry(), QRect(8, 8 + i * 24, 272, 16)) << i;
+    EXPECT_EQ(form.Item(i)->font().family(), "Arial");
+    EXPECT_EQ(form.Item(i)->font().pointSize(), 9);
+  }
+  EXPECT_EQ(form.Item(4), nullptr);  // the bar's index
+  EXPECT_EQ(form.Item(-1), nullptr);
+  StepProgressBar* bar = form.PrgBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->geometry(), QRect(8, 104, 272, 24));
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->maximum(), 200);
+  EXPECT_EQ(bar->Step(), 5);
+}
+
+TEST(FormConfigureProgressBar, MessageStyleHasNoBarNoBorderAndStaysOutOfTheTaskBar) {
+  FormConfigureProgressBar message(1, true);
+  EXPECT_EQ(message.PrgBar(), nullptr);
+  EXPECT_TRUE(message.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(message.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_EQ(message.Item(1), nullptr);
+
+  FormConfigureProgressBar quiet(2, false);
+  EXPECT_NE(quiet.PrgBar(), nullptr);
+  EXPECT_FALSE(quiet.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(quiet.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+
+  FormConfigureProgressBar barOnly(0);  // the ship-image dialog: no step lines
+  EXPECT_EQ(barOnly.PrgBar()->geometry(), QRect(8, 8, 272, 24));
+  EXPECT_EQ(barOnly.Item(0), nullptr);
+}
+
+TEST(FormConfigureProgressBar, HighlightResetsOnlyTheStepBefore) {
+  FormConfigureProgressBar form(4);
+  form.HighlightItem(0);
+  EXPECT_TRUE(IsHighlighted(form, 0));
+  EXPECT_TRUE(form.Item(0)->font().bold());
+  for (int i = 1; i < 4; ++i) EXPECT_FALSE(IsHighlighted(form, i) || form.Item(i)->font().bold()) << i;
+
+  form.HighlightItem(2);
+  EXPECT_TRUE(IsHighlighted(form, 0));  // only step 1 was reset
+  EXPECT_FALSE(IsHighlighted(form, 1));
+  EXPECT_TRUE(IsHighlighted(form, 2));
+
+  form.HighlightItem(1);
+  EXPECT_TRUE(IsHighlighted(form, 1));
+  EXPECT_FALSE(IsHighlighted(form, 0));
+  EXPECT_TRUE(IsHighlighted(form, 2));
+  form.UnHighlightItem(2);
+  EXPECT_FALSE(IsHighlighted(form, 2));
+  EXPECT_FALSE(form.Item(2)->font().bold());
+
+  form.HighlightItem(7);  // no such step: the step before it does not exist either
+  form.UnHighlightItem(-3);
+}
+
+TEST(FormConfigureProgressBar, SecondStyleHighlightsInColourOnly) {
+  FormConfigureProgressBar form(2, false);
+  form.HighlightItem(1);
+  EXPECT_TRUE(IsHighlighted(form, 1));
+  EXPECT_FALSE(form.Item(1)->font().bold());
+}
+
+TEST(FormConfigureProgressBar, BarPositionsAndSteps) {
+  FormConfigureProgressBar form(1);
+  StepProgressBar* bar = form.PrgBar();
+  form.SetPos(200);
+  form.SetPos(30);  // a bar at its maximum starts again
+  EXPECT_EQ(bar->value(), 30);
+  form.SetPos(120);
+  EXPECT_EQ(bar->value(), 120);
+  form.SetPos(500);  // kept within the range rather than ignored
+  EXPECT_EQ(bar->value(), 200);
+
+  form.SetRange(0, 40);
+  bar->setValue(0);
+  bar->SetStep(15);
+  bar->PerformStep();
+  bar->PerformStep();
+  EXPECT_EQ(bar->value(), 30);
+  bar->PerformStep();
+  EXPECT_EQ(bar->value(), 40);
+}
+
+TEST(FormConfigureProgressBar, Pictures) {
+  FormConfigureProgressBar form(4);
+  form.setWindowTitle(QStringLiteral("Connecting To Device..."));
+  const char* steps[] = {"Auto Baud Detection...", "Getting Ranges and Defaults...", "Building Tree View...",
+                         "Device connected on /dev/ttyUSB0 at 115200 Baud"};
+  for (int i = 0; i < 4; ++i) form.Item(i)->setText(QString::fromLatin1(steps[i]));
+  form.HighlightItem(0);
+  form.HighlightItem(1);
+  form.SetPos(90);
+  form.show();
+  widgettest::GrabToPng(form, QStringLiteral("progress_steps"));
+
+  FormConfigureProgressBar message(1, true);
+  message.Item(0)->setText(QStringLiteral("Loading default tree views"));
+  message.HighlightItem(0);
+  message.show();
+  widgettest::GrabToPng(message, QStringLiteral("progress_message"));
+}
+
+}  // namespace
