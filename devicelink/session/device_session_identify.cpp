@@ -1,4 +1,5 @@
 // Identification: which device answers on the port, what it can do, and at which baud rate it listens.
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -53,6 +54,10 @@ bool CDeviceSession::DetermineDeviceType() {
   bool restored = false;
   {
     FlagSuspension address(m_bAddressInUse);
+    // After a failed question the line has just waited out a whole reply timeout: a device that still listens
+    // answers the beeper at once, and one that is gone must not cost the user a second timeout.
+    const int wait = asked ? m_nResponseTimeoutMs : std::min(m_nResponseTimeoutMs, m_nByteTimeoutMs);
+    ValueOverride<int> timeout(m_nResponseTimeoutMs, wait);
     restored = SendMenuCommandWithResponse("MNUBEP1!", nullptr, false);
   }
   // The address is used only when the device listed it (an empty list after a failure: never).

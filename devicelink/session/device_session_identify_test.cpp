@@ -203,6 +203,22 @@ TEST(DeviceIdentification, AStepWithoutAnswerEndsItWithTheFactsSoFarAndTheBeeper
   EXPECT_EQ(Printable(b.Received(kProbe)), Printable(kProbe));
 }
 
+// A device that falls silent after the beeper was switched off costs one reply timeout, not a second one for
+// switching the beeper back on; the beeper command still goes out.
+TEST(DeviceIdentification, ADeviceGoneSilentIsGivenUpAfterOneReplyTimeout) {
+  Bench b(std::make_shared<devsim::NewerImager>());
+  ASSERT_TRUE(b.opened);
+  b.session.SetResponseTimeout(2000);
+  b.session.SetByteTimeout(100);
+  b.sim.Faults().Arm(Fault::Silence().Skip(2).Always());  // the probe and "MNUBEP0!" are answered
+  const auto start = Clock::now();
+  EXPECT_FALSE(b.session.DetermineDeviceType());
+  const long long elapsed = MsSince(start);
+  EXPECT_GE(elapsed, 2000);
+  EXPECT_LT(elapsed, 3500);  // two full timeouts would be 4000
+  EXPECT_NE(b.Received("MNUBEP1!").find(Menu("VANCMD?.") + Menu("MNUBEP1!")), std::string::npos);
+}
+
 TEST(DeviceIdentification, TheBeeperOfTheBaseIsRestoredWhileAScannerIsAddressed) {
   auto base = std::make_shared<devsim::CordlessBase>(std::vector<std::string>{"A1", "B2"});
   Bench b(base);
