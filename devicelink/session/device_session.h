@@ -77,10 +77,15 @@ class CDeviceSession : public TCOMMAND_HANDLER,
     m_nSlidingGrowthMs = growthMs < 0 ? 0 : growthMs;
   }
 
+  // How long the line must stay quiet behind the terminator of a command-form answer that carries no status byte
+  // before the answer counts as whole (50 ms).
+  void SetCommandFormQuiet(int ms) { m_nCommandFormQuietMs = ms < 0 ? 0 : ms; }
+
   // --- channels (device_session_channels.cpp) ----------------------------------------------------------------
   // The reply loops return true exactly when the channel's end rule (or, with stopAtFirstData, any byte) ended the
-  // exchange; a reply whose status byte is ENQ or NAK is a complete exchange too. On a timeout, a cancel, an Escape
-  // abort or a lost port the result is false and the reply keeps what arrived.
+  // exchange; a reply whose status byte is ENQ or NAK is a complete exchange too. A command-form question ("$")
+  // answered without status bytes ends at a terminator behind which the line stays quiet. On a timeout, a cancel,
+  // an Escape abort or a lost port the result is false and the reply keeps what arrived.
   bool SendMenuCommandWithResponse(const char* command, TSTRING* reply, bool stopAtFirstData);
   // For whole-table answers of several kilobytes: no address, no progress reports, a window that grows while data
   // comes.
@@ -271,9 +276,15 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   bool Query(Channel channel, const char* tag, TSTRING* reply, bool keepStatus, bool addQuestionMark);
   bool ReadProbeByte(unsigned char* byte);
 
-  // Reads a setting in its command form ("TAG$!") so it can be sent back unchanged; false unless the answer is
-  // exactly such a command.
-  bool SaveSetting(const char* tag, TSTRING* saved);
+  // What reading a setting in its command form ("TAG$!") found.
+  enum class SavedSetting {
+    Kept,        // the saved text is the command that puts the setting back ("TAGvalue!")
+    Absent,      // ENQ: the device has no such setting, so there is nothing to set or put back
+    Refused,     // NAK: the device would not tell
+    Unreadable,  // no answer, or one that is no command to send back
+  };
+  // The answer may carry a status byte before its terminator or none; the kept command never does.
+  SavedSetting SaveSetting(const char* tag, TSTRING* saved);
   void RestoreSetting(const TSTRING& saved);
   bool CustomDefault(const char* command, TSTRING* reply);
 
@@ -311,7 +322,8 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   bool PrepareApplicationDownload(bool waitForSecondAck, DownloadPreparation* preparation);
   void RestoreAfterApplicationDownload(bool withReply, const DownloadPreparation& preparation);
   // Reads a setting to put back after the download; true also when the device has no such setting (ENQ), which
-  // leaves *kept false: there is nothing to set or put back. False when no usable answer came.
+  // leaves *kept false: there is nothing to set or put back. False when the device refused (NAK) or gave no usable
+  // answer.
   bool KeepForDownload(const char* tag, TSTRING* saved, bool* kept);
   // A menu write with reply that the device acknowledged.
   bool WriteAcknowledged(const char* command);
@@ -346,6 +358,7 @@ class CDeviceSession : public TCOMMAND_HANDLER,
   int m_nTextBlockLimit = 200;
   int m_nSlidingWindowMs = 5000;
   int m_nSlidingGrowthMs = 50;
+  int m_nCommandFormQuietMs = 50;
   bool m_bEscapeMode = false;
   bool m_bTextPassThrough = false;
 

@@ -29,7 +29,7 @@ constexpr unsigned kReplyWaitMs = 10;
 constexpr unsigned kSlidingChunk = 9999;
 constexpr unsigned kSlidingSliceMs = 10;
 
-// "TRGMOD$!" asks for the setting as a command; its answer carries no status byte.
+// "TRGMOD$!" asks for the setting as a command; its answer may carry no status byte.
 bool AsksCommandForm(const char* command) {
   const std::size_t n = std::strlen(command);
   return n >= 2 && command[n - 2] == '$';
@@ -38,6 +38,30 @@ bool AsksCommandForm(const char* command) {
 bool StartsWithMenuIntro(const char* command) {
   return std::strncmp(command, kMenuIntro, kMenuIntroLength) == 0;
 }
+
+// The end of a reply as its bytes come. A status byte before the terminator ends it at once. A command-form answer
+// without status bytes may hold a terminator inside a value (a revision "4.01.016" in a whole-table answer), so a
+// terminator ends it only once the line has stayed quiet behind it; what comes meanwhile belongs to the answer.
+class CommandFormEnd {
+ public:
+  explicit CommandFormEnd(uint64_t quietMs) : m_quietMs(quietMs) {}
+
+  // After new bytes: true when the reply is complete now.
+  bool Ended(DeviceReplyEnd end) {
+    m_pending = end == DeviceReplyEnd::CommandForm;
+    if (m_pending) m_quiet.Start(m_quietMs);
+    return end != DeviceReplyEnd::Open && !m_pending;
+  }
+  // After a read that brought nothing: true when a command-form answer has been followed by enough quiet.
+  [[nodiscard]] bool Quiet() const { return m_pending && m_quiet.Expired(); }
+  // The reply so far is a whole command-form answer, unless more follows.
+  [[nodiscard]] bool Pending() const { return m_pending; }
+
+ private:
+  uint64_t m_quietMs;
+  bool m_pending = false;
+  Deadline m_quiet;
+};
 
 }  // namespace
 
@@ -92,7 +116,7 @@ bool CDeviceSession::Exchange(Channel channel, const char* command, const char* 
   const DeviceReplyChannel rule = channel == Channel::Menu    ? DeviceReplyChannel::Menu
                                   : channel == Channel::Third ? DeviceReplyChannel::Third
                                                               : DeviceReplyChannel::NonMenu;
-  const auto ends = [&] { return SortDeviceReply(rule, out.buffer, out.size, commandForm) != DeviceReplyEnd::Open; };
+  CommandFormEnd formEnd(static_cast<uint64_t>(m_nCommandFormQuietMs));
 
   // Milliseconds on the steady clock: a limit under a second must not end at once, nor 10 s mean 12.
   const Deadline deadline(static_cast<uint64_t>(m_nResponseTimeoutMs));
@@ -104,10 +128,14 @@ bool CDeviceSession::Exchange(Channel channel, const char* command, const char* 
     if (got == 1) got += m_pCommunicationHandler->ReadAvailable(chunk + 1, kReplyChunk - 1);
     if (got > 0) {
       out.Append(reinterpret_cast<const char*>(chunk), got);
-      if (stopAtFirstData || ends()) return true;
+      if (stopAtFirstData) return true;
+      if (formEnd.Ended(SortDeviceReply(rule, out.buffer, out.size, commandForm))) return true;
+    } else if (formEnd.Quiet()) {
+      return true;
     }
     // A lost port or an Escape would make every further read return at once: stop instead of spinning.
-    if (deadline.Expired() || !IsPortOpen() || IsAbortFlagSet()) return false;
+    if (!IsPortOpen() || IsAbortFlagSet()) return false;
+    if (deadline.Expired()) return formEnd.Pending();
     if (!m_pTransferStatus->ReportProgress(0, 0, true)) return false;
   }
 }
@@ -156,9 +184,8 @@ bool CDeviceSession::SendMenuCommandSliding(const char* command, TSTRING* reply)
     return false;
   }
 
-  const auto ends = [&] {
-    return SortDeviceReply(DeviceReplyChannel::Sliding, out.buffer, out.size, false) != DeviceReplyEnd::Open;
-  };
+  const bool commandForm = AsksCommandForm(command);
+  CommandFormEnd formEnd(static_cast<uint64_t>(m_nCommandFormQuietMs));
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   auto window = std::chrono::milliseconds(m_nSlidingWindowMs);
@@ -169,10 +196,12 @@ bool CDeviceSession::SendMenuCommandSliding(const char* command, TSTRING* reply)
     if (chunk.size > 0) {
       out.Append(&chunk);
       window += std::chrono::milliseconds(m_nSlidingGrowthMs);
-      if (ends()) return true;
+      if (formEnd.Ended(SortDeviceReply(DeviceReplyChannel::Sliding, out.buffer, out.size, commandForm))) return true;
+    } else if (formEnd.Quiet()) {
+      return true;
     }
     if (!IsPortOpen() || IsAbortFlagSet()) return false;
-    if (Clock::now() - start >= window) return false;
+    if (Clock::now() - start >= window) return formEnd.Pending();
   }
 }
 

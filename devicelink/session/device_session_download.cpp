@@ -186,8 +186,9 @@ bool CDeviceSession::WriteAcknowledged(const char* command) {
 }
 
 bool CDeviceSession::KeepForDownload(const char* tag, TSTRING* saved, bool* kept) {
-  *kept = SaveSetting(tag, saved);
-  return *kept || SortDeviceReply(DeviceReplyChannel::Menu, saved->buffer, saved->size, true) == DeviceReplyEnd::Enq;
+  const SavedSetting found = SaveSetting(tag, saved);
+  *kept = found == SavedSetting::Kept;
+  return *kept || found == SavedSetting::Absent;
 }
 
 bool CDeviceSession::PrepareApplicationDownload(bool waitForSecondAck, DownloadPreparation* preparation) {

@@ -341,47 +341,53 @@ TEST(DeviceSessionDownload, DeviceSettingsAndFramingRestoredOnEveryOutcome) {
        },
        false, "TModem Download - Reader terminated download", "1", 2},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    FirmwareBench b;
-    ASSERT_TRUE(b.opened);
-    TSTRING reply;
-    ASSERT_TRUE(
-        b.session.SendMenuCommandWithResponse(("ASYSTA1;232WRD" + row.wordFormat + "!").c_str(), &reply, false));
-    const std::string framing = row.stopBits == 2 ? "7N2" : "8N1";
-    ASSERT_EQ(b.session.OpenPort(Wide(b.sim.SlavePath()).c_str(), static_cast<int>(b.sim.Line().baud), framing.c_str()),
-              2);
-    ASSERT_EQ(b.Setting("232WRD"), row.wordFormat);
-    row.script(b);
-    b.ClearLog();
-    EXPECT_EQ(b.Application(AppImage({5}), row.secondAck), row.result);
-    EXPECT_EQ(std::string(b.text), row.text);
+  // Devices answer the command-form questions without a status byte or with ACK; the kept settings go back without.
+  for (const bool acknowledged : {false, true})
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (acknowledged ? ", with ACK" : ", without status"));
+      FirmwareBench b;
+      ASSERT_TRUE(b.opened);
+      b.personality->SetCommandFormAcknowledged(acknowledged);
+      TSTRING reply;
+      ASSERT_TRUE(
+          b.session.SendMenuCommandWithResponse(("ASYSTA1;232WRD" + row.wordFormat + "!").c_str(), &reply, false));
+      const std::string framing = row.stopBits == 2 ? "7N2" : "8N1";
+      ASSERT_EQ(
+          b.session.OpenPort(Wide(b.sim.SlavePath()).c_str(), static_cast<int>(b.sim.Line().baud), framing.c_str()), 2);
+      ASSERT_EQ(b.Setting("232WRD"), row.wordFormat);
+      row.script(b);
+      b.ClearLog();
+      EXPECT_EQ(b.Application(AppImage({5}), row.secondAck), row.result);
+      EXPECT_EQ(std::string(b.text), row.text);
 
-    const std::string restored = Menu("ASYSTA1!") + Menu("232WRD" + row.wordFormat + "!");
-    const std::string log = b.Received(restored);
-    b.session.GetCommunicationHandler()->WaitAndPurgeInput(100);
-    const std::string status = row.secondAck ? "ASYSTA1!" : "ASYSTA0!";
-    const std::size_t prepared = log.find(Menu("232WRD$!") + Menu("232WRD2!") + Menu("ASYSTA$!") + Menu(status));
-    const std::size_t sent = log.find(NonMenu("NEWAPP"));
-    EXPECT_NE(prepared, std::string::npos) << Shown(log);
-    EXPECT_LT(prepared, sent) << Shown(log);
-    EXPECT_NE(log.find(restored, sent), std::string::npos) << Shown(log);
-    EXPECT_EQ(b.session.GetCommunicationHandler()->GetStopBits(), row.stopBits);
-    EXPECT_EQ(b.Setting("232WRD"), row.wordFormat);
-    EXPECT_EQ(b.Setting("ASYSTA"), "1");
-  }
+      const std::string restored = Menu("ASYSTA1!") + Menu("232WRD" + row.wordFormat + "!");
+      const std::string log = b.Received(restored);
+      b.session.GetCommunicationHandler()->WaitAndPurgeInput(100);
+      const std::string status = row.secondAck ? "ASYSTA1!" : "ASYSTA0!";
+      const std::size_t prepared = log.find(Menu("232WRD$!") + Menu("232WRD2!") + Menu("ASYSTA$!") + Menu(status));
+      const std::size_t sent = log.find(NonMenu("NEWAPP"));
+      EXPECT_NE(prepared, std::string::npos) << Shown(log);
+      EXPECT_LT(prepared, sent) << Shown(log);
+      EXPECT_NE(log.find(restored, sent), std::string::npos) << Shown(log);
+      EXPECT_EQ(b.session.GetCommunicationHandler()->GetStopBits(), row.stopBits);
+      EXPECT_EQ(b.Setting("232WRD"), row.wordFormat);
+      EXPECT_EQ(b.Setting("ASYSTA"), "1");
+    }
 }
 
 TEST(DeviceSessionDownload, FailedPreparationStopsAndPutsBackOnlyWhatWasReadWhole) {
   struct Row {
     const char* name;
-    std::string silent;  // the request the device leaves unanswered
+    std::string silent;  // the request the device leaves unanswered, or answers so
     bool wordFormatBack, statusBack;
+    std::string answer;
   };
   const Row rows[] = {
       {"word format unread", Menu("232WRD$!"), false, false},
+      {"word format refused", Menu("232WRD$!"), false, false, "232WRD" + NAK + "!"},
       {"word format not set", Menu("232WRD2!"), true, false},
       {"status unread", Menu("ASYSTA$!"), true, false},
+      {"status refused", Menu("ASYSTA$!"), true, false, "ASYSTA" + NAK + "!"},
       {"status not set", Menu("ASYSTA1!"), true, true},
   };
   for (const Row& row : rows) {
@@ -391,7 +397,7 @@ TEST(DeviceSessionDownload, FailedPreparationStopsAndPutsBackOnlyWhatWasReadWhol
     b.session.SetResponseTimeout(300);
     TSTRING reply;
     ASSERT_TRUE(b.session.SendMenuCommandWithResponse("232WRD5!", &reply, false));
-    b.sim.Rules().Add(Rule::Exact(row.silent).Times(1));
+    b.sim.Rules().Add(Rule::Exact(row.silent).Answer(row.answer).Times(1));
     AcceptTransfer(b.sim, "NEWAPP");
     b.ClearLog();
     // With the storage acknowledgement asked for, the restore waits for the device's answers.

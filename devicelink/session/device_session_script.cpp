@@ -5,6 +5,7 @@
 #include "devicelink/handler/transfer_status.h"
 #include "devicelink/session/device_session.h"
 #include "devicelink/session/device_session_internal.h"
+#include "devicelink/session/reply_sorter.h"
 
 namespace {
 
@@ -49,20 +50,25 @@ void TranslateScriptReply(TSTRING* reply) {
 
 }  // namespace
 
-bool CDeviceSession::SaveSetting(const char* tag, TSTRING* saved) {
-  if (!SendMenuCommandWithResponse((std::string(tag) + "$!").c_str(), saved, false)) return false;
+CDeviceSession::SavedSetting CDeviceSession::SaveSetting(const char* tag, TSTRING* saved) {
+  const bool answered = SendMenuCommandWithResponse((std::string(tag) + "$!").c_str(), saved, false);
+  const DeviceReplyEnd end = SortDeviceReply(DeviceReplyChannel::Menu, saved->buffer, saved->size, true);
+  if (answered && end == DeviceReplyEnd::Ack) saved->Remove(saved->size - 2, 1);  // sent back without it
   // Only the setting itself in command form ("TAGvalue!") is sent back: no status byte, no control bytes.
   const unsigned tagLength = static_cast<unsigned>(std::char_traits<char>::length(tag));
-  if (saved->size <= tagLength || saved->CompareStart(tag, tagLength, false) != 0 || LastChar(*saved) != '!') {
-    return false;
-  }
-  for (unsigned i = 0; i < saved->size; ++i) {
-    if (static_cast<unsigned char>(saved->buffer[i]) < 0x20) return false;
-  }
-  return true;
+  bool usable = answered && (end == DeviceReplyEnd::Ack || end == DeviceReplyEnd::CommandForm) &&
+                saved->size > tagLength && saved->CompareStart(tag, tagLength, false) == 0 && LastChar(*saved) == '!';
+  for (unsigned i = 0; usable && i < saved->size; ++i) usable = static_cast<unsigned char>(saved->buffer[i]) >= 0x20;
+  if (usable) return SavedSetting::Kept;
+  saved->SetSize(0);
+  if (!answered) return SavedSetting::Unreadable;
+  return end == DeviceReplyEnd::Enq   ? SavedSetting::Absent
+         : end == DeviceReplyEnd::Nak ? SavedSetting::Refused
+                                      : SavedSetting::Unreadable;
 }
 
 void CDeviceSession::RestoreSetting(const TSTRING& saved) {
+  if (saved.size == 0) return;
   TSTRING answer;
   SendMenuCommandWithResponse(saved.buffer, &answer, false);
 }
@@ -70,8 +76,10 @@ void CDeviceSession::RestoreSetting(const TSTRING& saved) {
 bool CDeviceSession::CustomDefault(const char* command, TSTRING* reply) {
   if (command == nullptr || !IsPortOpen() || !m_bVantorDevice) return false;
   device_session::CommandScope exchange(*m_pTransferStatus);
+  // A device without the permission setting takes custom defaults as they come.
   TSTRING saved;
-  if (!SaveSetting(kPermission, &saved)) return false;
+  const SavedSetting permission = SaveSetting(kPermission, &saved);
+  if (permission != SavedSetting::Kept && permission != SavedSetting::Absent) return false;
   bool written = false;
   TSTRING answer;
   if (SendMenuCommandWithResponse("DDCPRV1!", &answer, false)) {
@@ -102,9 +110,11 @@ bool CDeviceSession::SendScript(const char* text, int length, TSTRING* reply, bo
   if (LastChar(joined) != '.') joined.AppendChar('@');
   if (!IsPortOpen()) return false;
 
-  // The script turns the permission on and restarts the device; what the device had is put back at the end.
+  // The script turns the permission on and restarts the device; what the device had is put back at the end. A
+  // device without the permission setting has nothing to turn on or put back.
   TSTRING saved;
-  if (!SaveSetting(kPermission, &saved)) return false;
+  const SavedSetting permission = SaveSetting(kPermission, &saved);
+  if (permission != SavedSetting::Kept && permission != SavedSetting::Absent) return false;
   TSTRING answer;
   SendMenuCommandWithResponse("DDCPRV1!", &answer, false);
   bool restarted = SendMenuCommandWithResponse("DEFOVR.", &answer, false);

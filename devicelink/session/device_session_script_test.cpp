@@ -6,6 +6,7 @@
 
 #include "devicelink/handler/transfer_status.h"
 #include "devicelink/session/device_session_test_support.h"
+#include "tests/devsim/rule.h"
 
 using namespace device_session_test;
 using devsim::Fault;
@@ -62,74 +63,113 @@ TEST(DeviceSessionAddress, CommandsGoToTheNamedScannerOnlyWhileTheBaseListsIt) {
   EXPECT_EQ(single.session.GetScannerCount(), 0);
 }
 
+// Both kinds of device: one that answers "DDCPRV$!" without a status byte and one that answers with ACK.
 TEST(DeviceSessionCustomDefaults, WrittenUnderThePermissionWhichIsRestored) {
-  Bench b(std::make_shared<devsim::NewerImager>());
-  ASSERT_TRUE(b.opened);
-  EXPECT_FALSE(b.session.WriteCustomDefault("C39ENA0"));  // only on the newer platform
-  EXPECT_TRUE(b.sim.Log().Received().empty());
+  for (const bool acknowledged : {false, true}) {
+    SCOPED_TRACE(acknowledged ? "with ACK" : "without status");
+    const std::string status = acknowledged ? ACK : "";
+    Bench b(std::make_shared<devsim::NewerImager>());
+    ASSERT_TRUE(b.opened);
+    b.personality->SetCommandFormAcknowledged(acknowledged);
+    EXPECT_FALSE(b.session.WriteCustomDefault("C39ENA0"));  // only on the newer platform
+    EXPECT_TRUE(b.sim.Log().Received().empty());
 
-  ASSERT_TRUE(b.session.DetermineDeviceType());
-  b.ClearLog();
-  TSTRING reply;
-  EXPECT_TRUE(b.session.WriteCustomDefaultWithResponse("C39ENA0", &reply));
-  EXPECT_EQ(Printable(Text(reply)), Printable("C39ENA0" + ACK + "@"));
-  EXPECT_TRUE(b.session.WriteCustomDefault("232RXT25@"));
-  EXPECT_EQ(Ask(b.session, "C39ENA^;232RXT^;C39ENA?."),
-            Printable("C39ENA0" + ACK + ";232RXT25" + ACK + ";C39ENA1" + ACK + "."));
-  EXPECT_EQ(Ask(b.session, "DDCPRV$!"), "DDCPRV0!");
-  EXPECT_EQ(Printable(b.Received("C39ENA?." + kMenu + "DDCPRV$!")),
-            Printable(kMenu + "DDCPRV$!" + kMenu + "DDCPRV1!" + kMenu + "C39ENA0@" + kMenu + "DDCPRV0!" + kMenu +
-                      "DDCPRV$!" + kMenu + "DDCPRV1!" + kMenu + "232RXT25@" + kMenu + "DDCPRV0!" + kMenu +
-                      "C39ENA^;232RXT^;C39ENA?." + kMenu + "DDCPRV$!"));
+    ASSERT_TRUE(b.session.DetermineDeviceType());
+    b.ClearLog();
+    TSTRING reply;
+    EXPECT_TRUE(b.session.WriteCustomDefaultWithResponse("C39ENA0", &reply));
+    EXPECT_EQ(Printable(Text(reply)), Printable("C39ENA0" + ACK + "@"));
+    EXPECT_TRUE(b.session.WriteCustomDefault("232RXT25@"));
+    EXPECT_EQ(Ask(b.session, "C39ENA^;232RXT^;C39ENA?."),
+              Printable("C39ENA0" + ACK + ";232RXT25" + ACK + ";C39ENA1" + ACK + "."));
+    EXPECT_EQ(Ask(b.session, "DDCPRV$!"), Printable("DDCPRV0" + status + "!"));
+    // The permission goes back as the command the device gave, without its status byte.
+    EXPECT_EQ(Printable(b.Received("C39ENA?." + kMenu + "DDCPRV$!")),
+              Printable(kMenu + "DDCPRV$!" + kMenu + "DDCPRV1!" + kMenu + "C39ENA0@" + kMenu + "DDCPRV0!" + kMenu +
+                        "DDCPRV$!" + kMenu + "DDCPRV1!" + kMenu + "232RXT25@" + kMenu + "DDCPRV0!" + kMenu +
+                        "C39ENA^;232RXT^;C39ENA?." + kMenu + "DDCPRV$!"));
 
-  // A permission read that fails switches nothing.
-  b.ClearLog();
-  b.session.SetResponseTimeout(300);
-  b.sim.Faults().Arm(Fault::Silence());
-  EXPECT_FALSE(b.session.WriteCustomDefault("C39ENA1"));
-  EXPECT_EQ(Printable(b.Received("DDCPRV$!")), Printable(kMenu + "DDCPRV$!"));
+    // A permission read that fails switches nothing.
+    b.ClearLog();
+    b.session.SetResponseTimeout(300);
+    b.sim.Faults().Arm(Fault::Silence());
+    EXPECT_FALSE(b.session.WriteCustomDefault("C39ENA1"));
+    EXPECT_EQ(Printable(b.Received("DDCPRV$!")), Printable(kMenu + "DDCPRV$!"));
+  }
+}
+
+// A device without the permission setting (ENQ) takes the custom default with nothing to put back; one that refuses
+// to tell (NAK) is not written to.
+TEST(DeviceSessionCustomDefaults, APermissionTheDeviceLacksOrRefusesIsNotSentBack) {
+  struct Row {
+    const char* name;
+    std::string permission;  // the answer to "DDCPRV$!"
+    bool written;
+    std::string sent;
+  };
+  const Row rows[] = {
+      {"no such setting", "DDCPRV" + ENQ + "!", true, kMenu + "DDCPRV$!" + kMenu + "DDCPRV1!" + kMenu + "C39ENA0@"},
+      {"refused", "DDCPRV" + NAK + "!", false, kMenu + "DDCPRV$!"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bench b(std::make_shared<devsim::NewerImager>());
+    ASSERT_TRUE(b.opened);
+    ASSERT_TRUE(b.session.DetermineDeviceType());
+    b.sim.Rules().Add(devsim::Rule::Exact(kMenu + "DDCPRV$!").Answer(row.permission).Times(1));
+    b.ClearLog();
+    EXPECT_EQ(b.session.WriteCustomDefault("C39ENA0"), row.written);
+    EXPECT_EQ(Ask(b.session, "C39ENA^."), Printable("C39ENA" + std::string(row.written ? "0" : "1") + ACK + "."));
+    EXPECT_EQ(Printable(b.Received("C39ENA^.")), Printable(row.sent + kMenu + "C39ENA^."));
+  }
 }
 
 TEST(DeviceSessionScript, LinesJoinedWrittenAsCustomDefaultsAndThePermissionRestoredOnEveryPath) {
-  Bench b(std::make_shared<devsim::NewerImager>());
-  ASSERT_TRUE(b.opened);
-  ASSERT_TRUE(b.session.DetermineDeviceType());
-  b.ClearLog();
-  const std::string script = "MNUBEP0;\r// note\r\r  C39ENA0;\n\r";
-  TSTRING reply;
-  ASSERT_TRUE(b.session.SendScript(script.data(), static_cast<int>(script.size()), &reply, true));
-  EXPECT_EQ(Text(reply).find('\x06'), std::string::npos);  // translated for display
-  EXPECT_NE(Text(reply).find("C39ENA0"), std::string::npos);
-  const std::string sent = b.Received(kMenu + "DDCPRV0!");
-  EXPECT_NE(sent.find(kMenu + "DEFOVR." + "\x16N,RESET\r" +
-                      "\x16"
-                      "C\r"),
-            std::string::npos)
-      << Printable(sent);
-  EXPECT_NE(sent.find(kMenu + "MNUBEP0;C39ENA0@"), std::string::npos) << Printable(sent);
-  EXPECT_NE(sent.find(kMenu + "MNUBEP0;C39ENA0."), std::string::npos) << Printable(sent);  // applied at once
-  EXPECT_EQ(Ask(b.session, "C39ENA^;C39ENA?;DDCPRV$!"), Printable("C39ENA0" + ACK + ";C39ENA0" + ACK + ";DDCPRV0!"));
+  for (const bool acknowledged : {false, true}) {
+    SCOPED_TRACE(acknowledged ? "with ACK" : "without status");
+    const std::string status = acknowledged ? ACK : "";
+    Bench b(std::make_shared<devsim::NewerImager>());
+    ASSERT_TRUE(b.opened);
+    b.personality->SetCommandFormAcknowledged(acknowledged);
+    ASSERT_TRUE(b.session.DetermineDeviceType());
+    b.ClearLog();
+    const std::string script = "MNUBEP0;\r// note\r\r  C39ENA0;\n\r";
+    TSTRING reply;
+    ASSERT_TRUE(b.session.SendScript(script.data(), static_cast<int>(script.size()), &reply, true));
+    EXPECT_EQ(Text(reply).find('\x06'), std::string::npos);  // translated for display
+    EXPECT_NE(Text(reply).find("C39ENA0"), std::string::npos);
+    const std::string sent = b.Received(kMenu + "DDCPRV0!");
+    EXPECT_NE(sent.find(kMenu + "DEFOVR." + "\x16N,RESET\r" +
+                        "\x16"
+                        "C\r"),
+              std::string::npos)
+        << Printable(sent);
+    EXPECT_NE(sent.find(kMenu + "MNUBEP0;C39ENA0@"), std::string::npos) << Printable(sent);
+    EXPECT_NE(sent.find(kMenu + "MNUBEP0;C39ENA0."), std::string::npos) << Printable(sent);  // applied at once
+    EXPECT_EQ(Ask(b.session, "C39ENA^;C39ENA?;DDCPRV$!"),
+              Printable("C39ENA0" + ACK + ";C39ENA0" + ACK + ";DDCPRV0" + status + "!"));
 
-  // Nothing left after the comments: true, nothing sent.
-  b.ClearLog();
-  const std::string comments = "// only\r\r  \r";
-  EXPECT_TRUE(b.session.SendScript(comments.data(), static_cast<int>(comments.size()), &reply, false));
-  EXPECT_TRUE(b.session.SendThirdChannelScript(comments.data(), static_cast<int>(comments.size()), &reply));
+    // Nothing left after the comments: true, nothing sent.
+    b.ClearLog();
+    const std::string comments = "// only\r\r  \r";
+    EXPECT_TRUE(b.session.SendScript(comments.data(), static_cast<int>(comments.size()), &reply, false));
+    EXPECT_TRUE(b.session.SendThirdChannelScript(comments.data(), static_cast<int>(comments.size()), &reply));
 
-  // The device stops answering after the permission was switched on: the script fails and the permission is
-  // still put back.
-  b.session.SetResponseTimeout(300);
-  b.session.SetByteTimeout(20);
-  b.sim.Faults().Arm(Fault::Silence().Skip(2));  // DDCPRV$! and DDCPRV1! are answered, DEFOVR. is not
-  EXPECT_FALSE(b.session.SendScript(script.data(), static_cast<int>(script.size()), &reply, false));
-  EXPECT_EQ(Ask(b.session, "DDCPRV$!"), "DDCPRV0!");
-  EXPECT_NE(Printable(b.Received("DDCPRV$!")).find("DEFOVR.<16>M<0D>DDCPRV0!"), std::string::npos);
+    // The device stops answering after the permission was switched on: the script fails and the permission is
+    // still put back.
+    b.session.SetResponseTimeout(300);
+    b.session.SetByteTimeout(20);
+    b.sim.Faults().Arm(Fault::Silence().Skip(2));  // DDCPRV$! and DDCPRV1! are answered, DEFOVR. is not
+    EXPECT_FALSE(b.session.SendScript(script.data(), static_cast<int>(script.size()), &reply, false));
+    EXPECT_EQ(Ask(b.session, "DDCPRV$!"), Printable("DDCPRV0" + status + "!"));
+    EXPECT_NE(Printable(b.Received("DDCPRV$!")).find("DEFOVR.<16>M<0D>DDCPRV0!"), std::string::npos);
 
-  // The third-channel form: one text, "." appended.
-  b.ClearLog();
-  const std::string third = "IQEPRO0;\r//x\rSCRIPT?;";
-  EXPECT_TRUE(b.session.SendThirdChannelScript(third.data(), static_cast<int>(third.size()), &reply));
-  EXPECT_EQ(Printable(b.Received("SCRIPT?.")), Printable(kThird + "IQEPRO0;SCRIPT?."));
+    // The third-channel form: one text, "." appended.
+    b.ClearLog();
+    const std::string third = "IQEPRO0;\r//x\rSCRIPT?;";
+    EXPECT_TRUE(b.session.SendThirdChannelScript(third.data(), static_cast<int>(third.size()), &reply));
+    EXPECT_EQ(Printable(b.Received("SCRIPT?.")), Printable(kThird + "IQEPRO0;SCRIPT?."));
+  }
 }
 
 // ---- calls into the application ------------------------------------------------------------------------

@@ -53,10 +53,7 @@ int CDeviceSession::Snapshot(int left, int right, int top, int bottom, int subsa
   }
 
   // The newer imager waits for its trigger; the trigger mode it had is put back when the snapshot fires.
-  if (!SaveSetting("TRGMOD", &m_savedTriggerMode)) {
-    m_savedTriggerMode.SetSize(0);
-    return 0;
-  }
+  if (SaveSetting("TRGMOD", &m_savedTriggerMode) != SavedSetting::Kept) return 0;
   m_nSnapshotLeft = left;
   m_nSnapshotRight = right;
   m_nSnapshotTop = top;

@@ -120,50 +120,59 @@ std::string JpegStream() {
   return std::string(out.begin(), out.end()) + "IMGSHP" + ACK + ".";
 }
 
+// The trigger mode comes in command form, without a status byte or with ACK; it goes back without.
+const std::string kCommandFormStatus[] = {"", ACK};
+
 TEST(Snapshot, NewerPlatformArmsAndTheTriggerEventTakesThePicture) {
-  ImagingBench b(std::make_shared<devsim::NewerImager>());
-  ASSERT_TRUE(b.identified);
-  const std::string snap = "IMGSNP1L1P,SHP6F0L0T639R479B1S8D.";
-  b.Answer("TRGMOD$!", "TRGMOD3!");
-  b.Answer("TRGMOD5;TSTAOF!", "TRGMOD5" + ACK + ";TSTAOF" + ACK + "!");
-  b.Answer("TSTAOF!", "TSTAOF" + ACK + "!");
-  b.Answer("TRGMOD3!", "TRGMOD3" + ACK + "!");
-  b.Swallow(snap);
+  for (const std::string& status : kCommandFormStatus) {
+    SCOPED_TRACE(Printable(status));
+    ImagingBench b(std::make_shared<devsim::NewerImager>());
+    ASSERT_TRUE(b.identified);
+    const std::string snap = "IMGSNP1L1P,SHP6F0L0T639R479B1S8D.";
+    b.Answer("TRGMOD$!", "TRGMOD3" + status + "!");
+    b.Answer("TRGMOD5;TSTAOF!", "TRGMOD5" + ACK + ";TSTAOF" + ACK + "!");
+    b.Answer("TSTAOF!", "TSTAOF" + ACK + "!");
+    b.Answer("TRGMOD3!", "TRGMOD3" + ACK + "!");
+    b.Swallow(snap);
 
-  ASSERT_EQ(b.bench.session.Snapshot(0, 640, 0, 480, 1, 8, false), 1);
-  EXPECT_EQ(b.bench.session.IsSnapshotMode(), 1);
-  EXPECT_EQ(Printable(b.bench.Received(Menu("TRGMOD5;TSTAOF!"))),
-            Printable(Menu("TRGMOD$!") + Menu("TRGMOD5;TSTAOF!")));
+    ASSERT_EQ(b.bench.session.Snapshot(0, 640, 0, 480, 1, 8, false), 1);
+    EXPECT_EQ(b.bench.session.IsSnapshotMode(), 1);
+    EXPECT_EQ(Printable(b.bench.Received(Menu("TRGMOD5;TSTAOF!"))),
+              Printable(Menu("TRGMOD$!") + Menu("TRGMOD5;TSTAOF!")));
 
-  // The device reports the trigger pull as a tagged message.
-  b.bench.ClearLog();
-  b.bench.sim.Push(devsim::ToBytes(TriggerEvent()));
-  ASSERT_TRUE(b.ReceiveUntil([&] { return b.bench.session.IsSnapshotMode() == 0; }));
-  EXPECT_EQ(Printable(b.bench.Received(Menu(snap))), Printable(Menu("TSTAOF!") + Menu("TRGMOD3!") + Menu(snap)));
-  EXPECT_EQ(b.progress.types, std::vector<int>{39});  // the wait cursor
+    // The device reports the trigger pull as a tagged message.
+    b.bench.ClearLog();
+    b.bench.sim.Push(devsim::ToBytes(TriggerEvent()));
+    ASSERT_TRUE(b.ReceiveUntil([&] { return b.bench.session.IsSnapshotMode() == 0; }));
+    EXPECT_EQ(Printable(b.bench.Received(Menu(snap))), Printable(Menu("TSTAOF!") + Menu("TRGMOD3!") + Menu(snap)));
+    EXPECT_EQ(b.progress.types, std::vector<int>{39});  // the wait cursor
 
-  // A second trigger with nothing armed does nothing.
-  b.bench.ClearLog();
-  b.bench.session.OnTriggerEvent(1);
-  EXPECT_EQ(Printable(b.SentBefore("BEPEXE1.")), "");
+    // A second trigger with nothing armed does nothing.
+    b.bench.ClearLog();
+    b.bench.session.OnTriggerEvent(1);
+    EXPECT_EQ(Printable(b.SentBefore("BEPEXE1.")), "");
+  }
 }
 
 TEST(Snapshot, NewerPlatformCancelPutsTheTriggerModeBack) {
-  ImagingBench b(std::make_shared<devsim::NewerImager>());
-  ASSERT_TRUE(b.identified);
-  b.Answer("TRGMOD$!", "TRGMOD0!");
-  b.Answer("TRGMOD5;TSTAOF!", "TRGMOD5" + ACK + ";TSTAOF" + ACK + "!");
-  b.Answer("TSTAON!", "TSTAON" + ACK + "!");
-  b.Answer("TSTAOF!", "TSTAOF" + ACK + "!");
-  b.Answer("TRGMOD0!", "TRGMOD0" + ACK + "!");
-  ASSERT_EQ(b.bench.session.Snapshot(10, 100, 20, 200, 2, 1, true), 1);
-  EXPECT_TRUE(b.bench.session.CancelSnapshot());
-  EXPECT_EQ(b.bench.session.IsSnapshotMode(), 0);
-  // Cancelling again, or a trigger afterwards, sends nothing.
-  EXPECT_TRUE(b.bench.session.CancelSnapshot());
-  b.bench.session.OnTriggerEvent(1);
-  EXPECT_EQ(Printable(b.SentBefore("BEPEXE1.")), Printable(Menu("TRGMOD$!") + Menu("TRGMOD5;TSTAOF!") +
-                                                           Menu("TSTAON!") + Menu("TSTAOF!") + Menu("TRGMOD0!")));
+  for (const std::string& status : kCommandFormStatus) {
+    SCOPED_TRACE(Printable(status));
+    ImagingBench b(std::make_shared<devsim::NewerImager>());
+    ASSERT_TRUE(b.identified);
+    b.Answer("TRGMOD$!", "TRGMOD0" + status + "!");
+    b.Answer("TRGMOD5;TSTAOF!", "TRGMOD5" + ACK + ";TSTAOF" + ACK + "!");
+    b.Answer("TSTAON!", "TSTAON" + ACK + "!");
+    b.Answer("TSTAOF!", "TSTAOF" + ACK + "!");
+    b.Answer("TRGMOD0!", "TRGMOD0" + ACK + "!");
+    ASSERT_EQ(b.bench.session.Snapshot(10, 100, 20, 200, 2, 1, true), 1);
+    EXPECT_TRUE(b.bench.session.CancelSnapshot());
+    EXPECT_EQ(b.bench.session.IsSnapshotMode(), 0);
+    // Cancelling again, or a trigger afterwards, sends nothing.
+    EXPECT_TRUE(b.bench.session.CancelSnapshot());
+    b.bench.session.OnTriggerEvent(1);
+    EXPECT_EQ(Printable(b.SentBefore("BEPEXE1.")), Printable(Menu("TRGMOD$!") + Menu("TRGMOD5;TSTAOF!") +
+                                                             Menu("TSTAON!") + Menu("TSTAOF!") + Menu("TRGMOD0!")));
+  }
 }
 
 TEST(Snapshot, RefusalsLeaveTheSnapshotUnarmed) {
@@ -175,6 +184,12 @@ TEST(Snapshot, RefusalsLeaveTheSnapshotUnarmed) {
   const Row rows[] = {
       // No trigger mode to put back: nothing is changed.
       {__LINE__, "TRGMOD" + ENQ + "!", "", Menu("TRGMOD$!")},
+      {__LINE__, "TRGMOD" + NAK + "!", "", Menu("TRGMOD$!")},
+      // Nothing that could be sent back: a control byte inside the value.
+      {__LINE__,
+       "TRGMOD\x16"
+       "3!",
+       "", Menu("TRGMOD$!")},
       // The device will not wait for the trigger: its mode is put back.
       {__LINE__, "TRGMOD2!", "TRGMOD5" + ACK + ";TSTAOF" + ENQ + "!",
        Menu("TRGMOD$!") + Menu("TRGMOD5;TSTAOF!") + Menu("TRGMOD2!")},

@@ -311,6 +311,37 @@ TEST(DeviceSessionSliding, LargeReplyHangUpAndClosedPort) {
   EXPECT_LT(MsSince(start), 10000);
 }
 
+// A group or whole-table question in command form is answered with every setting as a command; a value may hold
+// the terminator ("4.01.016"). The answer is read whole by both reply loops, with or without status bytes, and
+// nothing of it is left on the line for the received-data parser.
+TEST(DeviceSessionCommandForm, GroupAnswersWithTerminatorsInsideValuesAreReadWhole) {
+  for (const bool acknowledged : {false, true}) {
+    for (const bool sliding : {false, true}) {
+      SCOPED_TRACE(std::string(acknowledged ? "with ACK" : "without status") + (sliding ? ", sliding" : ""));
+      auto device = std::make_shared<devsim::NewerImager>();
+      devsim::SettingsStore& store = device->Unit().Store();
+      ASSERT_TRUE(store.Write(*store.Find("PWRMSG"), "4.01.016"));
+      device->SetCommandFormAcknowledged(acknowledged);
+      Bench b(device);
+      ASSERT_TRUE(b.opened);
+      b.session.SetCommandFormQuiet(300);
+      b.session.SetSlidingWindow(5000, 50);
+      // Byte by byte, so the reader sees the answer end at each "." inside the value.
+      b.sim.Faults().Arm(Fault::Trickle(std::chrono::milliseconds(3)));
+      TSTRING reply;
+      EXPECT_TRUE(sliding ? b.session.SendMenuCommandSliding("PWR$.", &reply)
+                          : b.session.SendMenuCommandWithResponse("PWR$.", &reply, false));
+      const std::string status = acknowledged ? ACK : "";
+      EXPECT_EQ(Text(reply).substr(0, 6), "PWRSLP");
+      const std::string tail = ";PWRMSG4.01.016" + status + ".";
+      ASSERT_GE(reply.size, tail.size());
+      EXPECT_EQ(Printable(Text(reply).substr(reply.size - tail.size())), Printable(tail));
+      unsigned char left = 0;
+      EXPECT_EQ(b.session.GetCommunicationHandler()->Read(&left, 1, 100), 0u) << left;
+    }
+  }
+}
+
 TEST(DeviceSessionOpen, FramingTextSetsTheLinePositionByPosition) {
   devsim::DeviceSimulator sim;
   CDeviceSession session;

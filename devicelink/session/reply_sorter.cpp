@@ -31,6 +31,5 @@ DeviceReplyEnd SortDeviceReply(DeviceReplyChannel channel, const char* reply, st
     default:
       break;
   }
-  // The whole-table loop never asks for a command form.
-  return commandForm && channel != DeviceReplyChannel::Sliding ? DeviceReplyEnd::CommandForm : DeviceReplyEnd::Open;
+  return commandForm ? DeviceReplyEnd::CommandForm : DeviceReplyEnd::Open;
 }

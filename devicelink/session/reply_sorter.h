@@ -9,7 +9,8 @@ enum class DeviceReplyChannel {
   Menu,     // "!", "&", "." or "@" after a status byte; after anything for a command form ("TRGMOD$!")
   Third,    // "!" or "." after a status byte; after anything for a command form
   NonMenu,  // CR
-  Sliding,  // the whole-table loop: ".", "&" or "!" after a status byte ("@" does not end it)
+  Sliding,  // the whole-table loop: ".", "&" or "!" after a status byte, or after anything for a command form
+            // ("@" does not end it)
 };
 
 enum class DeviceReplyEnd {
@@ -17,7 +18,7 @@ enum class DeviceReplyEnd {
   Ack,          // accepted
   Enq,          // the device has no such command
   Nak,          // the value is out of range
-  CommandForm,  // a command-form answer ended without a status byte
+  CommandForm,  // a command-form answer ended without a status byte; whole once nothing more follows
   LineEnd,      // the non-menu channel's CR
 };
 

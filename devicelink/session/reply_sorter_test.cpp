@@ -31,7 +31,7 @@ TEST(ReplySorter, SortsEachChannelsEndings) {
       {9, C::Third, "X\x06&", false, E::Open},
       {10, C::Third, "X\x15.", false, E::Nak},
       {11, C::Sliding, "X\x06@", false, E::Open},  // "@" does not end the whole-table loop
-      {12, C::Sliding, "X0!", true, E::Open},      // nor does a command form
+      {12, C::Sliding, "X0!", true, E::CommandForm},
       {13, C::Sliding, "X\x06&", false, E::Ack},
       {14, C::NonMenu, "DEVICETYPE\r", false, E::LineEnd},
       {15, C::NonMenu, "A\x06.", false, E::Open},

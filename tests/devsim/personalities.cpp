@@ -112,8 +112,8 @@ void MenuUnit::AnswerQuery(const MenuPart& part, ReplyBuilder& reply) {
       case '*':
         reply.Add(echo + m_store.Range(*s), kAck);
         break;
-      default:  // '$': the setting as a command that restores it, without status
-        reply.Add(echo + m_store.Value(*s), std::nullopt);
+      default:  // '$': the setting as a command that restores it
+        reply.Add(echo + m_store.Value(*s), CommandFormStatus());
         break;
     }
   }
@@ -156,13 +156,17 @@ Reply MenuUnit::AnswerThirdChannel(const MenuBatch& batch) {
     if (it == m_profile.thirdChannel.end() || part.kind == MenuPart::Kind::Short) {
       reply.Add(part.kind == MenuPart::Kind::Query ? part.tag : part.text, kEnq);
     } else if (part.kind == MenuPart::Kind::Query) {
-      reply.Add(part.tag + it->second, part.query == '$' ? std::nullopt : std::optional<std::uint8_t>(kAck));
+      reply.Add(part.tag + it->second, part.query == '$' ? CommandFormStatus() : std::optional<std::uint8_t>(kAck));
     } else {
       it->second = part.value;
       reply.Add(part.text, kAck);
     }
   }
   return reply.Finish(batch.terminator);
+}
+
+std::optional<std::uint8_t> MenuUnit::CommandFormStatus() const {
+  return m_bCommandFormAcknowledged ? std::optional<std::uint8_t>(kAck) : std::nullopt;
 }
 
 std::optional<Reply> MenuUnit::AnswerNonMenu(const std::string& command) {
@@ -345,6 +349,11 @@ MenuUnit* CordlessBase::Scanner(const std::string& name) {
   return nullptr;
 }
 
+void CordlessBase::SetCommandFormAcknowledged(bool on) {
+  MenuDevice::SetCommandFormAcknowledged(on);
+  for (const auto& scanner : m_scanners) scanner->SetCommandFormAcknowledged(on);
+}
+
 MenuUnit* CordlessBase::Route(const std::string& address) {
   return address.empty() ? &Unit() : Scanner(address);
 }
@@ -368,7 +377,7 @@ bool CordlessBase::AnswerOwnPart(const std::string& address, const MenuPart& par
       case '?':
       case '$':
         reply.Add(part.tag + std::to_string(store.CurrentTable()),
-                  part.query == '$' ? std::nullopt : std::optional<std::uint8_t>(kAck));
+                  part.query == '$' ? Unit().CommandFormStatus() : std::optional<std::uint8_t>(kAck));
         break;
       case '^':
         reply.Add(part.tag + "0", kAck);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,6 +46,12 @@ class MenuUnit {
   // nullopt: the command is answered by silence (a reset).
   std::optional<Reply> AnswerNonMenu(const std::string& command);
 
+  // Command-form questions ("$") are answered without a status byte, or with ACK like every other answer once this
+  // is set; devices of both kinds are in the field. Any thread.
+  void SetCommandFormAcknowledged(bool on) { m_bCommandFormAcknowledged = on; }
+  // The status byte of a command-form answer: none, or ACK.
+  std::optional<std::uint8_t> CommandFormStatus() const;
+
  private:
   void AnswerQuery(const MenuPart& part, ReplyBuilder& reply);
   void AnswerWrite(const MenuPart& part, char terminator, ReplyBuilder& reply);
@@ -52,6 +59,7 @@ class MenuUnit {
 
   UnitProfile m_profile;
   SettingsStore m_store;
+  std::atomic<bool> m_bCommandFormAcknowledged{false};
 };
 
 // A device speaking the menu protocol: frames requests, routes them to its unit and answers through the
@@ -59,7 +67,8 @@ class MenuUnit {
 //
 // Menu answers: every command of a batch gets an entry (its echo, the value, a status byte), entries joined
 // by ";" and ended by the request's terminator. "?" answers the current table's value, "^" the default (the
-// custom one once written), "*" the range, "$" the value as a command without status; a tag shorter than six
+// custom one once written), "*" the range, "$" the value as a command (without status, or with ACK when the unit
+// is set so); a tag shorter than six
 // letters asks for every setting it begins (empty: the whole table). Writes ended by ".", "!" or "&" change
 // the current table (every table for a setting the same for all tables); "@" writes a custom default, on the
 // newer platform only and while the permission setting DDCPRV is 1. Status: ACK accepted, ENQ no such command,
@@ -69,6 +78,8 @@ class MenuDevice : public Personality {
   Match OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator& device) override;
 
   MenuUnit& Unit() { return *m_unit; }
+  // MenuUnit::SetCommandFormAcknowledged for every unit of the device.
+  virtual void SetCommandFormAcknowledged(bool on) { m_unit->SetCommandFormAcknowledged(on); }
   // The line the product runs at out of the box; the simulator is built with it.
   LineSettings DefaultLine() const { return m_line; }
   // The imaging side of a device whose unit is an imager (it answers "IMGSHP"); nullptr for other devices. It sees
@@ -141,6 +152,7 @@ class CordlessBase : public MenuDevice {
 
   // nullptr for a name not linked.
   MenuUnit* Scanner(const std::string& name);
+  void SetCommandFormAcknowledged(bool on) override;
 
  protected:
   MenuUnit* Route(const std::string& address) override;

@@ -189,6 +189,26 @@ TEST(PersonalitySettings, QueriesAnswerCurrentValueDefaultAndRangeFromTheDataSet
                });
 }
 
+// Command-form questions are answered both ways: without a status byte, or with ACK before the terminator; ENQ for
+// what the device does not have either way.
+TEST(PersonalitySettings, CommandFormAnswersComeWithOrWithoutAStatusByte) {
+  for (const bool acknowledged : {false, true}) {
+    SCOPED_TRACE(acknowledged ? "with ACK" : "without status");
+    const std::string status = acknowledged ? ACK : "";
+    auto base = std::make_shared<CordlessBase>(std::vector<std::string>{"A1"});
+    base->SetCommandFormAcknowledged(acknowledged);
+    Bench bench(base);
+    RunExchanges(bench, {
+                            {kMenu + "TRGMOD$!", "TRGMOD0" + status + "!"},
+                            {kMenu + "CURTBL$!", "CURTBL0" + status + "!"},
+                            {kMenu + ":A1:DDCPRV$!", "DDCPRV0" + status + "!"},
+                            {kMenu + "PWRMS$.", "PWRMSGREADY" + status + "."},
+                            {kMenu + "TRGMOD$;XYZXYZ$!", "TRGMOD0" + status + ";XYZXYZ" + ENQ + "!"},
+                            {kThird + "SCRIPT$.", "SCRIPT1" + status + "."},
+                        });
+  }
+}
+
 TEST(PersonalitySettings, WritesChangeTheCurrentTableAndReadsShowThem) {
   Bench bench(std::make_shared<CordlessBase>(std::vector<std::string>{"A1"}));
   RunExchanges(bench, {

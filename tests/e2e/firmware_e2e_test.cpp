@@ -123,16 +123,19 @@ TEST_F(FirmwareDownload, ApplicationArrivesWholeAndIsStoredAndTheSettingsComeBac
     bool flash;
     const char* asyncStatus;  // before the download; the download writes the other value
     unsigned modeOnLine;
+    bool acknowledged;  // the device answers "232WRD$!" and "ASYSTA$!" with ACK before the terminator
   };
   const Row rows[] = {
-      {"plain, waiting for storage", AppImage({5}, {"CORDED"}), 0, true, true, "0", 0},
-      {"deflated, to RAM, not waiting", CompressibleAppImage(100 * 1024), 6, false, false, "1", 6},
+      {"plain, waiting for storage", AppImage({5}, {"CORDED"}), 0, true, true, "0", 0, false},
+      {"plain, waiting for storage, status in command forms", AppImage({5}, {"CORDED"}), 0, true, true, "0", 0, true},
+      {"deflated, to RAM, not waiting", CompressibleAppImage(100 * 1024), 6, false, false, "1", 6, true},
       // Random bytes do not shrink: they travel uncompressed although mode 6 was asked for.
-      {"deflate refused by the data", AppImage({2, 5}), 6, true, true, "0", 0},
+      {"deflate refused by the data", AppImage({2, 5}), 6, true, true, "0", 0, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Start(false, row.asyncStatus);
+    m_imager->SetCommandFormAcknowledged(row.acknowledged);
     FirmwareSetup setup;
     setup.expectedImage = row.image;
     Configure(setup);
