@@ -1,11 +1,8 @@
 #include "model/device_name.h"
 
-#include <QApplication>
-#include <QThread>
-
+#include <atomic>
 #include <mutex>
 
-#include "model/form_choose_device.h"
 #include "model/text/control_text.h"
 
 namespace {
@@ -33,26 +30,24 @@ void installDeviceFile(VantorDeviceDataFile loaded) {
   sharedDeviceFile() = std::move(file);
 }
 
-// The dialog needs the widget application and its thread; elsewhere nobody can be asked.
-bool canAskUser() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  return app != nullptr && QThread::currentThread() == app->thread();
+// The chooser the argument-less look-ups ask; the program installs its dialog. Without one nobody can be asked.
+std::atomic<DeviceChooser*>& defaultChooser() {
+  static std::atomic<DeviceChooser*> chooser{nullptr};
+  return chooser;
 }
 
-// Shows the choice dialog and message boxes of the program.
-class DialogDeviceChooser final : public DeviceChooser {
+// Answers as a user who cancels: no choice, messages unseen.
+class NoDeviceChooser final : public DeviceChooser {
  public:
-  int Choose(const QStringList& productNames) override {
-    if (!canAskUser()) return -1;
-    FormChooseDevice dialog(QApplication::activeWindow());
-    for (const QString& name : productNames) dialog.PopulateListBox(name);
-    dialog.exec();
-    return dialog.SelectedIndex();
-  }
-  void ShowMessage(const QString& text) override {
-    if (canAskUser()) FormChooseDevice::ShowMessage(QString(), text);
-  }
+  int Choose(const QStringList&) override { return -1; }
+  void ShowMessage(const QString&) override {}
 };
+
+DeviceChooser& chooserInUse() {
+  static NoDeviceChooser none;
+  DeviceChooser* installed = defaultChooser().load();
+  return installed != nullptr ? *installed : none;
+}
 
 }  // namespace
 
@@ -207,9 +202,12 @@ QString DeviceName::GetCompactName() const {
   return QString::number(m_nRevNumber) + m_strBaseNumber.at(0) + m_strBaseNumber.mid(4, 4);
 }
 
+void DeviceName::SetDefaultChooser(DeviceChooser* chooser) {
+  defaultChooser().store(chooser);
+}
+
 std::optional<DeviceRuntimeClass> DeviceName::GetDeviceRuntimeClass() {
-  DialogDeviceChooser chooser;
-  return GetDeviceRuntimeClass(chooser);
+  return GetDeviceRuntimeClass(chooserInUse());
 }
 
 std::optional<DeviceRuntimeClass> DeviceName::GetDeviceRuntimeClass(DeviceChooser& chooser) {
@@ -233,8 +231,7 @@ std::optional<DeviceRuntimeClass> DeviceName::GetDeviceRuntimeClass(DeviceChoose
 }
 
 bool DeviceName::ChooseDevice() {
-  DialogDeviceChooser chooser;
-  return ChooseDevice(chooser);
+  return ChooseDevice(chooserInUse());
 }
 
 bool DeviceName::ChooseDevice(DeviceChooser& chooser) {

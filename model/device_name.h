@@ -55,6 +55,11 @@ class DeviceName {
   void SetName(const QString& text);
   void SetProdID(const QString& prodId) { m_strProdID = prodId; }
 
+  // The chooser that GetDeviceRuntimeClass() and ChooseDevice() without an argument ask (the program installs its
+  // dialog, FormChooseDevice::InstallAsDefaultChooser). Without one they get no choice. The chooser must outlive its
+  // use; nullptr removes it.
+  static void SetDefaultChooser(DeviceChooser* chooser);
+
   // The class the device's row names; asks the user to choose a product while there is none. nullopt when the user
   // cancels.
   std::optional<DeviceRuntimeClass> GetDeviceRuntimeClass();

@@ -5,6 +5,39 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
+
+#include "model/device_name.h"
+
+namespace {
+
+// The dialog needs the widget application and its thread; elsewhere nobody can be asked.
+bool canAskUser() {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+// Shows the choice dialog and message boxes of the program.
+class DialogDeviceChooser final : public DeviceChooser {
+ public:
+  int Choose(const QStringList& productNames) override {
+    if (!canAskUser()) return -1;
+    FormChooseDevice dialog(QApplication::activeWindow());
+    for (const QString& name : productNames) dialog.PopulateListBox(name);
+    dialog.exec();
+    return dialog.SelectedIndex();
+  }
+  void ShowMessage(const QString& text) override {
+    if (canAskUser()) FormChooseDevice::ShowMessage(QString(), text);
+  }
+};
+
+}  // namespace
+
+void FormChooseDevice::InstallAsDefaultChooser() {
+  static DialogDeviceChooser chooser;
+  DeviceName::SetDefaultChooser(&chooser);
+}
 
 FormChooseDevice::FormChooseDevice(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

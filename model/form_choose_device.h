@@ -24,6 +24,10 @@ class FormChooseDevice : public QDialog {
   // A plain message box (no icon) with OK.
   static void ShowMessage(const QString& title, const QString& text);
 
+  // Makes this dialog the chooser that device identities ask when a device cannot be matched to the device list
+  // (DeviceName::SetDefaultChooser). The program calls it once at start.
+  static void InstallAsDefaultChooser();
+
  protected:
   // Tells the user that OK needs a choice; the dialog stays open.
   virtual void ShowNoSelectionMessage();

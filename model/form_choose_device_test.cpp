@@ -114,6 +114,7 @@ TEST(FormChooseDevice, DeviceNameChoosesThroughTheDialog) {
                           "2,Shown,KD22222222,VantorDevice,N,N,Y,B\n"),
             0);
   DeviceName::SetDeviceFile(std::move(list));
+  FormChooseDevice::InstallAsDefaultChooser();
 
   QStringList seen;
   QTimer::singleShot(0, [&] {
