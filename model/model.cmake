@@ -1,25 +1,46 @@
 # The device model: files directly in model/.
-imvara_add_library(imvara_model
+set(_model ${CMAKE_CURRENT_LIST_DIR})
+
+# imvara_model_core: the data files, identities and the device model (device classes, reading and writing settings,
+# progress reporting). Qt Core only, so it runs and is tested without windows.
+imvara_add_library(imvara_model_core
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/vantor_device_data_file.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/device_name.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/form_choose_device.cpp
+    ${_model}/vantor_device_data_file.cpp
+    ${_model}/device_name.cpp
+    ${_model}/progress_reporter.cpp
+    ${_model}/device_setting.cpp
+    ${_model}/device_link.cpp
+    ${_model}/settings_answer.cpp
+    ${_model}/revision_compatibility.cpp
+    ${_model}/device.cpp
+    ${_model}/device_read.cpp
+    ${_model}/device_write.cpp
+    ${_model}/device_formatter.cpp
+    ${_model}/image_device.cpp
+    ${_model}/vantor_device.cpp
+    ${_model}/vantor_rf_base_device.cpp
+  LIBS imvara_model_text imvara_formatter_model imvara_shell_core imvara_device_handler imvara_winutil
+  PUBLIC_LIBS Qt6::Core)
+
+# imvara_model: the model's windows (the product choice dialog) on top of the core.
+imvara_add_library(imvara_model
+  SOURCES ${_model}/form_choose_device.cpp
   LIBS imvara_model_text
-  PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
+  PUBLIC_LIBS imvara_model_core Qt6::Core Qt6::Gui Qt6::Widgets)
 set_target_properties(imvara_model PROPERTIES AUTOMOC ON)
 
 imvara_add_test(model_vantor_device_data_file_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vantor_device_data_file_test.cpp
-  LIBS imvara_model)
+  SOURCES ${_model}/vantor_device_data_file_test.cpp
+  LIBS imvara_model_core)
 imvara_add_test(model_device_name_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/device_name_test.cpp
-  LIBS imvara_model)
+  SOURCES ${_model}/device_name_test.cpp
+  LIBS imvara_model_core)
 imvara_add_test(model_form_choose_device_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/form_choose_device_test.cpp
+  SOURCES ${_model}/form_choose_device_test.cpp
   LIBS imvara_model)
 
-imvara_add_fuzz(device_data_file SOURCE ${PROJECT_SOURCE_DIR}/fuzz/device_data_file_fuzz.cpp LIBS imvara_model)
-imvara_add_bench(device_data_file SOURCES ${PROJECT_SOURCE_DIR}/bench/device_data_file_bench.cpp LIBS imvara_model)
+imvara_add_fuzz(device_data_file SOURCE ${PROJECT_SOURCE_DIR}/fuzz/device_data_file_fuzz.cpp LIBS imvara_model_core)
+imvara_add_bench(device_data_file SOURCES ${PROJECT_SOURCE_DIR}/bench/device_data_file_bench.cpp LIBS imvara_model_core)
 if(TARGET bench_device_data_file)
   target_compile_definitions(bench_device_data_file PRIVATE IMVARA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
