@@ -14,3 +14,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/settings.ini DESTINATION share/imvara)
 imvara_add_test(application_settings_test SOURCES ${_shell}/application_settings_test.cpp LIBS imvara_shell_core)
 imvara_add_test(message_table_test SOURCES ${_shell}/message_table_test.cpp LIBS imvara_shell_core)
 imvara_add_test(message_format_test SOURCES ${_shell}/message_format_test.cpp LIBS imvara_shell_core)
+
+# The printing service and its page layouts.
+imvara_add_library(imvara_printing
+  SOURCES ${_shell}/print_layouts.cpp ${_shell}/print_options.cpp
+  LIBS imvara_shell_core
+  PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+set_target_properties(imvara_printing PROPERTIES AUTOMOC ON)
+imvara_add_test(print_layouts_test SOURCES ${_shell}/print_layouts_test.cpp LIBS imvara_printing)
+imvara_add_test(print_options_test SOURCES ${_shell}/print_options_test.cpp
+  LIBS imvara_printing imvara_qt_test_support)
