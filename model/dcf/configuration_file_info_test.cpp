@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -15,26 +13,13 @@
 #include "model/dcf/dcf_names.h"
 #include "model/dcf/file_description_dlg.h"
 #include "model/dcf/nrbf_writer.h"
+#include "tests/qtsupport/widget_test_support.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
 }
 
 namespace {
-
-int argc = 1;
-char arg0[] = "configuration_file_info_test";
-char* argv[] = {arg0, nullptr};
-
-class QtApp : public ::testing::Environment {
- public:
-  void SetUp() override { m_app = std::make_unique<QApplication>(argc, argv); }
-  void TearDown() override { m_app.reset(); }
-
- private:
-  std::unique_ptr<QApplication> m_app;
-};
-const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 QByteArray infoStream(const QString& className, const QString& library, nrbf::OutValue description) {
   return nrbf::Writer::WriteStream(nrbf::OutObject::Class(
@@ -113,11 +98,7 @@ TEST(FileDescriptionDlg, EditsTheDescriptionAndEndsWithItsButtons) {
     QTest::keyClick(dialog.FileDescTxtBox(), Qt::Key_Return);
     QTest::keyClicks(dialog.FileDescTxtBox(), "line two");
     EXPECT_EQ(dialog.FileDescTxtBox()->toPlainText(), "Bench unit\nline two");
-    if (QByteArrayView(button) == "okButton") {
-      const QString dir = qEnvironmentVariable("IMVARA_GRAB_DIR", QDir::current().filePath("grabs"));
-      QDir().mkpath(dir);
-      EXPECT_TRUE(dialog.grab().save(dir + "/file_description_dlg.png"));
-    }
+    if (QByteArrayView(button) == "okButton") widgettest::GrabToPng(dialog, "file_description_dlg");
     QTest::mouseClick(dialog.findChild<QPushButton*>(button), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QByteArrayView(button) == "okButton" ? QDialog::Accepted : QDialog::Rejected);
