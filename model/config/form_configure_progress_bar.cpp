@@ -1,11 +1,14 @@
 #include "model/config/form_configure_progress_bar.h"
 
+#include <QApplication>
 #include <QFont>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 
 #include <algorithm>
+
+#include "devicelink/winutil/win_util.h"
 
 StepProgressBar::StepProgressBar(QWidget* parent) : QProgressBar(parent) {
   setTextVisible(false);
@@ -59,6 +62,8 @@ void FormConfigureProgressBar::Build(int steps, bool messageStyle, bool boldHigh
   m_pUnHighlightFont = std::make_unique<QFont>(ArialNine(false));
 
   m_steps.reserve(static_cast<size_t>(steps));
+  m_bold.assign(static_cast<size_t>(steps), false);
+  m_highlighted.assign(static_cast<size_t>(steps), false);
   for (int i = 0; i < steps; ++i) {
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("step%1").arg(i));
@@ -85,30 +90,64 @@ void FormConfigureProgressBar::Build(int steps, bool messageStyle, bool boldHigh
   setFixedSize(kWidth, linesBottom + kBarHeight + kMargin);
 }
 
+void FormConfigureProgressBar::InstallAsProgressReporter() {
+  ProgressReporter::SetFactory([](int steps) { return std::make_unique<FormConfigureProgressBar>(steps); });
+}
+
 QLabel* FormConfigureProgressBar::Item(int index) const {
   if (index < 0 || index >= StepCount()) return nullptr;
   return m_steps[static_cast<size_t>(index)];
 }
 
+void FormConfigureProgressBar::Repaint(QWidget* widget) {
+  if (widget->isVisible()) widget->repaint();
+}
+
 void FormConfigureProgressBar::SetLook(int index, bool highlighted) {
   QLabel* label = Item(index);
   if (label == nullptr) return;
-  label->setFont(highlighted ? *m_pHighlightFont : *m_pUnHighlightFont);
+  const auto i = static_cast<size_t>(index);
+  m_highlighted[i] = highlighted;
+  QFont font = highlighted ? *m_pHighlightFont : *m_pUnHighlightFont;
+  if (m_bold[i]) font.setBold(true);
+  label->setFont(font);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText,
                    this->palette().color(highlighted ? QPalette::Highlight : QPalette::WindowText));
   label->setPalette(palette);
 }
 
+void FormConfigureProgressBar::SetTitle(const QString& title) {
+  setWindowTitle(title);
+}
+
+void FormConfigureProgressBar::SetStepText(int step, const QString& text) {
+  if (QLabel* label = Item(step)) {
+    label->setText(text);
+    Repaint(label);
+  }
+}
+
+void FormConfigureProgressBar::SetStepVisible(int step, bool visible) {
+  if (QLabel* label = Item(step)) label->setVisible(visible);
+}
+
+void FormConfigureProgressBar::SetStepBold(int step, bool bold) {
+  if (Item(step) == nullptr) return;
+  m_bold[static_cast<size_t>(step)] = bold;
+  SetLook(step, m_highlighted[static_cast<size_t>(step)]);
+  Repaint(this);
+}
+
 void FormConfigureProgressBar::HighlightItem(int index) {
   if (index > 0) SetLook(index - 1, false);
   SetLook(index, true);
-  repaint();
+  Repaint(this);
 }
 
 void FormConfigureProgressBar::UnHighlightItem(int index) {
   SetLook(index, false);
-  repaint();
+  Repaint(this);
 }
 
 void FormConfigureProgressBar::SetRange(int min, int max) {
@@ -119,7 +158,49 @@ void FormConfigureProgressBar::SetPos(int value) {
   if (m_pPrgBar == nullptr) return;
   if (m_pPrgBar->value() >= m_pPrgBar->maximum()) m_pPrgBar->setValue(0);
   m_pPrgBar->SetValueClamped(value);
-  m_pPrgBar->repaint();
+  Repaint(m_pPrgBar);
+}
+
+int FormConfigureProgressBar::Pos() const {
+  return m_pPrgBar != nullptr ? m_pPrgBar->value() : 0;
+}
+
+int FormConfigureProgressBar::Minimum() const {
+  return m_pPrgBar != nullptr ? m_pPrgBar->minimum() : 0;
+}
+
+int FormConfigureProgressBar::Maximum() const {
+  return m_pPrgBar != nullptr ? m_pPrgBar->maximum() : 0;
+}
+
+void FormConfigureProgressBar::SetStep(int amount) {
+  if (m_pPrgBar != nullptr) m_pPrgBar->SetStep(amount);
+}
+
+void FormConfigureProgressBar::StepIt() {
+  if (m_pPrgBar == nullptr) return;
+  m_pPrgBar->PerformStep();
+  Repaint(m_pPrgBar);
+}
+
+void FormConfigureProgressBar::SetBarVisible(bool visible) {
+  if (m_pPrgBar != nullptr) m_pPrgBar->setVisible(visible);
+}
+
+void FormConfigureProgressBar::Show() {
+  show();
+  CenterOnScreen();
+  raise();
+  Repaint(this);
+}
+
+void FormConfigureProgressBar::BringToFront() {
+  raise();
+  activateWindow();
+}
+
+void FormConfigureProgressBar::Close() {
+  close();
 }
 
 void FormConfigureProgressBar::CenterOnScreen() {
@@ -128,4 +209,23 @@ void FormConfigureProgressBar::CenterOnScreen() {
   QRect frame = frameGeometry();
   frame.moveCenter(screen->availableGeometry().center());
   move(frame.topLeft());
+}
+
+void FormConfigureProgressBar::showEvent(QShowEvent* event) {
+  // Escape counts wherever the keyboard focus is while the operation runs.
+  qApp->installEventFilter(this);
+  QWidget::showEvent(event);
+}
+
+void FormConfigureProgressBar::hideEvent(QHideEvent* event) {
+  qApp->removeEventFilter(this);
+  QWidget::hideEvent(event);
+}
+
+bool FormConfigureProgressBar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    m_bCancelled = true;
+    SetAbortFlag();
+  }
+  return QWidget::eventFilter(watched, event);  // the key still reaches its window
 }

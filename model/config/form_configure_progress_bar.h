@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "model/progress_reporter.h"
+
 class QFont;
 class QLabel;
 
@@ -29,12 +31,15 @@ class StepProgressBar : public QProgressBar {
 };
 
 // A small modeless window listing the steps of an operation as lines of text, the step in progress highlighted,
-// with a bar below them. In message style it has neither bar nor border and only asks the user to wait.
+// with a bar below them. In message style it has neither bar nor border and only asks the user to wait. It is the
+// program's ProgressReporter: the device model reports its long work to it.
 //
 // The owner creates it with the number of steps, sets the title and the step texts, shows it, highlights steps as
 // the work goes on and closes it. Every change is painted at once: the window stays current while the user-interface
-// thread waits for the device (the facade's pump hook handles the events in between).
-class FormConfigureProgressBar : public QWidget {
+// thread waits for the device (the facade's pump hook handles the events in between). Escape, pressed in any window
+// of the program while this one is shown, cancels the operation: IsCancelled() answers true from then on and the
+// device link's abort flag stops the exchange in flight.
+class FormConfigureProgressBar : public QWidget, public ProgressReporter {
   Q_OBJECT
 
  public:
@@ -50,28 +55,56 @@ class FormConfigureProgressBar : public QWidget {
   FormConfigureProgressBar(int steps, bool messageStyle, QWidget* parent = nullptr);
   ~FormConfigureProgressBar() override;
 
+  // Makes the device model's progress reports show in this dialog (with a bar) from now on.
+  static void InstallAsProgressReporter();
+
   // The bar, for callers that set its range, step or value directly; nullptr in message style.
   [[nodiscard]] StepProgressBar* PrgBar() const { return m_pPrgBar; }
   // The step line at `index`; nullptr for an index that names no step line.
   [[nodiscard]] QLabel* Item(int index) const;
-  [[nodiscard]] int StepCount() const { return static_cast<int>(m_steps.size()); }
-
-  // Step index in the highlight font and colour; the step before it (only that one) back to normal.
-  void HighlightItem(int index);
-  void UnHighlightItem(int index);
-  void SetRange(int min, int max);
-  // A bar standing at its maximum starts again from 0 before it takes the new value.
-  void SetPos(int value);
 
   // Places the window in the middle of the screen it is on.
   void CenterOnScreen();
 
+  // ProgressReporter
+  [[nodiscard]] int StepCount() const override { return static_cast<int>(m_steps.size()); }
+  void SetTitle(const QString& title) override;
+  void SetStepText(int step, const QString& text) override;
+  void SetStepVisible(int step, bool visible) override;
+  void SetStepBold(int step, bool bold) override;
+  // Step index in the highlight font and colour; the step before it (only that one) back to normal.
+  void HighlightItem(int index) override;
+  void UnHighlightItem(int index) override;
+  void SetRange(int min, int max) override;
+  // A bar standing at its maximum starts again from 0 before it takes the new value.
+  void SetPos(int value) override;
+  [[nodiscard]] int Pos() const override;
+  [[nodiscard]] int Minimum() const override;
+  [[nodiscard]] int Maximum() const override;
+  void SetStep(int amount) override;
+  // One step forward, stopping at the maximum.
+  void StepIt() override;
+  void SetBarVisible(bool visible) override;
+  void Show() override;
+  void BringToFront() override;
+  void Close() override;
+  [[nodiscard]] bool IsCancelled() const override { return m_bCancelled; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
   void Build(int steps, bool messageStyle, bool boldHighlight);
   void SetLook(int index, bool highlighted);
+  void Repaint(QWidget* widget);
 
   StepProgressBar* m_pPrgBar = nullptr;
   std::unique_ptr<QFont> m_pHighlightFont;
   std::unique_ptr<QFont> m_pUnHighlightFont;
   std::vector<QLabel*> m_steps;
+  std::vector<bool> m_bold;  // steps shown bold whether highlighted or not
+  std::vector<bool> m_highlighted;
+  bool m_bCancelled = false;
 };

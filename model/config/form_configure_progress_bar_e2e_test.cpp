@@ -1,12 +1,12 @@
 // The progress dialog while the device worker runs a long request: the user-interface thread waits in the facade,
-// which serves the application's event queue through the pump hook, so the dialog follows the transfer and a Cancel
-// button offered beside it still works.
+// which serves the application's event queue through the pump hook, so the dialog follows the transfer and Escape,
+// pressed in another window of the program, cancels it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPushButton>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <vector>
@@ -51,29 +51,33 @@ class DialogProgressHandler : public XEventHandler {
   FormConfigureProgressBar& m_dialog;
 };
 
-void PostClick(QWidget* button) {
-  const QPointF at = QRectF(button->rect()).center();
-  const QPointF global = button->mapToGlobal(at);
-  QCoreApplication::postEvent(
-      button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-  QCoreApplication::postEvent(
-      button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+// A key press queued like real input: handled at the next pump.
+void PostKey(QWidget* target, int key) {
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
 }
 
-TEST(FormConfigureProgressBarE2E, FollowsALongDownloadAndLetsTheUserCancelIt) {
+// A window that keeps the keys it is given.
+class KeyWindow : public QLineEdit {
+ public:
+  int escapes = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) ++escapes;
+    QLineEdit::keyPressEvent(event);
+  }
+};
+
+TEST(FormConfigureProgressBarE2E, FollowsALongDownloadAndEscapeCancelsIt) {
   ClearAbortFlag();
   FormConfigureProgressBar dialog(4);
   dialog.setWindowTitle(QStringLiteral("Downloading firmware..."));
   dialog.Item(2)->setText(QStringLiteral("Writing firmware file"));
   dialog.HighlightItem(2);
-  dialog.show();
-  QPushButton cancel(QStringLiteral("Cancel"));  // what a caller offers beside the dialog
-  int cancelClicks = 0;
-  QObject::connect(&cancel, &QPushButton::clicked, [&] {
-    ++cancelClicks;
-    SetAbortFlag();
-  });
-  cancel.show();
+  KeyWindow mainWindow;  // where the keyboard focus is
+  mainWindow.show();
+  dialog.Show();
 
   DialogProgressHandler handler(dialog);
   CDeviceHandler* h = CDeviceHandler::GetInstance();
@@ -114,21 +118,24 @@ TEST(FormConfigureProgressBarE2E, FollowsALongDownloadAndLetsTheUserCancelIt) {
   EXPECT_GT(handler.shown.back(), handler.shown.front());
   EXPECT_TRUE(grabbed);
 
-  // Again, and the user clicks Cancel once the transfer is under way: the click is handled while the request runs
+  // Again, and the user presses Escape once the transfer is under way: the key is handled while the request runs
   // and the download stops.
+  EXPECT_FALSE(dialog.IsCancelled());
   imager->Firmware().Configure(setup);
   handler.shown.clear();
-  bool clicked = false;
+  bool pressed = false;
   handler.onShown = [&](int position, int) {
-    if (!clicked && position > 0) {
-      clicked = true;
-      PostClick(&cancel);  // queued like real input, handled at the next pump
+    if (!pressed && position > 0) {
+      pressed = true;
+      PostKey(&mainWindow, Qt::Key_Escape);
     }
   };
   EXPECT_EQ(h->WriteVantorApplication(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size()), text,
                                       false, true, true),
             0);
-  EXPECT_EQ(cancelClicks, 1);
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(dialog.IsCancelled());
+  EXPECT_EQ(mainWindow.escapes, 1);  // the key still reached its window
   EXPECT_NE(imager->Firmware().Outcome().state, devsim::FirmwareOutcome::State::Stored);
 
   SetPumpHook({});

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+
+#include "devicelink/winutil/win_util.h"
 
 #include "tests/qtsupport/widget_test_support.h"
 
@@ -104,6 +109,87 @@ TEST(FormConfigureProgressBar, BarPositionsAndSteps) {
   EXPECT_EQ(bar->value(), 30);
   bar->PerformStep();
   EXPECT_EQ(bar->value(), 40);
+}
+
+// The device model's view of the dialog.
+TEST(FormConfigureProgressBar, ReportsTheModelsProgress) {
+  FormConfigureProgressBar form(3);
+  ProgressReporter& progress = form;
+  progress.SetTitle(QStringLiteral("Writing New Settings to Device"));
+  progress.SetStepText(0, QStringLiteral("Determining device's current table"));
+  progress.SetStepText(5, QStringLiteral("ignored"));
+  EXPECT_EQ(form.windowTitle(), "Writing New Settings to Device");
+  EXPECT_EQ(form.Item(0)->text(), "Determining device's current table");
+
+  progress.SetStepBold(1, true);  // bold without the highlight, and bold it stays
+  EXPECT_TRUE(form.Item(1)->font().bold());
+  EXPECT_FALSE(IsHighlighted(form, 1));
+  progress.HighlightItem(1);
+  progress.HighlightItem(2);
+  EXPECT_TRUE(form.Item(1)->font().bold());
+  EXPECT_FALSE(IsHighlighted(form, 1));
+
+  progress.Show();
+  progress.SetStepVisible(2, false);
+  EXPECT_FALSE(form.Item(2)->isVisible());
+  progress.SetBarVisible(false);
+  EXPECT_FALSE(form.PrgBar()->isVisible());
+  progress.SetBarVisible(true);
+
+  progress.SetRange(10, 50);
+  EXPECT_EQ(progress.Minimum(), 10);
+  EXPECT_EQ(progress.Maximum(), 50);
+  progress.SetPos(20);
+  progress.SetStep(25);
+  progress.StepIt();
+  EXPECT_EQ(progress.Pos(), 45);
+  progress.StepIt();  // stops at the maximum
+  EXPECT_EQ(progress.Pos(), 50);
+  progress.Close();
+  EXPECT_FALSE(form.isVisible());
+
+  FormConfigureProgressBar message(1, true);
+  ProgressReporter& quiet = message;
+  quiet.SetPos(10);  // no bar: nothing to move, nothing to fail
+  quiet.StepIt();
+  EXPECT_EQ(quiet.Pos(), 0);
+
+  FormConfigureProgressBar::InstallAsProgressReporter();
+  const std::unique_ptr<ProgressReporter> made = ProgressReporter::Create(2);
+  ProgressReporter::SetFactory({});
+  auto* dialog = dynamic_cast<FormConfigureProgressBar*>(made.get());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->StepCount(), 2);
+  EXPECT_NE(dialog->PrgBar(), nullptr);
+}
+
+TEST(FormConfigureProgressBar, EscapeAnywhereCancelsWhileItIsShown) {
+  ClearAbortFlag();
+  QLineEdit other;
+  other.show();
+  FormConfigureProgressBar form(2);
+  const auto pressEscape = [&] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&other, &press);
+  };
+  pressEscape();  // not shown yet: not its operation
+  EXPECT_FALSE(form.IsCancelled());
+  EXPECT_FALSE(IsAbortFlagSet());
+
+  form.Show();
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QApplication::sendEvent(&other, &letter);
+  EXPECT_FALSE(form.IsCancelled());
+  pressEscape();
+  EXPECT_TRUE(form.IsCancelled());
+  EXPECT_TRUE(IsAbortFlagSet());
+  ClearAbortFlag();
+
+  form.Close();
+  FormConfigureProgressBar next(2);
+  pressEscape();
+  EXPECT_FALSE(IsAbortFlagSet());  // closed dialogs listen no more
+  EXPECT_FALSE(next.IsCancelled());
 }
 
 TEST(FormConfigureProgressBar, Pictures) {

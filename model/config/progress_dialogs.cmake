@@ -2,8 +2,8 @@
 set(_cfg ${CMAKE_CURRENT_LIST_DIR})
 imvara_add_library(imvara_progress_dialogs
   SOURCES ${_cfg}/form_configure_progress_bar.cpp ${_cfg}/write_command_errors_dlg.cpp
-  LIBS imvara_shell_core
-  PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
+  LIBS imvara_shell_core imvara_winutil
+  PUBLIC_LIBS imvara_model_core Qt6::Core Qt6::Gui Qt6::Widgets)
 set_target_properties(imvara_progress_dialogs PROPERTIES AUTOMOC ON)
 
 imvara_add_test(progress_dialogs_test
