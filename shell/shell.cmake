@@ -24,3 +24,13 @@ set_target_properties(imvara_printing PROPERTIES AUTOMOC ON)
 imvara_add_test(print_layouts_test SOURCES ${_shell}/print_layouts_test.cpp LIBS imvara_printing)
 imvara_add_test(print_options_test SOURCES ${_shell}/print_options_test.cpp
   LIBS imvara_printing imvara_qt_test_support)
+
+# Window helpers over the toolkit and dialogs made from in-memory templates.
+imvara_add_library(imvara_window_utilities
+  SOURCES ${_shell}/window_utilities.cpp ${_shell}/template_dialog.cpp
+  LIBS imvara_shell_core
+  PUBLIC_LIBS imvara_dtempl Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+set_target_properties(imvara_window_utilities PROPERTIES AUTOMOC ON)
+imvara_add_test(window_utilities_test
+  SOURCES ${_shell}/window_utilities_test.cpp ${_shell}/template_dialog_test.cpp
+  LIBS imvara_window_utilities imvara_shell_core imvara_qt_test_support)
