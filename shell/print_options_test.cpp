@@ -178,6 +178,7 @@ TEST_F(PrintOptionsTest, ALongLineWrapsAtTheRightMarginAndNoEarlier) {
     }
   }
   EXPECT_EQ(joined, line);
+  RenderPages(service.pdf, QStringLiteral("print_wrap"));
 }
 
 TEST_F(PrintOptionsTest, ConfigurationTableColumnsAndTheLongRangeInTwoHalves) {
