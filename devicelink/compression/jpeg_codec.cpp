@@ -219,7 +219,9 @@ CompressionStatus JpegCompress(std::span<const std::uint8_t> pixels, const JpegC
   if (pixels.size() != needed) return CompressionStatus::kBadArguments;
 
   // Left uninitialised: only the pages the stream reaches are ever touched.
-  const auto area = std::make_unique_for_overwrite<std::uint8_t[]>(kJpegOutputArea);
+  const std::size_t areaSize = params.outputLimit;
+  if (areaSize == 0) return CompressionStatus::kBadArguments;
+  const auto area = std::make_unique_for_overwrite<std::uint8_t[]>(areaSize);
   auto job = std::make_unique<CompressJob>();
   std::memset(job.get(), 0, sizeof(CompressJob));
   InitErrorManager(job->err);
@@ -227,7 +229,7 @@ CompressionStatus JpegCompress(std::span<const std::uint8_t> pixels, const JpegC
   job->dest.pub.empty_output_buffer = DestEmpty;
   job->dest.pub.term_destination = DestTerm;
   job->dest.area = area.get();
-  job->dest.areaSize = kJpegOutputArea;
+  job->dest.areaSize = areaSize;
   job->pixels = pixels.data();
 
   const bool ok = RunCompress(job.get(), params.width, params.height, std::clamp(params.quality, 0, 100),

@@ -17,9 +17,10 @@ struct JpegCompressParams {
   int quality = 80;   // clamped to 0..100
   int smoothing = 0;  // clamped to 0..100
   bool fastDct = false;
+  std::size_t outputLimit = kJpegOutputArea;  // largest output accepted
 };
 
-// Compresses pixels, which must be exactly width x height bytes. More than kJpegOutputArea bytes of output fail.
+// Compresses pixels, which must be exactly width x height bytes. More than params.outputLimit bytes of output fail.
 [[nodiscard]] CompressionStatus JpegCompress(std::span<const std::uint8_t> pixels, const JpegCompressParams& params,
                                              std::vector<std::uint8_t>& out);
 
