@@ -1,0 +1,25 @@
+// The KIM image class's reading of untrusted KIM files. A file that reads must write a file that reads back to the
+// same pixels.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/kim.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  CKim kim;
+  if (!kim.ReadBytes(data, size)) {
+    if (kim.HasPixels() || kim.ErrorText().isEmpty()) __builtin_trap();
+    return 0;
+  }
+  const std::vector<std::uint8_t> written = kim.FileBytes();
+  CKim again;
+  if (!again.ReadBytes(written.data(), written.size())) __builtin_trap();
+  const auto pixels = static_cast<std::size_t>(kim.GetWidth()) * static_cast<std::size_t>(kim.GetHeight());
+  std::vector<std::uint8_t> a(pixels), b(pixels);
+  kim.GetGrayBytes(a.data());
+  again.GetGrayBytes(b.data());
+  if (a != b) __builtin_trap();
+  return 0;
+}
