@@ -347,6 +347,10 @@ bool ImagerResponder::PullTrigger(DeviceSimulator& device) {
 }
 
 Match ImagerResponder::OnBytes(ByteView pending, std::vector<Reply>& replies) {
+  if (m_incoming) {
+    const Match shipped = ReceiveShipped(pending);
+    if (shipped.kind != Match::Kind::No) return shipped;
+  }
   Request request;
   const Match match = FrameRequest(pending, &request);
   if (match.kind != Match::Kind::Yes) return Match::None();
@@ -386,6 +390,18 @@ bool ImagerResponder::AnswerPart(const MenuPart& part, char terminator, ReplyBui
       std::lock_guard lock(m_mutex);
       m_triggerMode = static_cast<int>(Number(m_unit.Store().Value(*mode)).value_or(0));
     }
+    return true;
+  }
+  if (tag == "IMGPUT") {
+    // "imgput" + frame buffer + "N": the image follows the answer.
+    const std::string& v = part.value;
+    const bool ok = v.size() >= 2 && v.size() <= 4 && (v.back() == 'N' || v.back() == 'n') &&
+                    Number(std::string_view(v).substr(0, v.size() - 1)).has_value();
+    if (ok) {
+      m_incoming = Incoming{};
+      m_incoming->image.buffer = static_cast<int>(*Number(std::string_view(v).substr(0, v.size() - 1)));
+    }
+    reply.Add(part.text, ok ? kAck : kNak);
     return true;
   }
   if (tag == "PWR_ON") {
@@ -549,6 +565,85 @@ std::optional<Bytes> ImagerResponder::Ship(const std::string& arguments, ImageFo
   Bytes out = RawHeader(static_cast<int>(depth), width, height, l, t, r, b, s);
   out.insert(out.end(), data.begin(), data.end());
   return out;
+}
+
+std::vector<ImagerResponder::ShippedImage> ImagerResponder::ShippedImages() const {
+  std::lock_guard lock(m_mutex);
+  return m_shipped;
+}
+
+Match ImagerResponder::ReceiveShipped(ByteView pending) {
+  constexpr std::size_t kHeader = 36;
+  static const std::string kStart = "]!!)8bT(";
+  Incoming& in = *m_incoming;
+  ShippedImage& image = in.image;
+  if (image.header.empty()) {
+    const std::size_t n = std::min(pending.size(), kStart.size());
+    if (std::string(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n)) != kStart.substr(0, n)) {
+      m_incoming.reset();  // not an image after all
+      return Match::None();
+    }
+    if (pending.size() < kHeader) return Match::Wait();
+    int fields[7];
+    for (int f = 0; f < 7; ++f) {
+      const auto value = Number(std::string_view(reinterpret_cast<const char*>(pending.data()) + 8 + 4 * f, 4));
+      if (!value || *value < 0) {
+        m_incoming.reset();
+        return Match::None();
+      }
+      fields[f] = static_cast<int>(*value);
+    }
+    if (fields[0] < 1 || fields[1] < 1 || fields[0] > 2048 || fields[1] > 2048) {
+      m_incoming.reset();
+      return Match::None();
+    }
+    image.header.assign(pending.begin(), pending.begin() + kHeader);
+    image.width = fields[0];
+    image.height = fields[1];
+    image.left = fields[2];
+    image.top = fields[3];
+    image.right = fields[4];
+    image.bottom = fields[5];
+    image.step = fields[6];
+    image.pixels.reserve(std::size_t(image.width) * std::size_t(image.height));
+  }
+  const std::size_t total = std::size_t(image.width) * std::size_t(image.height);
+  // Every nibble: a delta of -7..+7 on the previous pixel, or 8 and the pixel's two nibbles.
+  auto take = [&](int code) {
+    if (image.pixels.size() == total) return;
+    if (in.escape == 2) {
+      in.high = code;
+      in.escape = 1;
+      return;
+    }
+    int value;
+    if (in.escape == 1) {
+      value = in.high << 4 | code;
+      in.escape = 0;
+    } else if (code == 8) {
+      in.escape = 2;
+      return;
+    } else {
+      value = (in.predictor + (code < 8 ? code : code - 16)) & 0xFF;
+    }
+    in.predictor = value;
+    image.pixels.push_back(static_cast<std::uint8_t>(value));
+  };
+  while (kHeader + in.scanned < pending.size() && image.pixels.size() < total) {
+    const std::uint8_t byte = pending[kHeader + in.scanned];
+    image.stream.push_back(byte);
+    ++in.scanned;
+    take(byte >> 4);
+    take(byte & 15);
+  }
+  if (image.pixels.size() < total) return Match::Wait();
+  const std::size_t length = kHeader + in.scanned;
+  {
+    std::lock_guard lock(m_mutex);
+    m_shipped.push_back(std::move(image));
+  }
+  m_incoming.reset();
+  return Match::Request(length);
 }
 
 bool ImagerResponder::ArmCapture(const std::string& arguments) {

@@ -72,6 +72,17 @@ class ImagerResponder {
   [[nodiscard]] int SensorWidth() const { return m_width; }
   [[nodiscard]] int SensorHeight() const { return m_height; }
 
+  // An image the program shipped: "imgput" with a frame buffer and "N", accepted, then the 36-character "]!!)8bT("
+  // header and a grey KIM stream, which the device decodes with its own reading of the code.
+  struct ShippedImage {
+    int buffer = 0;
+    std::string header;  // the 36 characters as received
+    int width = 0, height = 0, left = 0, top = 0, right = 0, bottom = 0, step = 0;
+    Bytes pixels;  // width x height, top row first
+    Bytes stream;  // the coded bytes as received, pad included
+  };
+  [[nodiscard]] std::vector<ShippedImage> ShippedImages() const;
+
  private:
   struct Capture {
     int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive, as IMGCAP gives them
@@ -89,6 +100,19 @@ class ImagerResponder {
   std::optional<Bytes> Ship(const std::string& arguments, ImageForm form);
   bool ArmCapture(const std::string& arguments);
   Bytes RawImage(const Capture& capture) const;
+  // Takes the header and stream of an announced image as they arrive; Match::Wait until the last pixel.
+  Match ReceiveShipped(ByteView pending);
+
+  // Device thread only: the image being received after an accepted "imgput".
+  struct Incoming {
+    ShippedImage image;
+    std::size_t scanned = 0;  // stream bytes decoded so far
+    int predictor = 0;
+    int escape = 0;  // nibbles of an escape still to come
+    int high = 0;
+  };
+  std::optional<Incoming> m_incoming;
+  std::vector<ShippedImage> m_shipped;  // guarded by m_mutex
 
   MenuUnit& m_unit;
   const bool m_newer;
