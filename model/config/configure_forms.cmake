@@ -2,9 +2,23 @@
 # and the pages built from it.
 set(_cfp ${CMAKE_CURRENT_LIST_DIR})
 imvara_add_library(imvara_config_plan
-  SOURCES ${_cfp}/configure_page_layout.cpp
-  PUBLIC_LIBS Qt6::Core)
+  SOURCES ${_cfp}/configure_page_layout.cpp ${_cfp}/configure_page_plan.cpp
+  LIBS imvara_model_text
+  PUBLIC_LIBS imvara_model_core Qt6::Core)
+
+imvara_add_library(imvara_config_forms
+  SOURCES ${_cfp}/font_page_metrics.cpp ${_cfp}/form_configure.cpp ${_cfp}/configure_manager.cpp
+  LIBS imvara_shell_core
+  PUBLIC_LIBS imvara_config_plan Qt6::Gui Qt6::Widgets)
+set_target_properties(imvara_config_forms PROPERTIES AUTOMOC ON)
 
 imvara_add_test(config_page_layout_test
   SOURCES ${_cfp}/configure_page_layout_test.cpp
   LIBS imvara_config_plan)
+# The plan of every product's pages, measured in the page font.
+imvara_add_test(config_page_plan_test
+  SOURCES ${_cfp}/configure_page_plan_test.cpp
+  LIBS imvara_config_forms imvara_qt_test_support Qt6::Test)
+imvara_add_test(form_configure_test
+  SOURCES ${_cfp}/form_configure_test.cpp
+  LIBS imvara_config_forms imvara_qt_test_support Qt6::Test)

@@ -1,0 +1,251 @@
+#include "model/config/form_configure.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "model/config/configure_manager.h"
+#include "model/device.h"
+#include "model/vantor_device_data_file.h"
+#include "tests/qtsupport/widget_test_support.h"
+
+namespace {
+
+VantorDeviceDataFile TabFile(const QByteArray& rows) {
+  VantorDeviceDataFile file;
+  file.SetupDataFile(QString(), VantorDeviceDataFile::TabFileTitles(), QStringLiteral(","));
+  EXPECT_EQ(file.LoadData(rows), VantorDeviceDataFile::LOAD_OK);
+  return file;
+}
+
+const QByteArray kPage =
+    "BEPGRD,Configure.Beeper,Beep on Good Read,CHECK,Good Read,0,1,1, ,N,N,beep.htm\n"
+    "BEPCNT,Configure.Beeper,Number of Beeps,EDIT,Good Read,1,9,1, ,N,N,beep.htm\n"
+    "BEPFIX,Configure.Beeper,Fixed Tone,CHECK,Good Read,1,1,1, ,N,N,beep.htm\n"
+    "BEPVOL,Configure.Beeper,Beeper Volume,RADIO1,None,0,3,High,Off|Low|Medium|High,N,N,beep.htm\n"
+    "232PAR,Configure.Beeper,Parity,COMBOBOX,Line Settings,0,4,Even,None|Even|Odd|Mark|Space,N,Y,comm.htm\n"
+    "PARITY,Configure.Beeper,Parity Letter,RADIO1,None,0,2,Odd,None|Even|Odd,N,N,comm.htm\n"
+    "BEPDFT,Configure.Beeper,Default Beeper Settings,DEFCMD,None,0,0, , ,N,N,beep.htm\n";
+
+struct Fixture {
+  VantorDeviceDataFile file = TabFile(kPage);
+  std::unique_ptr<Device> device = std::make_unique<Device>();
+  ConfigureManager manager;
+  FormConfigure* page = nullptr;
+
+  Fixture() {
+    device->DetermineNumberOfTables(true);  // offline: nine tables
+    device->CreateSettingsFromFile(file);
+    // A radio setting whose values are letters, as a device may answer for a parity.
+    DeviceSetting& letters = device->m_ObArraySettings[device->GetSettingsTableIndex(QStringLiteral("PARITY"))];
+    letters.m_strarrayList = {"N", "E", "O"};
+    letters.SetCurrentValue(*device, QStringLiteral("O"));
+    manager.SetupDeviceFile(*device, file);
+    manager.SyncDeviceToFile(*device);
+    EXPECT_EQ(manager.CreateConfigureForms(), 1);
+    page = manager.get_Form(0);
+  }
+  template <typename T>
+  T* Find(const char* name) const {
+    return page->Content()->findChild<T*>(QLatin1String(name));
+  }
+  DeviceSetting& Setting(const char* mnemonic) const {
+    return device->m_ObArraySettings[device->GetSettingsTableIndex(QLatin1String(mnemonic))];
+  }
+};
+
+TEST(FormConfigure, ShowsTheModelsValues) {
+  Fixture f;
+  EXPECT_EQ(f.page->windowTitle(), "Configure.Beeper");
+  EXPECT_EQ(f.manager.GetTreeStringArray(), QStringList{"Configure.Beeper"});
+  EXPECT_TRUE(f.Find<QCheckBox>("BEPGRD")->isChecked());
+  EXPECT_FALSE(f.Find<QCheckBox>("BEPFIX")->isEnabled());  // minimum equals maximum
+  EXPECT_EQ(f.Find<QLineEdit>("BEPCNT")->text(), "1");
+  EXPECT_TRUE(f.Find<QRadioButton>("BEPVOL_3")->isChecked());
+  EXPECT_FALSE(f.Find<QRadioButton>("BEPVOL_0")->isChecked());
+  // Letters compare as text: the button of "O" is checked.
+  EXPECT_TRUE(f.Find<QRadioButton>("PARITY_2")->isChecked());
+  EXPECT_FALSE(f.Find<QRadioButton>("PARITY_0")->isChecked());
+  auto* list = f.Find<QComboBox>("232PAR");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->count(), 5);
+  EXPECT_EQ(list->itemText(0), "Even");  // sorted
+  EXPECT_EQ(list->currentText(), "Even");
+  EXPECT_EQ(f.page->DataFormatterButton(), nullptr);
+
+  const ControlInfo* info = f.page->InfoOf(f.Find<QLineEdit>("BEPCNT"));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->m_nCtrlType, CTRL_TEXT_BOX);
+  EXPECT_EQ(info->m_strText, "Good Read Number of Beeps");
+  EXPECT_EQ(info->m_strTreeNodeName, "Beeper");
+  EXPECT_EQ(info->m_strHelpId, "beep.htm");
+  EXPECT_EQ(f.device->m_ObArraySettings[info->m_nSettingsTableIndex].m_strCmd, "BEPCNT");
+  const ControlInfo* button = f.page->InfoOf(f.Find<QPushButton>("BEPDFT"));
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->m_strButtonType, "DEFCMD");
+  EXPECT_EQ(f.page->InfoOf(f.Find<QRadioButton>("BEPVOL_2"))->m_nGroupIndex, 2);
+}
+
+TEST(FormConfigure, ReportsUserActionsWithTheControlAsSender) {
+  Fixture f;
+  f.page->show();
+  QSignalSpy spy(f.page, &FormConfigure::PageEvent);
+  using Event = std::pair<QWidget*, int>;
+  const auto last = [&] { return Event(spy.last().at(0).value<QWidget*>(), spy.last().at(1).toInt()); };
+
+  auto* check = f.Find<QCheckBox>("BEPGRD");
+  QTest::mouseClick(check, Qt::LeftButton);
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(last(), Event(check, EV_BUTTON_CLICK));
+
+  // Pressing a radio button checks it, clears the others of its box and reports.
+  auto* low = f.Find<QRadioButton>("BEPVOL_1");
+  QTest::mousePress(low, Qt::LeftButton);
+  EXPECT_TRUE(low->isChecked());
+  EXPECT_FALSE(f.Find<QRadioButton>("BEPVOL_3")->isChecked());
+  EXPECT_EQ(last(), Event(low, EV_BUTTON_CLICK));
+  QTest::mouseRelease(low, Qt::LeftButton);
+
+  auto* box = f.Find<QLineEdit>("BEPCNT");
+  box->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(last(), Event(box, EV_TEXT_BOX_FOCUSED));
+  QTest::keyClick(box, Qt::Key_End);
+  QTest::keyClicks(box, QStringLiteral("5"));
+  EXPECT_EQ(last(), Event(box, EV_BUTTON_CLICK));
+  f.page->RaiseLeaveFocusEvent();
+  EXPECT_EQ(last(), Event(box, EV_TEXT_BOX_CHANGED));
+  check->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(last(), Event(box, EV_TEXT_BOX_CHANGED));
+
+  auto* list = f.Find<QComboBox>("232PAR");
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(last(), Event(list, EV_COMBOBOX_CHANGED));
+
+  auto* defaults = f.Find<QPushButton>("BEPDFT");
+  QTest::mouseClick(defaults, Qt::LeftButton);
+  EXPECT_EQ(last(), Event(defaults, EV_BUTTON_CLICK));
+
+  // The page's own updates tell nobody.
+  const int before = int(spy.count());
+  f.page->ShowValues(*f.device);
+  EXPECT_EQ(spy.count(), before);
+}
+
+TEST(FormConfigure, ValuesGoBackIntoTheModel) {
+  Fixture f;
+  f.Find<QCheckBox>("BEPGRD")->setChecked(false);
+  f.Find<QLineEdit>("BEPCNT")->setText(QStringLiteral("4"));
+  f.Find<QRadioButton>("BEPVOL_1")->setChecked(true);
+  f.Find<QRadioButton>("PARITY_0")->setChecked(true);
+  f.manager.CollectValues(*f.device);
+  EXPECT_EQ(f.Setting("BEPGRD").GetCurrentValue(*f.device), "0");
+  EXPECT_EQ(f.Setting("BEPCNT").GetCurrentValue(*f.device), "4");
+  EXPECT_EQ(f.Setting("BEPVOL").GetCurrentValue(*f.device), "1");
+  EXPECT_EQ(f.Setting("PARITY").GetCurrentValue(*f.device), "N");
+
+  // A list's choice is stored as the option value of the chosen label.
+  auto* list = f.Find<QComboBox>("232PAR");
+  list->setCurrentIndex(list->findText(QStringLiteral("Space")));
+  EXPECT_TRUE(f.page->StoreListChoice(list, *f.device));
+  EXPECT_EQ(f.Setting("232PAR").GetCurrentValue(*f.device), "S");
+  // A setting the same for all tables changes in every table.
+  EXPECT_EQ(f.Setting("232PAR").ValueIn(5), "S");
+
+  // And the model's values come back into the controls.
+  f.Setting("BEPCNT").SetCurrentValue(*f.device, QStringLiteral("9"));
+  f.manager.ShowValues(*f.device);
+  EXPECT_EQ(f.Find<QLineEdit>("BEPCNT")->text(), "9");
+}
+
+TEST(FormConfigure, DefaultAllRadioButtonsChecksOneAndClearsItsBox) {
+  Fixture f;
+  int index = -1;
+  const auto& controls = f.page->Controls();
+  for (int i = 0; i < int(controls.size()); ++i) {
+    if (controls[i].widget == f.Find<QRadioButton>("BEPVOL_0")) index = i;
+  }
+  ASSERT_GE(index, 0);
+  f.page->DefaultAllRadioButtons(index);
+  EXPECT_TRUE(f.Find<QRadioButton>("BEPVOL_0")->isChecked());
+  EXPECT_FALSE(f.Find<QRadioButton>("BEPVOL_3")->isChecked());
+  EXPECT_TRUE(f.Find<QRadioButton>("PARITY_2")->isChecked());  // another box keeps its button
+}
+
+// Every page of every product: built, looked at, and checked for controls that cannot show their text whole.
+TEST(FormConfigure, EveryPageOfEveryProductOffline) {
+  const QString home = qEnvironmentVariable("IMVARA_SOURCE_DIR") + QStringLiteral("/data");
+  VantorDeviceDataFile list;
+  list.SetupDataFile(VantorDeviceDataFile::DeviceListPath(home), VantorDeviceDataFile::DeviceListTitles(),
+                     QStringLiteral(","));
+  ASSERT_EQ(list.LoadData(), VantorDeviceDataFile::LOAD_OK);
+  for (int row = 0; row < list.GetNumTableEntries(); ++row) {
+    QString id;
+    list.GetItem(row, QStringLiteral("ProdID"), id);
+    VantorDeviceDataFile file;
+    file.SetupDataFile(VantorDeviceDataFile::TabFilePath(home, id), VantorDeviceDataFile::TabFileTitles(),
+                       QStringLiteral(","));
+    ASSERT_EQ(file.LoadData(), VantorDeviceDataFile::LOAD_OK);
+    Device device;
+    device.CreateSettingsFromFile(file);
+    ConfigureManager manager;
+    manager.SetupDeviceFile(device, file);
+    manager.SyncDeviceToFile(device);
+    const int pages = manager.CreateConfigureForms();
+    ASSERT_GT(pages, 0) << id.toStdString();
+    for (int i = 0; i < pages; ++i) {
+      FormConfigure* page = manager.get_Form(i);
+      const std::string at = id.toStdString() + " / " + page->TreeName().toStdString();
+      page->show();
+      QApplication::processEvents();
+      const QString name = QStringLiteral("config_%1_%2").arg(id).arg(i, 2, 10, QChar(u'0'));
+      widgettest::GrabToPng(*page->Content(), name);
+      // A page longer or wider than the window scrolls instead of cutting its controls off.
+      const QSize content = page->Content()->size();
+      const QSize viewport = page->ScrollArea()->viewport()->size();
+      EXPECT_EQ(page->ScrollArea()->verticalScrollBar()->maximum() > 0, content.height() > viewport.height()) << at;
+      EXPECT_EQ(page->ScrollArea()->horizontalScrollBar()->maximum() > 0, content.width() > viewport.width()) << at;
+      if (content.height() > viewport.height() || content.width() > viewport.width()) {
+        widgettest::GrabToPng(*page, name + QStringLiteral("_window"));
+      }
+      for (QWidget* w : page->Content()->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page)) continue;
+        const QString what = w->objectName();
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) || qobject_cast<QLabel*>(w)) {
+          EXPECT_GE(w->width(), w->sizeHint().width()) << at << " " << what.toStdString();
+          EXPECT_GE(w->height(), w->minimumSizeHint().height()) << at << " " << what.toStdString();
+        }
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+          EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
+              << at << " " << what.toStdString();
+        }
+        if (auto* box = qobject_cast<QGroupBox*>(w)) {
+          EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->title()) + 16)
+              << at << " " << what.toStdString();
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+          combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+          EXPECT_GE(combo->width(), combo->sizeHint().width()) << at << " " << what.toStdString();
+        }
+      }
+      page->hide();
+    }
+  }
+}
+
+}  // namespace
