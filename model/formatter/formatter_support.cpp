@@ -1,0 +1,51 @@
+#include "model/formatter/formatter_support.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "model/vantor_device_data_file.h"
+#include "shell/application_settings.h"
+
+namespace {
+
+FormatterMessageHook& Hook() {
+  static FormatterMessageHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void ShowFormatterMessage(QWidget* parent, const QString& text) {
+  if (Hook()) {
+    Hook()(text);
+    return;
+  }
+  QMessageBox::warning(parent, CApplicationSettings::GetStringLiteral(QStringLiteral("CMN_MSG_TITLE")), text);
+}
+
+void ShowFormatterMessageKey(QWidget* parent, const char* key) {
+  ShowFormatterMessage(parent, CApplicationSettings::GetStringLiteral(QString::fromLatin1(key)));
+}
+
+void SetFormatterMessageHook(FormatterMessageHook hook) {
+  Hook() = std::move(hook);
+}
+
+QString FormatterHelpPage() {
+  const QString home = CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"), QString());
+  if (home.isEmpty()) return {};
+  const QString page =
+      VantorDeviceDataFile::ResolvePathNoCase(home, QStringLiteral("help/configure_data_formatter_wizard.htm"));
+  return QFileInfo(page).isFile() ? page : QString();
+}
+
+void ConnectFormatterHelp(QPushButton* button) {
+  const QString page = FormatterHelpPage();
+  button->setEnabled(!page.isEmpty());
+  QObject::connect(button, &QPushButton::clicked, button,
+                   [page] { QDesktopServices::openUrl(QUrl::fromLocalFile(page)); });
+}

@@ -1,0 +1,23 @@
+// What every data-formatter window shares: its message boxes (a warning with OK, titled with the product's message
+// title) and its help page. Tests install a hook that records messages instead of showing a modal box.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QPushButton;
+class QWidget;
+
+void ShowFormatterMessage(QWidget* parent, const QString& text);
+// The message of `key` from the message table.
+void ShowFormatterMessageKey(QWidget* parent, const char* key);
+
+// While a hook is installed it receives every message in place of the box; an empty hook shows boxes again.
+using FormatterMessageHook = std::function<void(const QString& text)>;
+void SetFormatterMessageHook(FormatterMessageHook hook);
+
+// The help page of the data formatter under ApplicationHome/help/; "" when it is not installed.
+[[nodiscard]] QString FormatterHelpPage();
+// Makes `button` open the help page; without an installed page the button is disabled.
+void ConnectFormatterHelp(QPushButton* button);
