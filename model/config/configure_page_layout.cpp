@@ -64,6 +64,14 @@ QSize ConfigurePageLayout::RadioBox(const LayoutRow& row, int& firstColumn, int&
   return {width, height};
 }
 
+void ConfigurePageLayout::TextRowSizes(const LayoutRow& row, QSize& label, QSize& box) const {
+  label = m_metrics.TextExtent(row.text + QStringLiteral("W")) + QSize(0, 3);
+  if (row.text == QStringLiteral("Minimum Length")) label.rwidth() += 2;
+  label = Grow(label, PageMetrics::Control::Label, row.text);
+  box = Grow(m_metrics.TextExtent(row.valueText + QStringLiteral("WW")) + QSize(0, 3), PageMetrics::Control::LineEdit,
+             row.valueText);
+}
+
 QSize ConfigurePageLayout::ControlSize(const LayoutRow& row) const {
   switch (row.kind) {
     case LayoutRow::Kind::Check:
@@ -90,11 +98,8 @@ QSize ConfigurePageLayout::ControlSize(const LayoutRow& row) const {
       return {std::max(width, least.width()), std::max(2 * widest.height(), least.height())};
     }
     case LayoutRow::Kind::TextRow: {
-      QSize label = m_metrics.TextExtent(row.text + QStringLiteral("W")) + QSize(0, 3);
-      if (row.text == QStringLiteral("Minimum Length")) label.rwidth() += 2;
-      label = Grow(label, PageMetrics::Control::Label, row.text);
-      const QSize box = Grow(m_metrics.TextExtent(row.valueText + QStringLiteral("WW")) + QSize(0, 3),
-                             PageMetrics::Control::LineEdit, row.valueText);
+      QSize label, box;
+      TextRowSizes(row, label, box);
       return {label.width() + box.width(), std::max(label.height(), box.height())};
     }
   }
@@ -143,11 +148,8 @@ PlannedControlGeometry ConfigurePageLayout::PlaceControl(const LayoutRow& row, Q
       break;
     }
     case LayoutRow::Kind::TextRow: {
-      QSize label = m_metrics.TextExtent(row.text + QStringLiteral("W")) + QSize(0, 3);
-      if (row.text == QStringLiteral("Minimum Length")) label.rwidth() += 2;
-      label = Grow(label, PageMetrics::Control::Label, row.text);
-      const QSize box = Grow(m_metrics.TextExtent(row.valueText + QStringLiteral("WW")) + QSize(0, 3),
-                             PageMetrics::Control::LineEdit, row.valueText);
+      QSize label, box;
+      TextRowSizes(row, label, box);
       g.labelRect = QRect(at, label);
       const int groupRight = group.m_oBox.x() + group.m_oBox.width();
       g.boxRect = QRect(QPoint(groupRight - box.width() - 12 + 5, at.y() - 1 + 5), box);

@@ -106,6 +106,8 @@ class ConfigurePageLayout {
   QRect DeterminePosition(Flow& flow, int width, int height) const;
   QSize RadioBox(const LayoutRow& row, int& firstColumn, int& widest1, int& rowHeight) const;
   PlannedControlGeometry PlaceControl(const LayoutRow& row, QPoint at, const PlannedGroup& group) const;
+  // A text row's label (the Control text and a "W") and its box (the value text and "WW").
+  void TextRowSizes(const LayoutRow& row, QSize& label, QSize& box) const;
   QSize Grow(QSize size, PageMetrics::Control kind, const QString& text) const;
 
   const PageMetrics& m_metrics;

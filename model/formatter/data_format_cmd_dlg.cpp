@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -61,22 +60,11 @@ DataFormatCmdDlg::DataFormatCmdDlg(QWidget* parent) : QDialog(parent) {
   }
   layout->addLayout(grid);
 
-  auto* buttons = new QHBoxLayout;
   m_control = new QPushButton(QStringLiteral("Control Characters"), this);
   m_control->setObjectName(QStringLiteral("controlCharactersButton"));
   m_control->setAutoDefault(false);
-  buttons->addWidget(m_control);
-  buttons->addStretch(1);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("okButton"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("cancelButton"));
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  QPushButton* ok = AddOkCancelRow(this, layout, m_control);
   connect(ok, &QPushButton::clicked, this, &DataFormatCmdDlg::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_control, &QPushButton::clicked, this, [this] {
     const int target = m_pFocus;
     auto* picker = new ControlCharSelectionDlg(false, this);

@@ -1,6 +1,5 @@
 #include "model/formatter/format_command_dlg.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,18 +25,8 @@ FormatCommandDlg::FormatCommandDlg(QWidget* parent) : QDialog(parent) {
   m_list->setMinimumWidth(m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 24);
   m_list->setMinimumHeight(m_list->sizeHintForRow(0) * 12);
   layout->addWidget(m_list, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("okButton"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("cancelButton"));
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  QPushButton* ok = AddOkCancelRow(this, layout);
   connect(ok, &QPushButton::clicked, this, [this] { Choose(false); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { Choose(true); });
 }
 

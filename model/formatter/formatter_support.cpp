@@ -1,6 +1,8 @@
 #include "model/formatter/formatter_support.h"
 
+#include <QBoxLayout>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -48,4 +50,20 @@ void ConnectFormatterHelp(QPushButton* button) {
   button->setEnabled(!page.isEmpty());
   QObject::connect(button, &QPushButton::clicked, button,
                    [page] { QDesktopServices::openUrl(QUrl::fromLocalFile(page)); });
+}
+
+QPushButton* AddOkCancelRow(QDialog* dialog, QBoxLayout* layout, QWidget* leading) {
+  auto* row = new QHBoxLayout;
+  if (leading) row->addWidget(leading);
+  row->addStretch(1);
+  auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+  ok->setObjectName(QStringLiteral("okButton"));
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  layout->addLayout(row);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return ok;
 }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QBoxLayout;
+class QDialog;
 class QPushButton;
 class QWidget;
 
@@ -21,3 +23,7 @@ void SetFormatterMessageHook(FormatterMessageHook hook);
 [[nodiscard]] QString FormatterHelpPage();
 // Makes `button` open the help page; without an installed page the button is disabled.
 void ConnectFormatterHelp(QPushButton* button);
+
+// Appends the row of "OK" (the default button) and "Cancel" to a dialog's layout, after `leading` when given; Cancel
+// rejects the dialog, OK is connected by the caller. Returns OK.
+QPushButton* AddOkCancelRow(QDialog* dialog, QBoxLayout* layout, QWidget* leading = nullptr);

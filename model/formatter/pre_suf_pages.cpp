@@ -131,18 +131,8 @@ PreSufDataSheetDlg::PreSufDataSheetDlg(const QString& codeIdText, const QString&
   m_box->selectAll();
   layout->addWidget(m_box);
   AddDataButtons(this, layout, m_box, m_strData, m_strLeft, m_strRight, m_strCodeId, false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("okButton"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("cancelButton"));
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  QPushButton* ok = AddOkCancelRow(this, layout);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_box, &QLineEdit::textChanged, this, [this](const QString& text) { m_strData = text; });
   setFixedSize(sizeHint());
 }
