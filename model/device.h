@@ -161,6 +161,10 @@ class Device {
   void SetDataEditWizardMode();
   void InitSymbologyStrings();
   void LoadDataEditDefaults(bool allTables);
+  // Rebuilds every table's prefix/suffix and format entries (shared by all device objects) from the block settings
+  // PREBK2, SUFBK2 and DFMBK3 alone; everything else, the auxiliary port's entries included, stays as it is. A model
+  // read from a configuration file needs it: the file does not hold these lists.
+  void RebuildTableFormatterLists();
   [[nodiscard]] QStringList GetAllSymbologies() const;
   // The per-table lists, shared by every device object of the process.
   [[nodiscard]] static PreSufLists& PrefixSuffixLists() { return m_ObArrayPrefixSuffix; }

@@ -227,6 +227,21 @@ bool IsNamed(const DeviceSetting& setting, const char* name) {
 
 }  // namespace
 
+void Device::RebuildTableFormatterLists() {
+  for (auto& list : m_ObArrayPrefixSuffix) list.clear();
+  for (auto& list : m_ObArrayFormat) list.clear();
+  const int tables = std::clamp(m_nTables, 1, kMaxTables);
+  for (const DeviceSetting& setting : m_ObArraySettings) {
+    const bool prefix = IsNamed(setting, "PREBK2");
+    if (prefix || IsNamed(setting, "SUFBK2")) {
+      for (int t = 0; t < tables; ++t) AppendPrefixes(*this, m_ObArrayPrefixSuffix[t], setting.ValueIn(t), prefix);
+    }
+    if (IsNamed(setting, "DFMBK3")) {
+      for (int t = 0; t < tables; ++t) AppendFormats(*this, m_ObArrayFormat[t], setting.ValueIn(t));
+    }
+  }
+}
+
 void Device::LoadPrefixAndSuffix() {
   // Read afresh, so that reading again does not repeat entries.
   for (auto& list : m_ObArrayPrefixSuffix) list.clear();

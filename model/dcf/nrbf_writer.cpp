@@ -50,6 +50,7 @@ namespace {
 
 class Emitter {
  public:
+  explicit Emitter(bool referRepeatedStrings) : m_referRepeatedStrings(referRepeatedStrings) {}
   QByteArray Run(const std::shared_ptr<const OutObject>& root);
 
  private:
@@ -72,6 +73,7 @@ class Emitter {
   void writeValue(const OutValue& value);
   void nullRun(qint32 count);
 
+  bool m_referRepeatedStrings;
   QByteArray m_out;
   qint32 m_nextId = 1;
   QHash<const OutObject*, qint32> m_objectIds;
@@ -217,7 +219,7 @@ void Emitter::writeValue(const OutValue& value) {
         return;
       }
       const qint32 id = newId();
-      m_stringIds.insert(value.text(), id);
+      if (m_referRepeatedStrings) m_stringIds.insert(value.text(), id);
       record(RecordType::BinaryObjectString);
       i32(id);
       lengthPrefixedString(value.text());
@@ -303,8 +305,8 @@ QByteArray Emitter::Run(const std::shared_ptr<const OutObject>& root) {
 
 }  // namespace
 
-QByteArray Writer::WriteStream(const std::shared_ptr<const OutObject>& root) {
-  Emitter emitter;
+QByteArray Writer::WriteStream(const std::shared_ptr<const OutObject>& root, bool referRepeatedStrings) {
+  Emitter emitter(referRepeatedStrings);
   return emitter.Run(root);
 }
 

@@ -71,7 +71,9 @@ class OutObject {
 // again; null runs in arrays are packed. Object and library IDs count up from 1.
 class Writer {
  public:
-  [[nodiscard]] static QByteArray WriteStream(const std::shared_ptr<const OutObject>& root);
+  // With referRepeatedStrings false every string is written in full where it occurs, as some writers do.
+  [[nodiscard]] static QByteArray WriteStream(const std::shared_ptr<const OutObject>& root,
+                                              bool referRepeatedStrings = true);
 };
 
 }  // namespace nrbf
