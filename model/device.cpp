@@ -205,19 +205,6 @@ int Device::ReportProgress(int, int, int, int, int) {
   return 1;
 }
 
-bool Device::SelectFirmWareFile(QString& resultText, QString& file, int, bool& reconnectNeeded, bool, bool) {
-  reconnectNeeded = true;
-  resultText.clear();
-  file.clear();
-  return false;
-}
-
-bool Device::FlashFirmWareFile(QString& resultText, const QString& file, int, bool, bool) {
-  resultText = GetStringLiteral(QStringLiteral("CONF_FLASH_FAILS")) + file +
-               GetStringLiteral(QStringLiteral("CONF_DEVICE_WRITE_MEM_RESULT2"));
-  return false;
-}
-
 std::unique_ptr<Device> CreateDevice(DeviceRuntimeClass cls, DeviceLink* link) {
   switch (cls) {
     case DeviceRuntimeClass::Device:

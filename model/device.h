@@ -103,9 +103,12 @@ class Device {
   [[nodiscard]] virtual bool IsRevisionCompatible(const DeviceName& other) const;
   // Transfer progress of a firmware download.
   virtual int ReportProgress(int transferType, int eventType, int bytesSinceLast, int bytesSent, int bytesToSend);
-  // Asks for the firmware file; `file` receives it.
+  // Asks for the firmware file with the class's file dialog; `file` receives it and its folder becomes the setting
+  // "Download\LastFirmwarePath". Sets reconnectNeeded. False when the user cancelled.
   virtual bool SelectFirmWareFile(QString& resultText, QString& file, int compressionMode, bool& reconnectNeeded,
                                   bool waitForSecondAck, bool writeToFlash);
+  // Writes the firmware file into the device; `resultText` says how it went. The older platform flashes an Intel HEX
+  // file through the boot loader (the compression mode and the flags are not used).
   virtual bool FlashFirmWareFile(QString& resultText, const QString& file, int compressionMode, bool waitForSecondAck,
                                  bool writeToFlash);
 
@@ -124,6 +127,18 @@ class Device {
   [[nodiscard]] const DeviceSetting* FindSetting(const QString& mnemonic) const;
   // The options of a setting for a selection list; a setting with a numeric range becomes a list of its numbers.
   bool GetOptionsRange(const QString& mnemonic, QStringList& options);
+  // --- firmware (device_firmware.cpp) ---------------------------------------------------------------------------
+  // The firmware choice: "No Device Detected. Cancelling Firmware Load." when the device does not answer, else the
+  // class's SelectFirmWareFile.
+  bool OnLoadFirmware(QString& resultText, QString& file, int compressionMode, bool& reconnectNeeded,
+                      bool waitForSecondAck, bool writeToFlash);
+  // Flashes an Intel HEX file through the boot loader (BootLoaderFlasher), on the program's port.
+  bool WriteMemory(const QString& file, QString& resultText);
+  bool GetWriteCommands(QByteArray& enterCommand, QString& portSetting, QByteArray& resetCommand);
+  bool IsStillConnected();
+  // Gives the firmware download dialog the keyboard focus.
+  void SetFocus();
+
   // Reads the current table's values again.
   bool UpdatePSettings(ProgressReporter* progress);
   // Completes an offline list setting from its default and option labels.

@@ -19,6 +19,12 @@ imvara_add_library(imvara_model_core
     ${_model}/image_device.cpp
     ${_model}/vantor_device.cpp
     ${_model}/vantor_rf_base_device.cpp
+    ${_model}/intel.cpp
+    ${_model}/firmware_prompts.cpp
+    ${_model}/boot_loader_port.cpp
+    ${_model}/boot_loader_flasher.cpp
+    ${_model}/device_firmware.cpp
+    ${_model}/vantor_device_firmware.cpp
   LIBS imvara_model_text imvara_formatter_model imvara_shell_core imvara_device_handler imvara_winutil
   PUBLIC_LIBS Qt6::Core)
 
@@ -38,6 +44,20 @@ imvara_add_test(model_device_name_test
 imvara_add_test(model_form_choose_device_test
   SOURCES ${_model}/form_choose_device_test.cpp
   LIBS imvara_model)
+
+# Flashing through the boot loader of the simulated device, compared with srec_cat's reading of the file.
+imvara_add_test(model_boot_loader_flasher_e2e_test
+  SOURCES ${_model}/boot_loader_flasher_e2e_test.cpp
+  LIBS imvara_model_core imvara_devsim imvara_device_handler imvara_winutil
+  LABELS facade
+  TIMEOUT 120)
+imvara_add_test(model_vantor_device_firmware_test
+  SOURCES ${_model}/vantor_device_firmware_test.cpp
+  LIBS imvara_model_core imvara_devsim imvara_device_handler imvara_winutil
+  LABELS facade
+  TIMEOUT 120)
+imvara_add_test(model_intel_test SOURCES ${_model}/intel_test.cpp LIBS imvara_model_core)
+imvara_add_fuzz(intel_hex SOURCE ${PROJECT_SOURCE_DIR}/fuzz/intel_hex_fuzz.cpp LIBS imvara_model_core)
 
 imvara_add_fuzz(device_data_file SOURCE ${PROJECT_SOURCE_DIR}/fuzz/device_data_file_fuzz.cpp LIBS imvara_model_core)
 imvara_add_bench(device_data_file SOURCES ${PROJECT_SOURCE_DIR}/bench/device_data_file_bench.cpp LIBS imvara_model_core)

@@ -17,6 +17,19 @@ class VantorDevice : public ImageDevice {
   void DisableMenuCommandUpdates() override;
   void EnableMenuCommandUpdates() override;
 
+  // The firmware is a binary image downloaded by the device link (vantor_device_firmware.cpp). The file dialog is
+  // m_openFileDlg (the program's chooser when none), started in the last firmware folder.
+  bool SelectFirmWareFile(QString& resultText, QString& file, int compressionMode, bool& reconnectNeeded,
+                          bool waitForSecondAck, bool writeToFlash) override;
+  // Reads the file (its size goes to m_FirmWareFileSize) and downloads it compressed; waitForSecondAck waits for the
+  // device to store it, writeToFlash writes it to flash. The result text is the device link's; the result is its
+  // outcome.
+  bool FlashFirmWareFile(QString& resultText, const QString& file, int compressionMode, bool waitForSecondAck,
+                         bool writeToFlash) override;
+  // Drives the five-step download dialog from the application download's progress (transfer type 1 only); once every
+  // byte is sent the bar gives way to "DO NOT POWER CYCLE DEVICE!". Always 1.
+  int ReportProgress(int transferType, int eventType, int bytesSinceLast, int bytesSent, int bytesToSend) override;
+
   // Serialised field.
   int m_FirmWareFileSize = 0;
   // The firmware file choice (not serialised); none until the program gives one.

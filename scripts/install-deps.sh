@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev liblzo2-dev
   qt6-base-dev libzint-dev libudev-dev libtiff-dev
-  python3 python3-pil python3-lzo python3-scipy libjpeg-turbo-progs libtiff-tools
+  python3 python3-pil python3-lzo python3-scipy libjpeg-turbo-progs libtiff-tools srecord
   poppler-utils fonts-liberation2
 )
 

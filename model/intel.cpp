@@ -1,4 +1,4 @@
-#include "model/firmware/intel.h"
+#include "model/intel.h"
 
 #include <QFile>
 
