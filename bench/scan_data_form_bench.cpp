@@ -50,6 +50,22 @@ void BM_ScanDataForm(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanDataForm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The slowest line a device can keep up: every block shown on its own before the next arrives.
+void BM_ScanDataFormEveryBlockShown(benchmark::State& state) {
+  for (auto _ : state) {
+    ScanDataForm form(ScanDataForm::Kind::ScanData);
+    form.show();
+    for (const QString& block : Blocks()) {
+      form.ConvertTextAndAppend(block);
+      form.FlushPendingText();
+      QCoreApplication::processEvents();
+    }
+    benchmark::DoNotOptimize(form.m_rtbScanData->document()->characterCount());
+  }
+  state.SetBytesProcessed(state.iterations() * kTotalBytes);
+}
+BENCHMARK(BM_ScanDataFormEveryBlockShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PlainTextEditAppend(benchmark::State& state) {
   for (auto _ : state) {
     QPlainTextEdit box;
