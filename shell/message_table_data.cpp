@@ -35,6 +35,7 @@ constexpr MessageEntry kMessages[] = {
     {"CMN_NO_DEVICE", "No Device"},
     {"CMN_NO_FILE_SAVED", "No File Saved"},
     {"CMN_NO_PRINTER", "Before you can print, you need to install a printer.\r\nPlease install a printer and then retry."},
+    {"CMN_PORT_IN_USE", "Port In Use"},
     {"CMN_PORT_NOT_AVAI", "Port Not Available"},
     {"CMN_PRG_BAR_AUTO_DETECT", "Auto Baud Detection..."},
     {"CMN_PRG_BAR_BUILD_TREE", "Building Tree View..."},
