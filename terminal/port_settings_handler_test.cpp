@@ -21,8 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new terminal_test::QtApp);
-
 QString Name(const std::string& path) {
   return QString::fromStdString(path);
 }
@@ -158,7 +156,7 @@ TEST_F(PortSettingsTest, TheStoredChoicesAreSelectedAndAMissingPortIsShownAsNotA
   EXPECT_FALSE(form.m_btnRts->isEnabled());
   EXPECT_EQ(form.m_lblCts->text(), "CTS ?");
   form.show();
-  terminal_test::Grab(&form, u"form_port_settings_not_available"_s);
+  widgettest::GrabToPng(form, u"form_port_settings_not_available"_s);
 
   // Choosing a port that is there shows it available.
   form.m_cmbPortNumber->setCurrentIndex(form.m_cmbPortNumber->findText(Name(free.SlavePath())));
@@ -183,7 +181,7 @@ TEST_F(PortSettingsTest, TheSessionsPortIsShownInUseWithItsLines) {
   form.m_btnRts->click();
   EXPECT_FALSE(form.m_btnRts->isEnabled());
   form.show();
-  terminal_test::Grab(&form, u"form_port_settings_in_use"_s);
+  widgettest::GrabToPng(form, u"form_port_settings_in_use"_s);
 }
 
 }  // namespace

@@ -24,8 +24,6 @@ using terminal_test::TerminalTest;
 
 namespace {
 
-const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new terminal_test::QtApp);
-
 // The font dialog answered by the test.
 class TestForm : public ScanDataForm {
  public:
@@ -88,7 +86,7 @@ TEST_F(ScanDataFormTest, LaysOutTheWindowAndFollowsItsSize) {
   EXPECT_EQ(clear->x(), 88);
   EXPECT_EQ(form.m_chkScanDataCheckBox->x(), 176);
   form.show();
-  terminal_test::Grab(&form, u"scan_data_form"_s);
+  widgettest::GrabToPng(form, u"scan_data_form"_s);
 
   // The buttons keep their distance from the bottom and the box fills the rest.
   form.resize(600, 500);
@@ -98,7 +96,7 @@ TEST_F(ScanDataFormTest, LaysOutTheWindowAndFollowsItsSize) {
   EXPECT_EQ(form.m_rtbScanData->width(), 580);
   EXPECT_LT(form.m_rtbScanData->geometry().bottom(), font->y());
   form.m_rtbScanData->setPlainText(u"0123456789\nREVINF\x06.\n"_s);
-  terminal_test::Grab(&form, u"scan_data_form_resized"_s);
+  widgettest::GrabToPng(form, u"scan_data_form_resized"_s);
 }
 
 TEST_F(ScanDataFormTest, ReceivedBlocksAreShownTogetherWithoutTakingTheFocus) {
@@ -222,7 +220,7 @@ TEST_F(ScanDataFormTest, FontAndColourAreKeptInTheSettings) {
   EXPECT_FALSE(dialog.SelectedFont().italic());
   EXPECT_FALSE(dialog.SelectedFont().bold());
   EXPECT_EQ(dialog.SelectedFont().stretch(), again.m_rtbScanData->font().stretch());
-  terminal_test::Grab(&dialog, u"scan_font_dialog"_s);
+  widgettest::GrabToPng(dialog, u"scan_font_dialog"_s);
 }
 
 TEST_F(ScanDataFormTest, ClosingTheScanDataWindowHidesItWithItsText) {
@@ -362,7 +360,7 @@ TEST_F(ScanDataFormTest, ShowsWhatTheDeviceSends) {
   EXPECT_EQ(Setting("ScanData\\ExpandControlChars"), "0");
   session.Device().sim.Push(devsim::ToBytes("ABC\x06.\r\n"));
   QTRY_COMPARE(form.Text(), u"0123456789[ CR][ LF]\nABC\x06.\n\n"_s);
-  terminal_test::Grab(&form, u"scan_data_form_device"_s);
+  widgettest::GrabToPng(form, u"scan_data_form_device"_s);
 }
 
 // The stored switch is applied at load and tells the device link.

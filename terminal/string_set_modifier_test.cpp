@@ -16,8 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new terminal_test::QtApp);
-
 class StringSetModifierTest : public terminal_test::TerminalTest {
  protected:
   void SetUp() override {
@@ -70,7 +68,7 @@ TEST_F(StringSetModifierTest, OpensOnTheActiveSet) {
   EXPECT_EQ(Key(dialog, 12)->text(), "S3K11");
   EXPECT_FALSE(dialog.IsModified());
   dialog.show();
-  terminal_test::Grab(&dialog, u"string_set_modifier"_s);
+  widgettest::GrabToPng(dialog, u"string_set_modifier"_s);
 }
 
 TEST_F(StringSetModifierTest, SaveWritesAllTenSetsWithRenamesAndEdits) {

@@ -1,5 +1,6 @@
 #include "terminal/terminal_test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
@@ -13,22 +14,6 @@
 #include "devicelink/winutil/win_util.h"
 
 namespace terminal_test {
-namespace {
-
-int g_argc = 1;
-char g_arg0[] = "terminal_test";
-char* g_argv[] = {g_arg0, nullptr};
-
-}  // namespace
-
-void QtApp::SetUp() {
-  m_app = std::make_unique<QApplication>(g_argc, g_argv);
-}
-
-void QtApp::TearDown() {
-  m_app.reset();
-}
-
 void TerminalTest::SetUp() {
   ASSERT_TRUE(m_dir.isValid());
   QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
@@ -59,13 +44,6 @@ void TerminalTest::WriteSystemSettings(const QByteArray& iniBody) {
   QFile file(m_dir.filePath(QStringLiteral("system.ini")));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write("ApplicationHome=\".\"\r\n" + iniBody);
-}
-
-void Grab(QWidget* widget, const QString& name) {
-  const QByteArray dir = qgetenv("IMVARA_GRAB_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(QString::fromLocal8Bit(dir));
-  widget->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 SimulatedSession::SimulatedSession(std::shared_ptr<devsim::MenuDevice> personality, bool identify)

@@ -1,10 +1,9 @@
-// What the terminal windows' tests share: the application object, a settings sandbox, recorded message boxes,
-// window pictures and a reader session on a simulated device.
+// What the terminal windows' tests share beside the widget-test support: a settings sandbox, recorded message boxes
+// and a reader session on a simulated device.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,20 +17,11 @@
 #include "devicelink/handler/event_handler.h"
 #include "terminal/terminal_message.h"
 #include "tests/e2e/facade_e2e_support.h"
+#include "tests/qtsupport/widget_test_support.h"
 
 class QWidget;
 
 namespace terminal_test {
-
-// The QApplication of a test program (offscreen platform, set by ctest).
-class QtApp : public ::testing::Environment {
- public:
-  void SetUp() override;
-  void TearDown() override;
-
- private:
-  std::unique_ptr<QApplication> m_app;
-};
 
 // Both settings files, ApplicationHome and the temporary folders in a fresh folder; every message box recorded
 // and answered from a queue (Yes, or OK, when the queue is empty).
@@ -51,9 +41,6 @@ class TerminalTest : public ::testing::Test {
  private:
   QTemporaryDir m_dir;
 };
-
-// Writes the widget's picture to $IMVARA_GRAB_DIR/<name>.png (when the variable is set).
-void Grab(QWidget* widget, const QString& name);
 
 // A threaded reader session of the process's facade on a simulated device, with the pump hook installed on this
 // (the user-interface) thread and short time limits. Received text goes to the sink, on this thread.
