@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libzint-dev libudev-dev libtiff-dev
   python3 python3-pil python3-lzo python3-scipy libjpeg-turbo-progs libtiff-tools srecord
   poppler-utils fonts-liberation2
+  libzxing-dev
 )
 
 missing=()
