@@ -34,3 +34,10 @@ set_target_properties(imvara_window_utilities PROPERTIES AUTOMOC ON)
 imvara_add_test(window_utilities_test
   SOURCES ${_shell}/window_utilities_test.cpp ${_shell}/template_dialog_test.cpp
   LIBS imvara_window_utilities imvara_shell_core imvara_qt_test_support)
+
+# The preferences dialog (its port list comes from the terminal's port-settings service).
+imvara_add_library(imvara_preferences SOURCES ${_shell}/frm_preferences.cpp
+  LIBS imvara_terminal_core PUBLIC_LIBS imvara_shell_core Qt6::Widgets)
+set_target_properties(imvara_preferences PROPERTIES AUTOMOC ON)
+imvara_add_test(frm_preferences_test SOURCES ${_shell}/frm_preferences_test.cpp
+  LIBS imvara_preferences imvara_terminal_test_support imvara_qt_test_support)
