@@ -52,13 +52,13 @@ using State = CPortSettingsHandler::PortState;
 
 // The session's port is listed last and left alone: what the device sends meanwhile is not lost.
 TEST_F(PortSettingsTest, ListsFreePortsThenTheSessionsPortWithoutTouchingIt) {
-  PtyPair first, third, gone;
-  ASSERT_TRUE(first.Valid() && third.Valid() && gone.Valid());
+  PtyPair first, third;
+  ASSERT_TRUE(first.Valid() && third.Valid());
   terminal_test::SimulatedSession session(std::make_shared<devsim::LinearScanner>());
   ASSERT_TRUE(session.IsOpen());
   const std::string second = session.Device().sim.SlavePath();
-  const std::string goneName = gone.SlavePath();
-  gone.CloseMaster();
+  // A port that is gone (a closed pseudo-terminal's number may be taken again at once by another program).
+  const std::string goneName = "/dev/imvara-test-port-that-is-gone";
   setenv("IMVARA_EXTRA_PORTS", (first.SlavePath() + ":" + second + ":" + goneName + ":" + third.SlavePath()).c_str(),
          1);
   const QStringList ours = {Name(first.SlavePath()), Name(second), Name(goneName), Name(third.SlavePath())};
