@@ -1,0 +1,13 @@
+#include "shell/application_home.h"
+
+#include "model/vantor_device_data_file.h"
+#include "shell/application_settings.h"
+
+QString ApplicationHome() {
+  return CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"),
+                                           QStringLiteral(IMVARA_INSTALL_PREFIX "/share/imvara"));
+}
+
+QString ApplicationFile(const QString& relative) {
+  return VantorDeviceDataFile::ResolvePathNoCase(ApplicationHome(), relative);
+}
