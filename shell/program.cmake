@@ -25,3 +25,9 @@ imvara_add_test(shell_application_test
 imvara_add_test(shell_callback_test
   SOURCES ${_prog}/ui_invoker_test.cpp ${_prog}/application_event_handler_test.cpp
   LIBS imvara_shell_app imvara_qt_test_support)
+
+# The program. Its main window lives in mainwindow/.
+add_executable(imvara ${_prog}/main.cpp)
+target_link_libraries(imvara PRIVATE imvara_mainwindow imvara_shell_app imvara_model)
+imvara_apply_options(imvara)
+install(TARGETS imvara RUNTIME DESTINATION bin)

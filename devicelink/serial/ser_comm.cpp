@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -433,37 +434,56 @@ int CSerComm::QuerySettings(Query query) {
   return query(fd, tio);
 }
 
+template <typename Edit>
+void CSerComm::NoteModeSetting(Edit edit) {
+  std::lock_guard state(m_stateMutex);
+  ModeSettings settings;
+  if (ParseModeString(m_modeString, &settings) != ModeStringError::kOk) return;
+  edit(settings);
+  m_modeString = FormatModeString(settings);
+}
+
 bool CSerComm::SetBaudRate(int baud) {
   if (baud <= 0) return false;
   speed_t code = B9600;
+  bool changed = false;
   if (!SpeedCode(static_cast<unsigned>(baud), &code)) {
     std::lock_guard lock(m_writeMutex);
-    return m_fd >= 0 && SetArbitraryBaudRate(m_fd, static_cast<unsigned>(baud));
+    changed = m_fd >= 0 && SetArbitraryBaudRate(m_fd, static_cast<unsigned>(baud));
+  } else {
+    changed = ChangeSettings(
+        [code](int, termios& tio) { return cfsetispeed(&tio, code) == 0 && cfsetospeed(&tio, code) == 0; });
   }
-  return ChangeSettings(
-      [code](int, termios& tio) { return cfsetispeed(&tio, code) == 0 && cfsetospeed(&tio, code) == 0; });
+  if (changed) NoteModeSetting([baud](ModeSettings& s) { s.baud = static_cast<unsigned>(baud); });
+  return changed;
 }
 
 bool CSerComm::SetDataBits(int bits) {
   if (bits < 5 || bits > 8) return false;
-  return ChangeSettings([bits](int, termios& tio) {
+  const bool changed = ChangeSettings([bits](int, termios& tio) {
     SetDataBitsFlags(tio, bits);
     return true;
   });
+  if (changed) NoteModeSetting([bits](ModeSettings& s) { s.dataBits = bits; });
+  return changed;
 }
 
 bool CSerComm::SetParity(char letter) {
   termios probe{};
   if (!SetParityFlags(probe, letter)) return false;
-  return ChangeSettings([letter](int, termios& tio) { return SetParityFlags(tio, letter); });
+  const bool changed = ChangeSettings([letter](int, termios& tio) { return SetParityFlags(tio, letter); });
+  if (changed) NoteModeSetting([letter](ModeSettings& s) { s.parity = static_cast<char>(std::toupper(letter)); });
+  return changed;
 }
 
 bool CSerComm::SetStopBits(int stopBits) {
   if (stopBits != 1 && stopBits != 2) return false;
-  return ChangeSettings([stopBits](int, termios& tio) {
+  const bool changed = ChangeSettings([stopBits](int, termios& tio) {
     tio.c_cflag = stopBits == 2 ? (tio.c_cflag | CSTOPB) : (tio.c_cflag & ~CSTOPB);
     return true;
   });
+  if (changed) NoteModeSetting([stopBits](ModeSettings& s) { s.stopBits = stopBits; });
+  return changed;
 }
 
 int CSerComm::GetBaudRate() {

@@ -118,6 +118,10 @@ class CSerComm {
   bool ChangeSettings(Change change);
   template <typename Query>
   int QuerySettings(Query query);
+  // Keeps the mode string in step with a line setting changed after the open, so that a reopen (after a removal,
+  // or a write that sent nothing) restores the line as it was, not as it was opened.
+  template <typename Edit>
+  void NoteModeSetting(Edit edit);
   bool Reopen();
   bool MatchesMode(const std::string& notified, const std::string& mode) const;
   void Wake();

@@ -392,6 +392,16 @@ TEST_F(SerCommTest, HotPlugRemovesAndReopensTheNamedPort) {
   EXPECT_EQ(m_port.GetBaudRate(), 57600);
   EXPECT_FALSE(m_port.OnDeviceNodesChanged()) << "nothing pending any more";
   EXPECT_EQ(m_port.WriteText("back"), 4u);
+
+  // A rate found after the open (baud-rate detection) is the rate the port comes back at.
+  ASSERT_TRUE(m_port.SetBaudRate(9600));
+  ASSERT_TRUE(m_port.SetStopBits(2));
+  EXPECT_TRUE(m_port.OnPortRemoval(m_pty.SlavePath().c_str()));
+  EXPECT_TRUE(m_port.OnPortArrival(m_pty.SlavePath().c_str()));
+  ASSERT_TRUE(m_port.GetModeString(&reopened));
+  EXPECT_EQ(reopened, Mode("9600,O,8,2"));
+  EXPECT_EQ(m_port.GetBaudRate(), 9600);
+  EXPECT_EQ(m_port.GetStopBits(), 2);
 }
 
 TEST_F(SerCommTest, ModemLinesOutputQueueAndFlowControlThroughTheFakePort) {

@@ -1,0 +1,368 @@
+// Creation, start-up, shut-down and the device-event sink of the main window.
+#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/window_settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWhatsThis>
+
+#include "devicelink/handler/device_handler.h"
+#include "model/device.h"
+#include "shell/about_dlg.h"
+#include "shell/application_event_handler.h"
+#include "shell/application_settings.h"
+#include "shell/mainwindow/dialog_progress_reporter.h"
+#include "shell/mainwindow/glyphs.h"
+#include "shell/mainwindow/module_empty_view.h"
+#include "shell/message_boxes.h"
+#include "shell/message_format.h"
+#include "shell/program_flags.h"
+#include "shell/ui_invoker.h"
+#include "shell/unhandled_exception.h"
+
+frmApplicationWindow* frmApplicationWindow::s_pInstance = nullptr;
+std::atomic<int> frmApplicationWindow::m_CurrentNode{SCAN_VIEW};
+std::atomic<int> frmApplicationWindow::m_CurrenImageMode{1};
+std::atomic<bool> frmApplicationWindow::m_bIsPreviewModeActive{false};
+std::atomic<bool> frmApplicationWindow::m_bIsImageDelayOn{false};
+std::atomic<int> frmApplicationWindow::m_nImageDelay{0};
+bool frmApplicationWindow::ScanFlag = false;
+bool frmApplicationWindow::CommandFlag = false;
+bool frmApplicationWindow::CloseCommandCenterFlag = false;
+bool frmApplicationWindow::StatusFlag = false;
+bool frmApplicationWindow::g_TViewScanDataFlag = false;
+int frmApplicationWindow::StringCheckFlag = 0;
+
+namespace {
+
+using namespace window_settings;
+
+}  // namespace
+
+frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWidget* parent)
+    : QMainWindow(parent), m_options(options) {
+  // A failure here leaves no usable window: it propagates to the program entry, which logs it and tells the user.
+  m_bProgressCallbackSet = false;
+  m_nCurrentSelModule = SCAN;
+  m_strSelectednode = Text(QStringLiteral("LayoutSettings\\Common\\SelectedNode"), "Scan Data");
+  m_invoker = std::make_unique<UiInvoker>(this);
+  m_eventHandler = std::make_unique<ApplicationEventHandler>(*this, *m_invoker);
+  CreateNewDevice(DeviceRuntimeClass::Device);
+  CDeviceHandler::GetInstance();
+  m_strCurrentOpenFile = QStringLiteral("Untitled");
+  BuildControls();
+  ScanFlag = false;
+  CommandFlag = false;
+  CloseCommandCenterFlag = false;
+  StatusFlag = false;
+  m_CurrentNode = SCAN_VIEW;
+  m_PreviousNode = SCAN_VIEW;
+  m_CurrenImageMode = 1;
+  m_bIsImageDelayOn = Number(QStringLiteral("Imaging\\ImageDelayActive"), 0) > 0;
+  m_nImageDelay = std::max(0, Number(QStringLiteral("Imaging\\ImageDelaymsecs"), 0));
+  m_portMonitor = std::make_unique<PortMonitor>([this](const PortEvent& event) { OnDeviceChange(event); }, this);
+  if (m_options.listenForPorts) m_portMonitor->Start();
+  s_pInstance = this;
+}
+
+frmApplicationWindow::~frmApplicationWindow() {
+  // The worker must never wait for this thread while this thread waits for it to end.
+  m_invoker->Shutdown();
+  if (CDeviceHandler* facade = CDeviceHandler::GetInstance()) facade->CloseReaderSession();
+  CDeviceHandler::CloseInstance();
+  if (s_pInstance == this) s_pInstance = nullptr;
+}
+
+void frmApplicationWindow::BuildControls() {
+  setWindowIcon(ApplicationIcon());
+  setWindowTitle(Literal("PRODUCT_NAME"));
+
+  m_mdiArea = new QMdiArea(this);
+  m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+  m_mdiArea->setBackground(palette().brush(QPalette::Dark));
+  setCentralWidget(m_mdiArea);
+
+  m_toolbar = new QToolBar(QStringLiteral("Toolbar"), this);
+  m_toolbar->setObjectName(QStringLiteral("MainToolbar"));
+  m_toolbar->setMovable(false);
+  m_toolbar->setIconSize(QSize(16, 16));
+  addToolBar(Qt::TopToolBarArea, m_toolbar);
+  m_menu.Build(this, menuBar(), m_toolbar);
+
+  // The table selector of a device with menu tables; filled at every connection.
+  m_CmbBxDeviceTable = new QComboBox(m_toolbar);
+  m_CmbBxDeviceTable->setObjectName(QStringLiteral("GroupTableSelector"));
+  m_CmbBxDeviceTable->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  m_CmbBxDeviceTable->setEnabled(false);
+  QAction* selector = m_toolbar->addWidget(m_CmbBxDeviceTable);
+  selector->setObjectName(QStringLiteral("GroupTableSelectorAction"));
+  selector->setVisible(false);
+
+  // The explorer: a docking panel holding the tree.
+  m_explorerDock = new QDockWidget(this);
+  m_explorerDock->setObjectName(QStringLiteral("ApplicationExplorer"));
+  m_explorerDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  m_explorerDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                              QDockWidget::DockWidgetClosable);
+  m_explorerDock->setTitleBarWidget(MakePanelTitle(m_explorerDock, QStringLiteral("Application Explorer")));
+  m_trvLeftDisplay = new QTreeWidget(m_explorerDock);
+  m_trvLeftDisplay->setObjectName(QStringLiteral("ExplorerTree"));
+  m_trvLeftDisplay->setHeaderHidden(true);
+  m_trvLeftDisplay->setColumnCount(1);
+  m_explorerDock->setWidget(m_trvLeftDisplay);
+  addDockWidget(Qt::LeftDockWidgetArea, m_explorerDock);
+  connect(m_trvLeftDisplay, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { OnCurrentNodeChanged(current, previous); });
+
+  // The port-settings panel; its content comes with the port-settings window.
+  m_portSettingsDock = new QDockWidget(this);
+  m_portSettingsDock->setObjectName(QStringLiteral("PortSettings"));
+  m_portSettingsDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  m_portSettingsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                                  QDockWidget::DockWidgetClosable);
+  m_portSettingsDock->setTitleBarWidget(MakePanelTitle(m_portSettingsDock, QStringLiteral("Port Settings")));
+  addDockWidget(Qt::RightDockWidgetArea, m_portSettingsDock);
+  m_portSettingsDock->hide();
+
+  for (QDockWidget* panel : {m_explorerDock, m_portSettingsDock}) panel->installEventFilter(this);
+
+  BuildStatusBar();
+  WireCommands();
+}
+
+QWidget* frmApplicationWindow::MakePanelTitle(QDockWidget* panel, const QString& caption) {
+  auto* title = new QWidget(panel);
+  auto* label = new QLabel(caption, title);
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSizeF(9);
+  label->setFont(font);
+  label->setAutoFillBackground(true);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::Window, QColor(0xD4, 0xD0, 0xC8));
+  pal.setColor(QPalette::WindowText, Qt::black);
+  label->setPalette(pal);
+  label->setContentsMargins(4, 1, 4, 1);
+  label->setMinimumHeight(18);
+  auto* close = new QToolButton(title);
+  close->setText(QStringLiteral("X"));
+  close->setFixedSize(14, 14);
+  close->setAutoRaise(true);
+  close->setToolTip(QStringLiteral("Close"));
+  connect(close, &QToolButton::clicked, this, [this, panel] {
+    if (panel == m_explorerDock) {
+      ShowHideApplicationExplorer();
+    } else {
+      panel->hide();
+    }
+  });
+  auto* row = new QHBoxLayout(title);
+  row->setContentsMargins(5, 2, 3, 2);
+  row->setSpacing(2);
+  row->addWidget(label, 1);
+  row->addWidget(close, 0, Qt::AlignTop);
+  return title;
+}
+
+void frmApplicationWindow::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  for (int i = 0; i < 6; ++i) {
+    m_statusPanels[i] = new QLabel(bar);
+    m_statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+    m_statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_statusPanels[i]->setContentsMargins(3, 0, 3, 0);
+    bar->addWidget(m_statusPanels[i], i == 0 ? 1 : 0);
+  }
+  m_statusPanels[5]->setMinimumWidth(120);
+}
+
+QString frmApplicationWindow::StatusPanelText(int panel) const {
+  return panel >= 1 && panel <= 6 ? m_statusPanels[panel - 1]->text() : QString();
+}
+
+void frmApplicationWindow::SetStatusPanelText(int panel, const QString& text) {
+  if (panel < 1 || panel > 6) return;
+  m_statusPanels[panel - 1]->setText(text);
+  // The synchronisation panel is sized to its contents; the others keep their place.
+  m_statusPanels[panel - 1]->adjustSize();
+}
+
+void frmApplicationWindow::frmApplicationWindow_Load() {
+  // 1. Captions, and the splash goes.
+  const QString product = Literal("PRODUCT_NAME");
+  m_menu.Item(MENU_HELP, help_item::ABOUT)->setText(QStringLiteral("&About ") + product);
+  m_menu.Button(TB_ABOUT)->setToolTip(QStringLiteral("About ") + product);
+  setWindowTitle(product);
+  AboutDlg::CloseForm();
+
+  // 2. Module state.
+  m_bIsConnected = true;
+  frmItems.clear();
+  m_nLastDisplayFormIndex = -1;
+  activateWindow();
+
+  // 3. Image size and the panels' layout.
+  m_nImgWidth = 639;
+  m_nImgHeight = 479;
+  RestoreTreeLayoutSettings();
+
+  // 4. Explorer visibility.
+  const bool treeVisible = Number(QStringLiteral("LayoutSettings\\Common\\TreeVisible"), 1) > 0;
+  m_menu.Item(MENU_VIEW, view_item::APPLICATION_EXPLORER)->setChecked(treeVisible);
+  m_explorerDock->setVisible(treeVisible);
+  CApplicationSettings::WriteSetting(QStringLiteral("LayoutSettings\\Common\\TreeVisible"), treeVisible ? 1 : 0);
+
+  // 5. Status bar.
+  SetStatusPanelText(1, QStringLiteral(" "));
+  SetStatusPanelText(4, QString());
+  SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
+  SetStatusPanelText(6, QString(17, u' '));
+
+  // 6. Connection preferences.
+  const bool autoDetect = Text(QStringLiteral("Preferences\\AutoDetectDevice"), "") == QLatin1String("1");
+  const QString port = Text(QStringLiteral("Preferences\\CommPort"), "/dev/ttyS0");
+
+  // 7. A session without a port tells the port lists; it is closed again.
+  CDeviceHandler* facade = CDeviceHandler::GetInstance();
+  facade->OpenReaderSession(nullptr, 0);
+  facade->CloseDevice();
+  facade->CloseReaderSession();
+
+  // 8. Connect, or keep a portless session with the default tree.
+  bool connected = false;
+  if (autoDetect && !port.isEmpty()) {
+    connected = ConnectToDevice(port);
+    m_bIsConnected = connected;
+  } else {
+    m_bIsConnected = false;
+    OpenPortlessSession();
+  }
+
+  // 9. Ship-image items.
+  m_bShipImageOffered = Text(QStringLiteral("ScanData\\ShipImage"), "0") == QLatin1String("1");
+  m_bShipImagePropertiesOffered = Text(QStringLiteral("ScanData\\ShipImageProperties"), "0") != QLatin1String("0");
+  m_menu.Item(MENU_DEVICE, device_item::SHIP_IMAGE)->setEnabled(false);
+  m_menu.Item(MENU_DEVICE, device_item::SHIP_IMAGE_PROPERTIES)->setEnabled(false);
+
+  // 10. Menus and toolbar for the module shown.
+  m_trvLeftDisplay->setFocus();
+  ShowHideToolbarButton();
+  ShowHideMenuItems();
+
+  // 11. The port-settings panel as it was left.
+  ApplyStartupPortSettingsVisibility();
+  Q_UNUSED(connected);
+}
+
+void frmApplicationWindow::ApplyStartupPortSettingsVisibility() {
+  ShowAndHidePortSettingsWindow(m_nCurrentSelModule);
+}
+
+// --- shut-down
+// --------------------------------------------------------------------------------------------------------
+
+bool frmApplicationWindow::ConfirmUnsavedConfiguration() {
+  if (!m_bForceUserToSaveFile) return true;
+  // Without a way to save, Yes would lose the changes while claiming to keep them: only No and Cancel are offered.
+  const QMessageBox::StandardButtons buttons = m_configurationSaver
+                                                   ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+                                                   : (QMessageBox::No | QMessageBox::Cancel);
+  const auto answer =
+      MessageBoxes::ShowTitled(this, Literal("CONF_SAVE_CHG_TO") + m_strCurrentOpenFile, buttons, QMessageBox::Warning);
+  if (answer == QMessageBox::Cancel) return false;
+  if (answer == QMessageBox::Yes) return m_configurationSaver();
+  return true;
+}
+
+bool frmApplicationWindow::RunClosingSequence() {
+  g_bMdiClose = true;
+  m_bApplicationIsClosing = true;
+  const bool ending = unhandled_exception::IsEnding();
+  // Ask first and disconnect after: a cancelled exit keeps the program running with its device connected.
+  if (!ending && !ConfirmUnsavedConfiguration()) {
+    m_bApplicationIsClosing = false;
+    g_bMdiClose = false;
+    return false;
+  }
+  DisconnectDevice();
+  const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+  for (QMdiSubWindow* window : windows) window->close();
+  SaveTreeLayoutSettings();
+  SavePortSettingsLayout();
+  return true;
+}
+
+bool frmApplicationWindow::Exit() {
+  return close();
+}
+
+void frmApplicationWindow::closeEvent(QCloseEvent* event) {
+  if (m_bCloseApproved) {
+    event->accept();
+    return;
+  }
+  if (IsDeviceWorkRunning()) {
+    // A device operation is on the stack below this nested event loop: close once it has finished.
+    m_bCloseRequested = true;
+    event->ignore();
+    return;
+  }
+  if (!RunClosingSequence()) {
+    event->ignore();
+    return;
+  }
+  m_bCloseApproved = true;
+  event->accept();
+}
+
+bool frmApplicationWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == m_explorerDock || watched == m_portSettingsDock) &&
+      (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::NonClientAreaMouseButtonRelease)) {
+    auto* panel = static_cast<QDockWidget*>(watched);
+    if (panel->isFloating())
+      QMetaObject::invokeMethod(
+          this, [this, panel] { DockPanelOnMouseUp(panel); }, Qt::QueuedConnection);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// --- device events ---------------------------------------------------------------------------------------------------
+
+void frmApplicationWindow::ShipImageProgress(int, int, int) {
+  // Images are shipped from the image windows, which this build does not have yet.
+}
+
+std::optional<int> frmApplicationWindow::DownloadReportProgress(int, int, int, int, int) {
+  return std::nullopt;  // no Download window
+}
+
+bool frmApplicationWindow::AppendScanData(const QString&) {
+  return false;  // no scan-data window: the text is dropped
+}
+
+void frmApplicationWindow::ChangeCursorToWait() {}
+
+void frmApplicationWindow::ChangeMouseCursorToDefault() {}
+
+void frmApplicationWindow::SetCTSStatus() {}
+
+void frmApplicationWindow::ShowCallbackFailure(const QString& message) {
+  MessageBoxes::Show(this, QStringLiteral("A Fatal Error has occurred. Please try later."), QString());
+  MessageBoxes::Show(this, message, QString());
+}
+
+QString frmApplicationWindow::NewTemporaryFileName() {
+  return CApplicationSettings::GetTemporaryFileName();
+}

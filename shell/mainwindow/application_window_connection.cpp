@@ -1,0 +1,538 @@
+// The device connection: connecting at start and on demand, identifying the device, reading every setting with the
+// progress dialog, disconnecting, the reconnections after a preference change and a firmware download, the device
+// menu's power and trigger commands and serial ports that appear and disappear.
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "devicelink/handler/device_handler.h"
+#include "devicelink/serial/communication_handler.h"
+#include "devicelink/serial/mode_string.h"
+#include "devicelink/strings/tstring.h"
+#include "model/device.h"
+#include "model/device_link.h"
+#include "shell/application_event_handler.h"
+#include "shell/application_home.h"
+#include "shell/application_settings.h"
+#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/dialog_progress_reporter.h"
+#include "shell/mainwindow/window_settings.h"
+#include "shell/message_boxes.h"
+#include "shell/message_format.h"
+#include "shell/ui_invoker.h"
+
+namespace {
+
+using namespace window_settings;
+
+QString PreferredPort() {
+  return CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort"), "/dev/ttyS0");
+}
+
+std::u16string Wide(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
+// Waits without letting the user act in between: the connection is being taken down and set up again.
+void Pause(int ms) {
+  if (ms <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The communication handler, lent by the worker while this thread uses it directly.
+class PortAccess {
+ public:
+  PortAccess() : m_facade(CDeviceHandler::GetInstance()) {
+    m_comm = m_facade->GetCommunicationHandler();
+    if (m_comm != nullptr && m_facade->IsThreaded()) m_loan = std::make_unique<CDeviceHandler::PortLoan>(m_facade);
+  }
+  [[nodiscard]] CCommunicationHandler* Comm() const { return m_comm; }
+
+ private:
+  CDeviceHandler* m_facade;
+  CCommunicationHandler* m_comm = nullptr;
+  std::unique_ptr<CDeviceHandler::PortLoan> m_loan;
+};
+
+}  // namespace
+
+// Counts a device operation in progress. A close requested meanwhile (from a nested event loop) is carried out
+// once the outermost operation has finished.
+class frmApplicationWindow::DeviceWork {
+ public:
+  explicit DeviceWork(frmApplicationWindow* window) : m_window(window) { ++m_window->m_nDeviceWork; }
+  ~DeviceWork() {
+    if (--m_window->m_nDeviceWork != 0) return;
+    if (!m_window->m_pendingPortEvents.empty()) {
+      QTimer::singleShot(0, m_window, [window = m_window] {
+        const std::vector<PortEvent> events = std::exchange(window->m_pendingPortEvents, {});
+        for (const PortEvent& event : events) window->OnDeviceChange(event);
+      });
+    }
+    if (m_window->m_bCloseRequested) {
+      m_window->m_bCloseRequested = false;
+      QTimer::singleShot(0, m_window, [window = m_window] { window->close(); });
+    }
+  }
+  DeviceWork(const DeviceWork&) = delete;
+  DeviceWork& operator=(const DeviceWork&) = delete;
+
+ private:
+  frmApplicationWindow* m_window;
+};
+
+void frmApplicationWindow::CreateNewDevice(DeviceRuntimeClass cls) {
+  m_pDevice = CreateDevice(cls);
+  if (!DeviceName::SetDeviceFile(VantorDeviceDataFile::DeviceListPath(ApplicationHome()))) {
+    MessageBoxes::ShowTitled(this, Literal("CMN_CORRUPT_DAT_FILE"));
+  }
+  m_pDevice->m_strEORCharacter = CApplicationSettings::ReadSetting(QStringLiteral("Configure\\EORCharacter"), "0D");
+}
+
+QString frmApplicationWindow::DevicePortName() {
+  return m_pDevice ? m_pDevice->GetCommPort() : QString();
+}
+
+ConnectionProgressAccess* frmApplicationWindow::ConnectionProgress() {
+  return m_pFrmProgressBar.get();
+}
+
+// --- sessions --------------------------------------------------------------------------------------------------------
+
+void frmApplicationWindow::CloseSession(bool purge) {
+  CDeviceHandler* facade = CDeviceHandler::GetInstance();
+  // The worker is released from any hand-over to this thread before this thread waits for it: for the port loan
+  // of the purge as for the end of the session.
+  m_invoker->Shutdown();
+  if (purge) {
+    PortAccess port;
+    if (port.Comm() != nullptr) port.Comm()->WaitAndPurgeInput(static_cast<unsigned>(m_options.purgeMs));
+  }
+  facade->CloseDevice();
+  facade->CloseReaderSession();
+  m_invoker->Reopen();
+}
+
+void frmApplicationWindow::OpenPortlessSession() {
+  CDeviceHandler::GetInstance()->OpenReaderSession(nullptr, 0);
+  SetStatusPanelText(6, QStringLiteral("  "));
+  SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
+  m_bDeviceConnected = false;
+  EnableSettingsCommands(false);
+  LoadTreeView(false);
+}
+
+void frmApplicationWindow::DisconnectDevice() {
+  if (IsDeviceWorkRunning()) return;
+  DeviceWork work(this);
+  DoDisconnect();
+}
+
+void frmApplicationWindow::DoDisconnect() {
+  CloseSession(true);
+  EnableSettingsCommands(false);
+  SetStatusPanelText(6, QStringLiteral(" "));
+  SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
+  EnableScanOptions(false);
+  m_strDeviceDescription.clear();
+  RefreshModuleViews();
+}
+
+void frmApplicationWindow::ConnectDevice() {
+  if (m_bIsConnectionInProgress || IsDeviceWorkRunning()) return;
+  DeviceWork work(this);
+  CloseSession(true);
+  Pause(m_options.reconnectPauseMs);
+  if (m_trvLeftDisplay->currentItem() != nullptr) m_strSelectednode = SelectedNodePath();
+  ConnectToDevice(PreferredPort());
+}
+
+void frmApplicationWindow::DeviceCommand(int (CDeviceHandler::*request)()) {
+  if (IsDeviceWorkRunning()) return;
+  DeviceWork work(this);
+  (CDeviceHandler::GetInstance()->*request)();
+}
+
+// --- connecting ------------------------------------------------------------------------------------------------------
+
+bool frmApplicationWindow::ConnectToDevice(const QString& port) {
+  if (m_bIsConnectionInProgress) return false;
+  DeviceWork work(this);
+  m_bIsConnectionInProgress = true;
+  struct Done {
+    frmApplicationWindow* w;
+    ~Done() {
+      w->m_bIsConnectionInProgress = false;
+      w->m_pFrmProgressBar.reset();
+    }
+  } done{this};
+
+  // 1. The progress dialog.
+  m_pFrmProgressBar = std::make_unique<DialogProgressReporter>(4, this);
+  DialogProgressReporter& dialog = *m_pFrmProgressBar;
+  dialog.SetTitle(QStringLiteral("Connecting To Device..."));
+  dialog.SetStepText(0, QStringLiteral("Auto Baud Detection..."));
+  dialog.SetStepText(1, QStringLiteral("Getting Ranges and Defaults..."));
+  dialog.SetStepText(2, QStringLiteral("Building Tree View..."));
+  dialog.SetRange(0, 200);
+  QString framing;
+  const int baud = 0;
+
+  // 2. The device is found with a model of its own: whatever configuration is shown stays until a device has been
+  // identified.
+  std::unique_ptr<Device> candidate = CreateDevice(DeviceRuntimeClass::Device);
+  candidate->SetCommPort(port);
+  candidate->m_strEORCharacter = CApplicationSettings::ReadSetting(QStringLiteral("Configure\\EORCharacter"), "0D");
+  dialog.Show();
+  dialog.HighlightItem(0);
+
+  // 3. The progress receivers, once.
+  CDeviceHandler* facade = CDeviceHandler::GetInstance();
+  if (!m_bProgressCallbackSet) {
+    facade->InitializeDeviceSession();
+    facade->ProgressUpdateHandler(m_eventHandler.get());
+    facade->ProgressUpdateWithParametersArrayHandler(m_eventHandler.get());
+    m_bProgressCallbackSet = true;
+  }
+
+  // 4. Find and identify the device.
+  if (!candidate->AutoDetect(port, baud, framing, &dialog)) return ConnectionFailed(ConnectFailure::Detection);
+
+  // 5. The model class of the product.
+  const std::optional<DeviceRuntimeClass> cls = candidate->GetDeviceName().GetDeviceRuntimeClass();
+  const bool unknown = !cls.has_value();
+  if (unknown) {
+    dialog.Close();
+    MessageBoxes::ShowTitled(this, Literal("CMN_UNKNOWN_DEVICE"));
+    m_pDevice = std::move(candidate);
+    m_strSettingsSummary.clear();
+    LoadTreeView(false);
+  }
+
+  // 6, 7. The device's own model, initialised again.
+  m_bIsWorkingWithPortSettings = false;
+  if (!unknown) {
+    CreateNewDevice(*cls);
+    m_pDevice->SetCommPort(port);
+    if (!m_pDevice->Initialize()) {
+      dialog.Close();
+      MessageBoxes::ShowTitled(this, Literal("CMN_DEVICE_NOT_INITILIZED"));
+      return ConnectionFailed(ConnectFailure::Initialisation);
+    }
+  }
+
+  // 8. Received data, the connection text and the table selector.
+  facade->ReceivedDataHandler(m_eventHandler.get());
+  SetStatusPanelText(6, GetCurrentConnectionString());
+  dialog.SetStep(10);
+  dialog.StepIt();
+  m_pDocDeviceName = std::make_unique<DeviceName>(m_pDevice->GetDeviceName());
+  BuildTableBox();
+
+  // 9. Every setting.
+  const bool settingsRead = !unknown && LoadSettingsFromDevice(&dialog);
+  SetStatusPanelText(5, Literal(settingsRead ? "CMN_SB_SYNCHRONIZED" : "CMN_SB_UNSYNCHRONIZED"));
+  if (m_CmbBxDeviceTable->count() > 0) m_CmbBxDeviceTable->setCurrentIndex(0);
+
+  // 10. Pages and tree.
+  m_strDeviceDescription = DescribeDevice();
+  if (settingsRead) {
+    m_strSettingsSummary = QStringLiteral("%1 settings in %2 table(s) were read from %3.")
+                               .arg(m_pDevice->m_ObArraySettings.size())
+                               .arg(m_pDevice->GetNumberOfTables())
+                               .arg(m_pDevice->GetDeviceName().GetProductName());
+    CreateForms(&dialog, 2);
+    m_bForceUserToSaveFile = false;
+    m_strCurrentOpenFile = QStringLiteral("Untitled");
+  } else if (!unknown) {
+    MessageBoxes::ShowTitled(this, Literal("CMN_DEVICE_SETTINGS_FAILED"));
+  }
+
+  // 11. What the settings allow.
+  m_bDeviceConnected = settingsRead;
+  EnableSettingsCommands(settingsRead);
+  dialog.Close();
+
+  // 12.
+  if (settingsRead) {
+    QueryDeviceForWidthHeight();
+    EnableScanOptions(true);
+    RefreshModuleViews();
+    return true;
+  }
+  if (unknown) {
+    // The port stays open, so the Scan Data module can still talk to the device.
+    EnableScanOptions(true);
+    RefreshModuleViews();
+    return false;
+  }
+  return ConnectionFailed(ConnectFailure::Settings);
+}
+
+bool frmApplicationWindow::ConnectionFailed(ConnectFailure failure) {
+  SetStatusPanelText(6, QStringLiteral(" "));
+  SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
+  m_bDeviceConnected = false;
+  EnableSettingsCommands(false);
+  MessageBoxes::ShowTitled(this, Literal("IDS_CONNECT_FAIL"));
+  if (m_pFrmProgressBar) m_pFrmProgressBar->Close();
+  DoDisconnect();
+  // A device that was not found leaves the configuration shown as it was; one that was found but could not be
+  // read has replaced it, and the default tree shows.
+  if (failure != ConnectFailure::Detection || !m_pDevice || m_pDevice->m_ObArraySettings.isEmpty()) {
+    m_strSettingsSummary.clear();
+    LoadTreeView(false);
+  }
+  EnableScanOptions(false);
+  RefreshModuleViews();
+  return false;
+}
+
+QString frmApplicationWindow::DescribeDevice() const {
+  if (!m_pDevice) return {};
+  const DeviceName& name = m_pDevice->GetDeviceName();
+  QString product = name.GetProductName();
+  if (product.isEmpty()) {
+    product = name.GetProdIDString().isEmpty()
+                  ? QStringLiteral("a device of unknown product")
+                  : name.GetProdIDString() + QStringLiteral(" (a product the device list does not hold)");
+  }
+  const QString connection = StatusPanelText(6).trimmed();
+  return connection.isEmpty() ? product : product + QStringLiteral(" on ") + connection;
+}
+
+bool frmApplicationWindow::LoadSettingsFromDevice(ProgressReporter* dialog) {
+  dialog->HighlightItem(1);
+  dialog->UnHighlightItem(0);
+  dialog->SetStep(10);
+  dialog->StepIt();
+  if (!PrepareDeviceTabFileData()) return false;
+  const bool read = m_pDevice->CreateSettingsTable(m_pDeviceDataFile, dialog);
+  dialog->SetStep(10);
+  dialog->StepIt();
+  return read;
+}
+
+bool frmApplicationWindow::PrepareDeviceTabFileData() {
+  const QString prodId = m_pDevice ? m_pDevice->GetDeviceName().GetProdIDString() : QString();
+  const QString path = VantorDeviceDataFile::TabFilePath(ApplicationHome(), prodId);
+  m_pDeviceDataFile = VantorDeviceDataFile(path, VantorDeviceDataFile::TabFileTitles(), QStringLiteral(","));
+  // A product ID that cannot name a file in the data folder is a file that cannot be opened.
+  const int result = path.isEmpty() ? VantorDeviceDataFile::LOAD_CANNOT_OPEN : m_pDeviceDataFile.LoadData();
+  const QString shown = QDir::toNativeSeparators(path.isEmpty() ? prodId : path);
+  QString message;
+  switch (result) {
+    case VantorDeviceDataFile::LOAD_OK:
+      return true;
+    case VantorDeviceDataFile::LOAD_NO_DATA:
+      message =
+          Literal("CONF_DEVICE_TAB_FILE_ERR_NODATA") + shown + QStringLiteral(". ") + Literal("CONF_CONTACT_VENDOR");
+      break;
+    case VantorDeviceDataFile::LOAD_CANNOT_OPEN:
+      message =
+          Literal("CONF_DEVICE_TAB_FILE_ERR_NOFILE") + shown + QStringLiteral(". ") + Literal("CONF_CONTACT_VENDOR");
+      break;
+    case VantorDeviceDataFile::LOAD_MALFORMED:
+      message = Literal("CONF_DEVICE_TAB_FILE_ERR_CORRUPT") + shown + Literal("CONF_IS_CORRUPT") +
+                Literal("CONF_CONTACT_VENDOR");
+      break;
+    default:
+      break;
+  }
+  MessageBoxes::ShowTitled(this, message);
+  return false;
+}
+
+bool frmApplicationWindow::CreateForms(ProgressReporter* dialog, int line) {
+  if (dialog != nullptr) {
+    dialog->HighlightItem(line);
+    dialog->SetStep(10);
+    dialog->StepIt();
+  }
+  const QStringList pages = m_pageBuilder ? m_pageBuilder(*m_pDevice, m_pDeviceDataFile) : QStringList();
+  if (!pages.isEmpty()) {
+    if (dialog != nullptr) {
+      dialog->SetStep(10);
+      dialog->StepIt();
+      dialog->Close();
+    }
+    LoadTreeView(true, pages);
+  } else {
+    LoadTreeView(false);
+  }
+  return true;
+}
+
+void frmApplicationWindow::BuildTableBox() {
+  const QSignalBlocker block(m_CmbBxDeviceTable);
+  m_CmbBxDeviceTable->clear();
+  const unsigned tables = m_pDevice ? m_pDevice->DetermineNumberOfTables(false) : 1;
+  if (m_pDevice && m_pDevice->DisplayTableBox()) {
+    for (unsigned t = 0; t < tables; ++t) {
+      m_CmbBxDeviceTable->addItem(FormatMessageText(QStringLiteral("Group Table {0}"), {static_cast<int>(t)}));
+    }
+    m_CmbBxDeviceTable->setCurrentIndex(m_pDevice->GetCurrentTable());
+    // Choosing a table rebuilds the pages for it, which needs the configuration pages' handler.
+    m_CmbBxDeviceTable->setEnabled(static_cast<bool>(m_tableChangeHandler));
+    m_bCmbBoxDevTableExists = true;
+  } else {
+    m_CmbBxDeviceTable->setEnabled(false);
+    m_bCmbBoxDevTableExists = false;
+  }
+  MainMenu::Enable(m_menu.Button(TB_WRITE_ALL_TABLES), m_bCmbBoxDevTableExists);
+}
+
+void frmApplicationWindow::QueryDeviceForWidthHeight() {
+  CDeviceHandler* facade = CDeviceHandler::GetInstance();
+  m_bDeviceIsImager = facade->IsThisImagerDevice(1) != 0;
+  if (!m_bDeviceIsImager) return;
+  int width = 640;
+  int height = 480;
+  if (facade->GetImageSensorSize(&width, &height) == 0 || width <= 0 || height <= 0) {
+    width = 640;
+    height = 480;
+  }
+  m_nImgWidth = width - 1;
+  m_nImgHeight = height - 1;
+}
+
+// --- connection text -------------------------------------------------------------------------------------------------
+
+QString frmApplicationWindow::GetConnectionString(const QString& port, unsigned baud, char parity, int dataBits,
+                                                  int stopBits) {
+  ModeSettings settings;
+  settings.port = port.toStdString();
+  settings.baud = baud;
+  settings.parity = parity;
+  settings.dataBits = dataBits;
+  settings.stopBits = stopBits;
+  QString text = QString::fromStdString(FormatModeString(settings));
+  if (text.startsWith(QLatin1String("\\\\.\\"))) text.remove(0, 4);
+  return text;
+}
+
+QString frmApplicationWindow::GetCurrentConnectionString() const {
+  PortAccess access;
+  CCommunicationHandler* comm = access.Comm();
+  if (comm == nullptr || comm->IsOpen() == 0) return {};
+  std::unique_ptr<TSTRING> name(comm->GetPortName());
+  if (!name || name->buffer == nullptr) return {};
+  const QString port = QString::fromLocal8Bit(name->buffer, static_cast<qsizetype>(name->size));
+  return GetConnectionString(port, static_cast<unsigned>(comm->GetBaudRate()), comm->GetParity(), comm->GetDataBits(),
+                             comm->GetStopBits());
+}
+
+// --- reconnections ---------------------------------------------------------------------------------------------------
+
+bool frmApplicationWindow::IdentifiesAsReadDevice() {
+  // The device that answers now must be the one whose settings were read: same product, same firmware family.
+  if (!m_pDocDeviceName || !m_bDeviceConnected) return false;
+  DeviceLink& link = FacadeDeviceLink::Instance();
+  const auto partNumber = link.QueryMenu(QByteArrayLiteral("rev_kd."));
+  if (!partNumber) return false;
+  DeviceName now;
+  if (const auto product = link.QueryMenu(QByteArrayLiteral("p_name."))) {
+    now.SetProdID(QString::fromLatin1(*product).trimmed());
+  }
+  now.SetName(QString::fromLatin1(*partNumber));
+  return now.GetBaseNumberString() == m_pDocDeviceName->GetBaseNumberString() &&
+         DeviceName::IsProdIDMatch(now.GetProdIDString(), m_pDocDeviceName->GetProdIDString()) == PRODUCT_ID_FULL_MATCH;
+}
+
+void frmApplicationWindow::AfterFirmWareDownLoadReconnectDevice() {
+  DeviceWork work(this);
+  const QString port = PreferredPort();
+  const int baud = 921600;
+  QByteArray framing = "8N1";
+  {
+    PortAccess access;
+    if (CCommunicationHandler* comm = access.Comm(); comm != nullptr && comm->IsOpen() != 0) {
+      framing = QByteArray::number(comm->GetDataBits()) + comm->GetParity() + QByteArray::number(comm->GetStopBits());
+    }
+  }
+  CloseSession(false);
+  Pause(m_options.firmwareReconnectPauseMs);
+  CDeviceHandler* facade = CDeviceHandler::GetInstance();
+  if (!m_bProgressCallbackSet) {
+    facade->InitializeDeviceSession();
+    facade->ProgressUpdateHandler(m_eventHandler.get());
+    facade->ProgressUpdateWithParametersArrayHandler(m_eventHandler.get());
+    m_bProgressCallbackSet = true;
+  }
+  int openResult = 0;
+  int found = baud;
+  const std::u16string widePort = Wide(port);
+  const bool opened = facade->OpenReaderSessionAndIdentifyDevice(true, widePort.c_str(), baud, framing.constData(),
+                                                                 &openResult, true, true, &found) != 0;
+  facade->ReceivedDataHandler(m_eventHandler.get());
+  // The firmware changed under the settings that were read: "Synchronized" only for the same device, identified.
+  const bool same = opened && IdentifiesAsReadDevice();
+  SetStatusPanelText(6, opened ? GetCurrentConnectionString() : QStringLiteral(" "));
+  SetStatusPanelText(5, Literal(same ? "CMN_SB_SYNCHRONIZED" : "CMN_SB_UNSYNCHRONIZED"));
+}
+
+void frmApplicationWindow::ApplyPortPreferenceChange(const QString& previousPort) {
+  const QString port = PreferredPort();
+  if (port == previousPort || IsDeviceWorkRunning()) return;
+  DeviceWork work(this);
+  CloseSession(false);
+  if (!port.isEmpty()) {
+    ConnectToDevice(port);
+    return;
+  }
+  OpenPortlessSession();
+  m_strDeviceDescription.clear();
+  RefreshModuleViews();
+}
+
+// --- ports that come and go ------------------------------------------------------------------------------------------
+
+void frmApplicationWindow::OnDeviceChange(const PortEvent& event) {
+  if (m_bApplicationIsClosing) return;
+  if (IsDeviceWorkRunning()) {
+    // Taken up once the device operation on the stack below has finished.
+    m_pendingPortEvents.push_back(event);
+    return;
+  }
+  DeviceWork work(this);
+  const QByteArray name = event.portName.toLocal8Bit().left(256);
+  bool arrived = false;
+  bool removed = false;
+  {
+    PortAccess access;
+    CCommunicationHandler* comm = access.Comm();
+    if (comm == nullptr) return;
+    switch (event.kind) {
+      case PortEvent::Kind::Arrival:
+        arrived = comm->OnPortArrival(name.constData()) != 0;
+        break;
+      case PortEvent::Kind::Removal:
+        removed = comm->OnPortRemoval(name.constData()) != 0;
+        break;
+      case PortEvent::Kind::NodesChanged:
+        arrived = comm->OnDeviceNodesChanged() != 0;
+        break;
+    }
+  }
+  if (removed) UpdateGUIOnDeviceConnectDisconnect(false);
+  if (arrived && CDeviceHandler::GetInstance()->IsDeviceConnected() != 0) UpdateGUIOnDeviceConnectDisconnect(true);
+}
+
+void frmApplicationWindow::UpdateGUIOnDeviceConnectDisconnect(bool connected) {
+  if (connected) {
+    SetStatusPanelText(6, GetCurrentConnectionString());
+    // Whatever answers on the port is not yet the device whose settings are shown: it is identified first.
+    const bool same = !m_bIsWorkingWithPortSettings && IdentifiesAsReadDevice();
+    SetStatusPanelText(5, Literal(same ? "CMN_SB_SYNCHRONIZED" : "CMN_SB_UNSYNCHRONIZED"));
+  } else {
+    SetStatusPanelText(6, QString());
+    SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
+  }
+}

@@ -1,0 +1,428 @@
+// The main window end to end: started without a device, connected to the simulated device of each personality,
+// the cable pulled and plugged in again, a product the device list does not know, a missing settings table, and
+// the exit with unsaved changes. Each state is grabbed to a picture.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "devicelink/handler/device_handler.h"
+#include "devicelink/winutil/win_util.h"
+#include "model/device.h"
+#include "shell/application_settings.h"
+#include "shell/imvara_application.h"
+#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/dialog_progress_reporter.h"
+#include "shell/mainwindow/module_empty_view.h"
+#include "shell/message_boxes.h"
+#include "shell/testing/settings_sandbox.h"
+#include "tests/devsim/device_simulator.h"
+#include "tests/devsim/personalities.h"
+#include "tests/qtsupport/widget_test_support.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A device that answers like the newer imager but names a product the device list does not hold.
+class UnlistedProduct : public devsim::MenuDevice {
+ public:
+  UnlistedProduct() : MenuDevice(Profile(), devsim::LineSettings{115200, 'N', 8, 1}) {}
+  std::string Name() const override { return "unlisted product"; }
+
+ private:
+  static devsim::UnitProfile Profile() {
+    devsim::UnitProfile p = devsim::NewerImager::MakeProfile();
+    p.info["REV_KD"] = "Firmware KD59999999-001";
+    p.info["P_NAME"] = "ZZ9000";
+    return p;
+  }
+};
+
+// Answers the product choice of an unknown device with Cancel, as a user who does not know it either.
+class CancellingChooser : public DeviceChooser {
+ public:
+  int Choose(const QStringList&) override {
+    ++asked;
+    return -1;
+  }
+  void ShowMessage(const QString&) override {}
+  int asked = 0;
+};
+
+class ApplicationWindowTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    InstallDeviceLinkHooks(qApp, &m_escapeFilter);
+    DeviceTiming timing;
+    timing.shortPurgeMs = 2;
+    timing.longPurgeMs = 10;
+    timing.reconnectPauseMs = 20;
+    Device::SetTiming(timing);
+    DeviceName::SetDefaultChooser(&m_chooser);
+    MessageBoxes::SetResponder([this](const MessageBoxes::Box& box) {
+      m_boxes.append(box.text);
+      if (m_onBox) m_onBox(box);
+      return m_answer;
+    });
+    m_link = m_sandbox.Path(QStringLiteral("scanner"));
+    qputenv("IMVARA_EXTRA_PORTS", m_link.toLocal8Bit());
+  }
+  void TearDown() override {
+    m_window.reset();
+    MessageBoxes::SetResponder({});
+    DeviceName::SetDefaultChooser(nullptr);
+    RemoveDeviceLinkHooks(qApp, &m_escapeFilter);
+    qunsetenv("IMVARA_EXTRA_PORTS");
+  }
+
+  void Prefer(bool autoDetect) {
+    CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\CommPort"), m_link);
+    CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\AutoDetectDevice"), autoDetect ? 1 : 0);
+  }
+
+  // Plugs a device of the personality in behind the port name.
+  template <typename Personality, typename... Args>
+  void PlugIn(Args&&... args) {
+    auto personality = std::make_shared<Personality>(std::forward<Args>(args)...);
+    m_sim = std::make_unique<devsim::DeviceSimulator>(personality->DefaultLine());
+    m_sim->SetPersonality(personality);
+    std::filesystem::remove(m_link.toStdString());
+    std::filesystem::create_symlink(m_sim->SlavePath(), m_link.toStdString());
+  }
+
+  frmApplicationWindow& Start() {
+    ApplicationWindowOptions options;
+    options.reconnectPauseMs = 0;
+    options.firmwareReconnectPauseMs = 0;
+    options.purgeMs = 2;
+    options.listenForPorts = false;
+    m_window = std::make_unique<frmApplicationWindow>(options);
+    m_window->resize(1100, 720);
+    m_window->show();
+    m_window->frmApplicationWindow_Load();
+    return *m_window;
+  }
+
+  void Grab(const char* name) {
+    QApplication::processEvents();
+    widgettest::GrabToPng(*m_window, QString::fromLatin1(name));
+  }
+
+  QStringList TopNodes() const {
+    QStringList labels;
+    QTreeWidget* tree = m_window->Tree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) labels.append(tree->topLevelItem(i)->text(0));
+    return labels;
+  }
+  int ConfigureChildren() const { return m_window->Tree()->topLevelItem(1)->childCount(); }
+  QAction* DeviceItem(int position) const { return m_window->Menus().Item(MENU_DEVICE, position); }
+  bool SessionOpen() const { return CDeviceHandler::GetInstance()->IsSessionOpen(); }
+  ModuleEmptyView* ShownModuleView() const {
+    QMdiSubWindow* active = m_window->DocumentArea()->currentSubWindow();
+    return active != nullptr ? dynamic_cast<ModuleEmptyView*>(active->widget()) : nullptr;
+  }
+
+  static QString Text(const char* key) { return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key)); }
+
+  SettingsSandbox m_sandbox;
+  EscapeKeyFilter m_escapeFilter;
+  CancellingChooser m_chooser;
+  QString m_link;
+  QStringList m_boxes;
+  QMessageBox::StandardButton m_answer = QMessageBox::Ok;
+  std::function<void(const MessageBoxes::Box&)> m_onBox;
+  std::unique_ptr<devsim::DeviceSimulator> m_sim;  // outlives the window, which closes the port first
+  std::unique_ptr<frmApplicationWindow> m_window;
+};
+
+TEST_F(ApplicationWindowTest, WithoutAutomaticConnectionAPortlessSessionShowsTheDefaultTree) {
+  Prefer(false);
+  CApplicationSettings::WriteSetting(QStringLiteral("LayoutSettings\\Common\\SelectedNode"), QStringLiteral("Imaging"));
+  frmApplicationWindow& window = Start();
+  Grab("main_window_portless");
+
+  EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'|'));
+  EXPECT_TRUE(SessionOpen());
+  EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
+  EXPECT_EQ(window.StatusPanelText(6), QStringLiteral("  "));
+  EXPECT_EQ(TopNodes(), QStringList({"Scan Data", "Configure", "Imaging", "Download"}));
+  EXPECT_EQ(ConfigureChildren(), 0);
+  EXPECT_EQ(window.SelectedNodePath(), QStringLiteral("Imaging"));
+  EXPECT_EQ(frmApplicationWindow::m_CurrentNode.load(), IMAGING_VIEW);
+  ASSERT_NE(ShownModuleView(), nullptr);
+  EXPECT_EQ(ShownModuleView()->Message(), QStringLiteral("No imager is connected."));
+  EXPECT_FALSE(DeviceItem(device_item::HOLD_POWER)->isEnabled());
+  EXPECT_FALSE(DeviceItem(device_item::WRITE_NEW_SETTINGS)->isEnabled());
+}
+
+TEST_F(ApplicationWindowTest, MenusFollowTheModuleAndKeepEveryItemInItsPlace) {
+  Prefer(false);
+  frmApplicationWindow& window = Start();
+  MainMenu& menus = window.Menus();
+  const int fileItems = menus.FixedItemCount(MENU_FILE);
+  auto shown = [&](int menu, int item) { return menus.Item(menu, item)->isVisible(); };
+
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Configure")));
+  EXPECT_TRUE(shown(MENU_FILE, file_item::PRINT_CONFIGURATION));
+  EXPECT_FALSE(shown(MENU_FILE, file_item::PRINT));
+  EXPECT_FALSE(menus.MenuAction(MENU_COMMUNICATIONS)->isVisible());  // the port-panel rule on a Configure node
+  EXPECT_FALSE(menus.Button(TB_PORT_SETTINGS)->isVisible());
+  EXPECT_FALSE(menus.Button(TB_ZOOM_IN)->isVisible());
+  Grab("main_window_configure_without_device");
+
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
+  EXPECT_TRUE(shown(MENU_FILE, file_item::CLOSE));
+  EXPECT_TRUE(shown(MENU_FILE, file_item::PRINT));
+  EXPECT_FALSE(shown(MENU_FILE, file_item::PRINT_CONFIGURATION));
+  EXPECT_TRUE(menus.MenuAction(MENU_COMMUNICATIONS)->isVisible());
+  EXPECT_FALSE(menus.Button(TB_WRITE_NEW_SETTINGS)->isVisible());
+  EXPECT_FALSE(shown(MENU_DEVICE, device_item::STOP_READER));
+
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Download")));
+  for (int item = 0; item < fileItems; ++item) {
+    const bool expected = item == file_item::PREFERENCES || item == file_item::SEP_16 || item == file_item::EXIT;
+    EXPECT_EQ(shown(MENU_FILE, item), expected) << item;
+  }
+  EXPECT_FALSE(menus.MenuAction(MENU_EDIT)->isVisible());
+  EXPECT_FALSE(menus.MenuAction(MENU_WINDOW)->isVisible());
+  EXPECT_FALSE(menus.Button(TB_OPEN)->isVisible());
+  EXPECT_TRUE(menus.Button(TB_CONNECT)->isVisible());
+  // Hidden, never removed: every menu still holds all its items at their positions.
+  EXPECT_EQ(menus.Menu(MENU_FILE)->actions().size(), fileItems);
+  EXPECT_EQ(menus.Item(MENU_EDIT, edit_item::CLEAR_ALL_DATA)->text(), QStringLiteral("C&lear All Data"));
+  EXPECT_EQ(menus.Item(MENU_DEVICE, device_item::SHIP_IMAGE)->text(), QStringLiteral("Ship Image To &Serial Port"));
+  EXPECT_EQ(menus.Item(MENU_VIEW, view_item::ZOOM_OUT)->text(), QStringLiteral("Zoom &Out"));
+  Grab("main_window_download_without_device");
+}
+
+TEST_F(ApplicationWindowTest, EachPersonalityConnectsReadsItsSettingsAndIsSynchronized) {
+  struct Case {
+    const char* name;
+    std::function<void(ApplicationWindowTest&)> plug;
+    const char* modelClass;
+    int tables;
+    int lastColumn;  // of the sensor's image; the 640 x 480 preset for devices that are no imagers
+  };
+  const Case cases[] = {
+      {"linear_scanner", [](ApplicationWindowTest& t) { t.PlugIn<devsim::LinearScanner>(); }, "Device", 1, 639},
+      {"older_imager", [](ApplicationWindowTest& t) { t.PlugIn<devsim::OlderImager>(); }, "ImageDevice", 1, 639},
+      {"newer_imager", [](ApplicationWindowTest& t) { t.PlugIn<devsim::NewerImager>(); }, "VantorDevice", 1, 1279},
+      {"cordless_base",
+       [](ApplicationWindowTest& t) {
+         t.PlugIn<devsim::CordlessBase>(std::vector<std::string>{"Scanner1", "Scanner2"});
+       },
+       "VantorRFBaseDevice", devsim::CordlessBase::kTables, 639},
+  };
+  Prefer(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plug(*this);
+    m_boxes.clear();
+    frmApplicationWindow& window = Start();
+    EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'|'));
+    EXPECT_TRUE(window.IsDeviceConnected());
+    EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
+    EXPECT_EQ(window.StatusPanelText(6),
+              m_link + QStringLiteral(":") + QString::fromStdString(m_sim->Line().ToString()));
+    ASSERT_NE(window.GetDevice(), nullptr);
+    EXPECT_STREQ(window.GetDevice()->ClassName(), c.modelClass);
+    EXPECT_GT(window.GetDevice()->m_ObArraySettings.size(), 100);
+    EXPECT_EQ(window.GetDevice()->GetNumberOfTables(), c.tables);
+    EXPECT_EQ(window.TableSelector()->count(), c.tables > 1 ? c.tables : 0);
+    EXPECT_EQ(window.CurrentOpenFile(), QStringLiteral("Untitled"));
+    EXPECT_EQ(window.ImageWidth(), c.lastColumn);
+    ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
+    EXPECT_TRUE(DeviceItem(device_item::HOLD_POWER)->isEnabled());  // (a hidden item counts as disabled)
+    ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Configure")));
+    Grab((std::string("main_window_connected_") + c.name).c_str());
+    m_window.reset();
+    EXPECT_FALSE(SessionOpen());
+  }
+}
+
+TEST_F(ApplicationWindowTest, PullingTheCableAndPluggingItInAgainFollowsTheDevice) {
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  frmApplicationWindow& window = Start();
+  ASSERT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
+  const QString connection = window.StatusPanelText(6);
+
+  m_sim->HangUp();
+  window.Ports().Feed(PortEvent{PortEvent::Kind::Removal, m_link});
+  EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
+  EXPECT_EQ(window.StatusPanelText(6), QString());
+  Grab("main_window_unplugged");
+
+  window.Ports().Feed(PortEvent{PortEvent::Kind::Arrival, QStringLiteral("/dev/ttyUSB7")});  // another port
+  EXPECT_EQ(window.StatusPanelText(6), QString());
+
+  PlugIn<devsim::NewerImager>();
+  window.Ports().Feed(PortEvent{PortEvent::Kind::Arrival, m_link});
+  EXPECT_EQ(window.StatusPanelText(6), connection);
+  EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
+  Grab("main_window_plugged_again");
+
+  // Another product behind the same port answers, but it is not the device whose settings are shown.
+  m_sim->HangUp();
+  window.Ports().Feed(PortEvent{PortEvent::Kind::Removal, m_link});
+  PlugIn<devsim::CordlessBase>(std::vector<std::string>{});
+  window.Ports().Feed(PortEvent{PortEvent::Kind::Arrival, m_link});
+  EXPECT_FALSE(window.StatusPanelText(6).isEmpty());
+  EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
+  EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'|'));
+}
+
+TEST_F(ApplicationWindowTest, AfterAFirmwareDownloadTheDeviceIsIdentifiedBeforeItCountsAsSynchronized) {
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  frmApplicationWindow& window = Start();
+  const int settings = static_cast<int>(window.GetDevice()->m_ObArraySettings.size());
+  window.AfterFirmWareDownLoadReconnectDevice();
+  EXPECT_TRUE(SessionOpen());
+  EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
+  EXPECT_EQ(window.GetDevice()->m_ObArraySettings.size(), settings);  // nothing rebuilt
+
+  m_sim->HangUp();
+  PlugIn<devsim::LinearScanner>();  // answers after the "download", but is another device
+  window.AfterFirmWareDownLoadReconnectDevice();
+  EXPECT_TRUE(SessionOpen());
+  EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
+}
+
+TEST_F(ApplicationWindowTest, AProductTheDeviceListDoesNotKnowKeepsThePortOpenAndSaysSoOnce) {
+  PlugIn<UnlistedProduct>();
+  Prefer(true);
+  // A second Connect while the connection runs (here from inside its message) is ignored.
+  m_onBox = [this](const MessageBoxes::Box&) {
+    if (m_window) m_window->ConnectDevice();
+  };
+  frmApplicationWindow& window = Start();
+  Grab("main_window_unknown_product");
+  EXPECT_EQ(m_boxes, QStringList({Text("CMN_UNKNOWN_DEVICE")}));
+  EXPECT_EQ(m_chooser.asked, 1);
+  EXPECT_FALSE(window.IsDeviceConnected());
+  EXPECT_TRUE(SessionOpen());
+  EXPECT_FALSE(window.StatusPanelText(6).trimmed().isEmpty());
+  EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
+  EXPECT_TRUE(DeviceItem(device_item::HOLD_POWER)->isEnabled());
+  EXPECT_TRUE(DeviceItem(device_item::TRIGGER_ON)->isEnabled());
+  EXPECT_EQ(ConfigureChildren(), 0);
+  EXPECT_EQ(CDeviceHandler::GetInstance()->IsDeviceConnected(), 1);
+}
+
+TEST_F(ApplicationWindowTest, AMissingSettingsTableSaysWhichFileAndLeavesEverythingDisconnected) {
+  const QString table = m_sandbox.Home() + QStringLiteral("/config/dat files/VX5600.dat");
+  ASSERT_TRUE(QFile::remove(table));
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  frmApplicationWindow& window = Start();
+  Grab("main_window_missing_settings_table");
+  ASSERT_EQ(m_boxes.size(), 3) << qPrintable(m_boxes.join(u'|'));
+  EXPECT_EQ(m_boxes[0],
+            Text("CONF_DEVICE_TAB_FILE_ERR_NOFILE") + table + QStringLiteral(". ") + Text("CONF_CONTACT_VENDOR"));
+  EXPECT_EQ(m_boxes[1], Text("CMN_DEVICE_SETTINGS_FAILED"));
+  EXPECT_EQ(m_boxes[2], Text("IDS_CONNECT_FAIL"));
+  EXPECT_FALSE(window.IsDeviceConnected());
+  EXPECT_FALSE(SessionOpen());
+  EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
+  EXPECT_FALSE(DeviceItem(device_item::HOLD_POWER)->isEnabled());
+  EXPECT_EQ(ConfigureChildren(), 0);
+}
+
+TEST_F(ApplicationWindowTest, ExitAsksAboutUnsavedChangesBeforeItLetsTheDeviceGo) {
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  frmApplicationWindow& window = Start();
+  window.SetUnsavedConfiguration(true);
+
+  m_answer = QMessageBox::Cancel;
+  EXPECT_FALSE(window.close());
+  ASSERT_EQ(m_boxes.size(), 1);
+  EXPECT_EQ(m_boxes[0], Text("CONF_SAVE_CHG_TO") + QStringLiteral("Untitled"));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(window.IsClosing());
+  EXPECT_TRUE(SessionOpen());
+  EXPECT_EQ(CDeviceHandler::GetInstance()->IsDeviceConnected(), 1);
+  EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
+  Grab("main_window_exit_cancelled");
+
+  m_answer = QMessageBox::No;
+  EXPECT_TRUE(window.close());
+  EXPECT_FALSE(SessionOpen());
+}
+
+TEST_F(ApplicationWindowTest, ClosingWhileTheWorkerWaitsForTheUserInterfaceDoesNotHang) {
+  PlugIn<devsim::LinearScanner>();
+  Prefer(true);
+  frmApplicationWindow& window = Start();
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
+  // Scanned data keeps arriving; every block is handed to this thread, which from now on serves no events while
+  // it waits (no pump hook), as a program in the middle of shutting down.
+  RemoveDeviceLinkHooks(qApp, &m_escapeFilter);
+  std::atomic<bool> pushing{true};
+  std::thread scanner([&] {
+    while (pushing) {
+      m_sim->Push(devsim::ToBytes("0123456789\r\n"));
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  std::this_thread::sleep_for(100ms);  // the worker is now (very likely) blocked handing over a block
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(window.close());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  pushing = false;
+  scanner.join();
+  EXPECT_FALSE(SessionOpen());
+  InstallDeviceLinkHooks(qApp, &m_escapeFilter);
+}
+
+TEST_F(ApplicationWindowTest, TheLayoutIsKeptForTheNextStart) {
+  Prefer(false);
+  {
+    frmApplicationWindow& window = Start();
+    ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Download")));
+    window.ShowHideApplicationExplorer();  // hidden
+    EXPECT_FALSE(window.ExplorerPanel()->isVisible());
+    EXPECT_TRUE(window.close());
+    m_window.reset();
+  }
+  frmApplicationWindow& again = Start();
+  EXPECT_EQ(again.SelectedNodePath(), QStringLiteral("Download"));
+  EXPECT_FALSE(again.ExplorerPanel()->isVisible());
+  EXPECT_FALSE(again.Menus().Item(MENU_VIEW, view_item::APPLICATION_EXPLORER)->isChecked());
+  again.mnuRestoreDefaultLayout_Click();
+  EXPECT_TRUE(again.ExplorerPanel()->isVisible());
+  EXPECT_EQ(CApplicationSettings::ReadSetting(QStringLiteral("LayoutSettings\\Common\\TreeVisible"), ""),
+            QStringLiteral("1"));
+}
+
+TEST_F(ApplicationWindowTest, APanelReleasedNearAnEdgeDocksThereAndInTheMiddleStaysFloating) {
+  const QRect client(0, 40, 1000, 600);
+  using Side = frmApplicationWindow::DockSide;
+  EXPECT_EQ(frmApplicationWindow::DockDecision(QRect(3, 100, 200, 400), client, 1000), Side::Left);
+  EXPECT_EQ(frmApplicationWindow::DockDecision(QRect(796, 100, 200, 400), client, 1000), Side::Right);
+  EXPECT_EQ(frmApplicationWindow::DockDecision(QRect(400, 100, 200, 400), client, 1000), Side::Floating);
+}
+
+}  // namespace

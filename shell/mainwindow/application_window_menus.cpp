@@ -1,0 +1,268 @@
+// Menus, toolbar and status bar of the main window, and the rules that set them for the module shown.
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QUrl>
+#include <QWhatsThis>
+
+#include "devicelink/handler/device_handler.h"
+#include "shell/about_dlg.h"
+#include "shell/application_home.h"
+#include "shell/application_settings.h"
+#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/window_settings.h"
+#include "shell/program_flags.h"
+
+namespace {
+
+using namespace window_settings;
+
+}  // namespace
+
+void frmApplicationWindow::WireCommands() {
+  auto on = [this](QAction* action, std::function<void()> handler, bool focusCheck = true) {
+    MainMenu::SetAvailable(action, true);
+    action->setEnabled(true);
+    connect(action, &QAction::triggered, this, [this, handler = std::move(handler), focusCheck] {
+      if (focusCheck && !KillFocus()) return;
+      handler();
+    });
+  };
+  // Every item starts unavailable; the ones whose work this build has are wired below.
+  for (int m = 0; m < MENU_COUNT; ++m) {
+    for (QAction* item : m_menu.Menu(m)->actions()) {
+      if (item->isSeparator()) continue;
+      MainMenu::SetAvailable(item, false);
+      if (QMenu* sub = item->menu()) {
+        for (QAction* subItem : sub->actions()) MainMenu::SetAvailable(subItem, false);
+        // A sub-menu holder is available when any of its items is.
+        MainMenu::SetAvailable(item, false);
+      }
+    }
+  }
+  for (int b = 0; b < TB_COUNT; ++b) {
+    if (!m_menu.Button(b)->isSeparator()) MainMenu::SetAvailable(m_menu.Button(b), false);
+  }
+
+  on(m_menu.Item(MENU_FILE, file_item::CLOSE), [this] { CloseActiveDocument(); });
+  on(
+      m_menu.Item(MENU_FILE, file_item::EXIT), [this] { Exit(); }, false);
+  connect(m_menu.Menu(MENU_FILE), &QMenu::aboutToShow, this, [this] { KillFocus(); });
+
+  on(
+      m_menu.Item(MENU_VIEW, view_item::TOOLBAR), [this] { ShowHideToolbar(); }, false);
+  on(
+      m_menu.Item(MENU_VIEW, view_item::APPLICATION_EXPLORER), [this] { ShowHideApplicationExplorer(); }, false);
+  on(
+      m_menu.Item(MENU_VIEW, view_item::RESTORE_DEFAULT_LAYOUT), [this] { mnuRestoreDefaultLayout_Click(); }, false);
+
+  on(m_menu.Item(MENU_DEVICE, device_item::CONNECT), [this] { ConnectDevice(); });
+  on(m_menu.Item(MENU_DEVICE, device_item::DISCONNECT), [this] { DisconnectDevice(); });
+  on(
+      m_menu.Item(MENU_DEVICE, device_item::HOLD_POWER), [this] { DeviceCommand(&CDeviceHandler::HoldPower); }, false);
+  on(
+      m_menu.Item(MENU_DEVICE, device_item::REMOVE_POWER_HOLD), [this] { DeviceCommand(&CDeviceHandler::RemovePower); },
+      false);
+  on(
+      m_menu.Item(MENU_DEVICE, device_item::TRIGGER_ON), [this] { DeviceCommand(&CDeviceHandler::TriggerOn); }, false);
+  on(
+      m_menu.Item(MENU_DEVICE, device_item::TRIGGER_OFF), [this] { DeviceCommand(&CDeviceHandler::TriggerOff); },
+      false);
+
+  on(
+      m_menu.Item(MENU_WINDOW, window_item::CASCADE), [this] { m_mdiArea->cascadeSubWindows(); }, false);
+  on(
+      m_menu.Item(MENU_WINDOW, window_item::TILE), [this] { m_mdiArea->tileSubWindows(); }, false);
+  on(
+      m_menu.Item(MENU_WINDOW, window_item::CLOSE_ALL_WINDOWS), [this] { CloseAllWindows(); }, false);
+  on(
+      m_menu.Item(MENU_WINDOW, window_item::NEXT), [this] { SelectAdjacentNode(+1); }, false);
+  on(m_menu.Item(MENU_WINDOW, window_item::PREV), [this] { SelectAdjacentNode(-1); });
+
+  if (QFileInfo::exists(HelpFilePath())) on(m_menu.Item(MENU_HELP, help_item::HELP_TOPICS), [this] { OnHelpTopics(); });
+  on(m_menu.Item(MENU_HELP, help_item::ABOUT), [this] { OnAbout(); });
+
+  on(m_menu.Button(TB_CONNECT), [this] { ConnectDevice(); });
+  on(m_menu.Button(TB_DISCONNECT), [this] { DisconnectDevice(); });
+  on(m_menu.Button(TB_HELP), [] { QWhatsThis::enterWhatsThisMode(); });
+  on(m_menu.Button(TB_ABOUT), [this] { OnAbout(); });
+}
+
+bool frmApplicationWindow::KillFocus() {
+  return !m_focusCheck || m_focusCheck();
+}
+
+QString frmApplicationWindow::HelpFilePath() const {
+  // The help is a set of HTML pages; the help file's name gives the first page's name.
+  QString name = Literal("HELP_FILE_NAME");
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot > 0) name = name.left(dot);
+  return ApplicationFile(QStringLiteral("help/") + name + QStringLiteral(".html"));
+}
+
+void frmApplicationWindow::OnHelpTopics() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath()));
+}
+
+void frmApplicationWindow::OnAbout() {
+  AboutDlg about(this);
+  about.exec();
+}
+
+void frmApplicationWindow::HideAllMenuItems() {
+  for (int m = 0; m < MENU_COUNT; ++m) {
+    const int fixed = m_menu.FixedItemCount(m);
+    for (int i = 0; i < fixed; ++i) m_menu.Item(m, i)->setVisible(false);
+  }
+}
+
+void frmApplicationWindow::ShowHideMenuItems() {
+  const int module = m_CurrentNode.load();
+  HideAllMenuItems();
+  m_menu.Item(MENU_FILE, file_item::PRINT_PREVIEW)->setText(QStringLiteral("Print Pre&view..."));
+  for (const auto& [menu, position] :
+       MainMenu::VisibleItems(module, m_bShipImageOffered, m_bShipImagePropertiesOffered)) {
+    m_menu.Item(menu, position)->setVisible(true);
+  }
+  for (int m = 0; m < MENU_COUNT; ++m) m_menu.MenuAction(m)->setVisible(MainMenu::MenuVisible(m, module));
+  if (module == CONFIGURE_VIEW) {
+    for (int item : {file_item::SAVE, file_item::PRINT_SETUP, file_item::PRINT_PREVIEW}) {
+      MainMenu::Enable(m_menu.Item(MENU_FILE, item), true);
+    }
+    CDeviceHandler* facade = CDeviceHandler::GetInstance();
+    MainMenu::Enable(m_menu.Item(MENU_FILE, file_item::PRINT_CLONING_BAR_CODE),
+                     m_bDeviceConnected && facade->IsThis2DDevice(0) != 0);
+  } else if (module == IMAGING_VIEW) {
+    MainMenu::Enable(m_menu.Item(MENU_VIEW, view_item::ZOOM_IN), true);
+    MainMenu::Enable(m_menu.Item(MENU_VIEW, view_item::ZOOM_OUT), true);
+  }
+}
+
+void frmApplicationWindow::ShowHideToolbar() {
+  QAction* item = m_menu.Item(MENU_VIEW, view_item::TOOLBAR);
+  g_bShowToolBar = item->isChecked();
+  m_toolbar->setVisible(item->isChecked());
+  ShowHideGroupTableComboBox(m_CurrentNode.load() == CONFIGURE_VIEW);
+}
+
+void frmApplicationWindow::ShowHideGroupTableComboBox(bool show) {
+  const bool shown = show && m_toolbar->isVisibleTo(this) && m_bCmbBoxDevTableExists;
+  for (QAction* action : m_toolbar->actions()) {
+    if (m_toolbar->widgetForAction(action) == m_CmbBxDeviceTable) action->setVisible(shown);
+  }
+}
+
+void frmApplicationWindow::ShowHideToolbarButton() {
+  const int module = m_CurrentNode.load();
+  if (m_bIsPreviewModeActive.load()) {
+    if (CDeviceSession* session = CDeviceHandler::m_pDeviceSession) {
+      Q_UNUSED(session);
+      CDeviceHandler::GetInstance()->PreviewMode(false, 0, 0, 0);
+    }
+    m_bIsPreviewModeActive = false;
+  }
+  if (!m_toolbar->isVisibleTo(this)) return;
+  for (int b = 0; b < TB_COUNT; ++b) m_menu.Button(b)->setVisible(true);
+  m_menu.Button(TB_PORT_SETTINGS)->setChecked(m_portSettingsDock->isVisibleTo(this));
+  auto hide = [this](int first, int last) {
+    for (int b = first; b <= last; ++b) m_menu.Button(b)->setVisible(false);
+  };
+  switch (module) {
+    case SCAN_VIEW:
+      hide(TB_WRITE_NEW_SETTINGS, TB_SEP_11);
+      ShowHideGroupTableComboBox(false);
+      EnableScanOptions(CDeviceHandler::GetInstance()->IsDeviceConnected() != 0);
+      break;
+    case CONFIGURE_VIEW:
+      hide(TB_ZOOM_IN, TB_SEP_6);
+      m_menu.Button(TB_WRITE_NEW_SETTINGS)->setToolTip(QStringLiteral("Write New Settings To Device"));
+      m_menu.Button(TB_WRITE_ALL_TABLES)->setToolTip(QStringLiteral("Write All Tables To Device"));
+      m_menu.Button(TB_DATA_FORMATTER)->setToolTip(QStringLiteral("Data Formatter Wizard"));
+      ShowHideGroupTableComboBox(true);
+      break;
+    case IMAGING_VIEW:
+      hide(TB_WRITE_NEW_SETTINGS, TB_SEP_11);
+      ShowHideGroupTableComboBox(false);
+      break;
+    case DOWNLOAD_VIEW:
+      hide(TB_OPEN, TB_DATA_FORMATTER);
+      ShowHideGroupTableComboBox(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void frmApplicationWindow::SetToolTip(int key) {
+  const char* keys[3];
+  if (key == SCAN) {
+    keys[0] = "CMN_TOOLTIP_OPEN";
+    keys[1] = "CMN_TOOLTIP_SAVE";
+    keys[2] = "CMN_TOOLTIP_PRINT";
+  } else if (key == IMAGING) {
+    keys[0] = "CMN_TOOLTIP_OPEN_IMG";
+    keys[1] = "CMN_TOOLTIP_SAVE_IMG";
+    keys[2] = "CMN_TOOLTIP_PRINT";
+  } else {
+    keys[0] = "CMN_TOOLTIP_OPEN_DCF";
+    keys[1] = "CMN_TOOLTIP_SAVE_SET_DCF";
+    keys[2] = "CMN_TOOLTIP_PRINT_CONF";
+  }
+  for (int b = TB_OPEN; b <= TB_PRINT; ++b) m_menu.Button(b)->setToolTip(Literal(keys[b]));
+}
+
+void frmApplicationWindow::EnableScanOptions(bool enable) {
+  for (int item :
+       {device_item::HOLD_POWER, device_item::REMOVE_POWER_HOLD, device_item::TRIGGER_ON, device_item::TRIGGER_OFF}) {
+    MainMenu::Enable(m_menu.Item(MENU_DEVICE, item), enable);
+  }
+  if (!enable) {
+    MainMenu::Enable(m_menu.Item(MENU_DEVICE, device_item::SHIP_IMAGE), false);
+    MainMenu::Enable(m_menu.Item(MENU_DEVICE, device_item::SHIP_IMAGE_PROPERTIES), false);
+    m_bCmbBoxDevTableExists = false;
+    ShowHideGroupTableComboBox(false);
+  }
+}
+
+void frmApplicationWindow::EnableSettingsCommands(bool settingsRead) {
+  MainMenu::Enable(m_menu.Button(TB_WRITE_NEW_SETTINGS), settingsRead);
+  MainMenu::Enable(m_menu.Button(TB_DATA_FORMATTER), settingsRead);
+  MainMenu::Enable(m_menu.Item(MENU_DEVICE, device_item::WRITE_NEW_SETTINGS), settingsRead);
+  MainMenu::Enable(m_menu.Item(MENU_WINDOW, window_item::NEXT), settingsRead);
+  MainMenu::Enable(m_menu.Item(MENU_WINDOW, window_item::PREV), settingsRead);
+  // Write All Tables is for a device with a table selector only.
+  MainMenu::Enable(m_menu.Button(TB_WRITE_ALL_TABLES), settingsRead && m_bCmbBoxDevTableExists);
+  MainMenu::Enable(m_menu.Item(MENU_DEVICE, device_item::WRITE_ALL_TABLES),
+                   m_menu.Button(TB_WRITE_ALL_TABLES)->isEnabled());
+}
+
+void frmApplicationWindow::ShowAndHidePortSettingsWindow(int key) {
+  QAction* viewItem = m_menu.Item(MENU_VIEW, view_item::PORT_SETTINGS_WINDOW);
+  // The panel shows the port-settings window; without one there is nothing to show.
+  const bool hasContent = m_portSettingsDock->widget() != nullptr;
+  if (key == SCAN || key == IMAGING || key == DOWNLOAD) {
+    bool show = viewItem->isChecked();
+    if (!m_bIntialCheckForPortSett) {
+      m_bIntialCheckForPortSett = true;
+      if (CApplicationSettings::ReadSetting(QStringLiteral("LayoutSettings\\Common\\PortSettingsVisible"), "0") ==
+          QLatin1String("1")) {
+        show = true;
+        viewItem->setChecked(hasContent);
+      }
+    }
+    m_portSettingsDock->setVisible(show && hasContent);
+    m_menu.Button(TB_PORT_SETTINGS)->setChecked(m_portSettingsDock->isVisibleTo(this));
+    m_menu.MenuAction(MENU_COMMUNICATIONS)->setVisible(true);
+  } else {
+    viewItem->setVisible(false);
+    m_menu.Button(TB_PORT_SETTINGS)->setVisible(false);
+    m_menu.MenuAction(MENU_COMMUNICATIONS)->setVisible(false);
+    m_portSettingsDock->hide();
+  }
+}
