@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/config/form_configure_progress_bar.h"
 #include "model/form_choose_device.h"
 #include "shell/about_dlg.h"
 #include "shell/application_settings.h"
 #include "shell/imvara_application.h"
 #include "shell/mainwindow/application_window.h"
-#include "shell/mainwindow/dialog_progress_reporter.h"
 #include "shell/program_flags.h"
 #include "shell/unhandled_exception.h"
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   WaitShowingSplash(EnvironmentNumber("IMVARA_SPLASH_MS", 2000));
   AboutDlg::CloseForm();
 
-  DialogProgressReporter::InstallAsFactory();
+  FormConfigureProgressBar::InstallAsProgressReporter();
   FormChooseDevice::InstallAsDefaultChooser();
   std::unique_ptr<frmApplicationWindow> window;
   try {

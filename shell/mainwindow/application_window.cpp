@@ -20,11 +20,11 @@
 #include <QWhatsThis>
 
 #include "devicelink/handler/device_handler.h"
+#include "model/config/form_configure_progress_bar.h"
 #include "model/device.h"
 #include "shell/about_dlg.h"
 #include "shell/application_event_handler.h"
 #include "shell/application_settings.h"
-#include "shell/mainwindow/dialog_progress_reporter.h"
 #include "shell/mainwindow/glyphs.h"
 #include "shell/mainwindow/module_empty_view.h"
 #include "shell/message_boxes.h"

@@ -30,7 +30,7 @@
 class ApplicationEventHandler;
 class CDeviceHandler;
 class Device;
-class DialogProgressReporter;
+class FormConfigureProgressBar;
 class ModuleEmptyView;
 class ProgressReporter;
 class QComboBox;
@@ -297,7 +297,8 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   std::unique_ptr<Device> m_pDevice;
   std::unique_ptr<DeviceName> m_pDocDeviceName;
   VantorDeviceDataFile m_pDeviceDataFile;
-  std::unique_ptr<DialogProgressReporter> m_pFrmProgressBar;
+  std::unique_ptr<FormConfigureProgressBar> m_pFrmProgressBar;
+  std::unique_ptr<ConnectionProgressAccess> m_connectionBar;  // the same dialog, as the auto-baud search moves it
   PageBuilder m_pageBuilder;
   std::function<void(int)> m_tableChangeHandler;
   std::function<bool()> m_focusCheck;

@@ -14,13 +14,13 @@
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/serial/mode_string.h"
 #include "devicelink/strings/tstring.h"
+#include "model/config/form_configure_progress_bar.h"
 #include "model/device.h"
 #include "model/device_link.h"
 #include "shell/application_event_handler.h"
 #include "shell/application_home.h"
 #include "shell/application_settings.h"
 #include "shell/mainwindow/application_window.h"
-#include "shell/mainwindow/dialog_progress_reporter.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
 #include "shell/message_format.h"
@@ -100,8 +100,35 @@ QString frmApplicationWindow::DevicePortName() {
   return m_pDevice ? m_pDevice->GetCommPort() : QString();
 }
 
+namespace {
+
+// The connection dialog's bar and step lines as the callback object moves them during the auto-baud search.
+class ConnectionBar : public ConnectionProgressAccess {
+ public:
+  explicit ConnectionBar(FormConfigureProgressBar& dialog) : m_dialog(dialog) {}
+  bool HasBar() const override { return m_dialog.PrgBar() != nullptr; }
+  int Minimum() const override { return m_dialog.Minimum(); }
+  int Maximum() const override { return m_dialog.Maximum(); }
+  int Step() const override { return HasBar() ? m_dialog.PrgBar()->Step() : 0; }
+  int Value() const override { return m_dialog.Pos(); }
+  void SetRange(int minimum, int maximum) override { m_dialog.SetRange(minimum, maximum); }
+  void SetStep(int step) override { m_dialog.SetStep(step); }
+  void SetValue(int value) override {
+    if (HasBar()) m_dialog.PrgBar()->SetValueClamped(value);
+  }
+  void PerformStep() override { m_dialog.StepIt(); }
+  int StepLineCount() const override { return m_dialog.StepCount(); }
+  void SetStepText(int line, const QString& text) override { m_dialog.SetStepText(line, text); }
+  void HighlightStep(int line) override { m_dialog.HighlightItem(line); }
+
+ private:
+  FormConfigureProgressBar& m_dialog;
+};
+
+}  // namespace
+
 ConnectionProgressAccess* frmApplicationWindow::ConnectionProgress() {
-  return m_pFrmProgressBar.get();
+  return m_connectionBar.get();
 }
 
 // --- sessions --------------------------------------------------------------------------------------------------------
@@ -170,13 +197,15 @@ bool frmApplicationWindow::ConnectToDevice(const QString& port) {
     frmApplicationWindow* w;
     ~Done() {
       w->m_bIsConnectionInProgress = false;
+      w->m_connectionBar.reset();
       w->m_pFrmProgressBar.reset();
     }
   } done{this};
 
   // 1. The progress dialog.
-  m_pFrmProgressBar = std::make_unique<DialogProgressReporter>(4, this);
-  DialogProgressReporter& dialog = *m_pFrmProgressBar;
+  m_pFrmProgressBar = std::make_unique<FormConfigureProgressBar>(4, this);
+  FormConfigureProgressBar& dialog = *m_pFrmProgressBar;
+  m_connectionBar = std::make_unique<ConnectionBar>(dialog);
   dialog.SetTitle(QStringLiteral("Connecting To Device..."));
   dialog.SetStepText(0, QStringLiteral("Auto Baud Detection..."));
   dialog.SetStepText(1, QStringLiteral("Getting Ranges and Defaults..."));

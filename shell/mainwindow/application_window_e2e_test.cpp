@@ -26,7 +26,6 @@
 #include "shell/application_settings.h"
 #include "shell/imvara_application.h"
 #include "shell/mainwindow/application_window.h"
-#include "shell/mainwindow/dialog_progress_reporter.h"
 #include "shell/mainwindow/module_empty_view.h"
 #include "shell/message_boxes.h"
 #include "shell/testing/settings_sandbox.h"
