@@ -1,0 +1,262 @@
+#include "terminal/frm_download.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "devicelink/handler/device_handler.h"
+#include "model/device.h"
+#include "model/device_link.h"
+#include "model/firmware_prompts.h"
+#include "model/vantor_device_data_file.h"
+#include "shell/application_settings.h"
+#include "terminal/firmware_file_chooser.h"
+
+namespace {
+
+const QString kLastFirmwarePath = QStringLiteral("Download\\LastFirmwarePath");
+constexpr int kCompressionMode = 6;
+constexpr int kRevisionRoom = 100;
+const char* const kHelpTopic = "helpTopic";
+
+QString Text(const char* key) {
+  return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
+}
+
+// A button at its designed place, at least its designed width and as wide as its text needs in the font in use.
+void Place(QPushButton* button, int x, int y, int width, int height) {
+  const int text = static_cast<int>(std::ceil(QFontMetricsF(button->font()).horizontalAdvance(button->text())));
+  button->setGeometry(x, y, std::max(width, text + 24), height);
+}
+
+// Sets the cursor for as long as it lives.
+class CursorScope {
+ public:
+  explicit CursorScope(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
+  ~CursorScope() { QApplication::restoreOverrideCursor(); }
+  CursorScope(const CursorScope&) = delete;
+  CursorScope& operator=(const CursorScope&) = delete;
+};
+
+}  // namespace
+
+frmDownload::frmDownload(QWidget* parent) : QWidget(parent) {
+  setWindowTitle(QStringLiteral("Download"));
+  setObjectName(QStringLiteral("frmDownload"));
+  resize(704, 446);
+
+  const auto topic = [](QWidget* w, const char* page) { w->setProperty(kHelpTopic, QString::fromLatin1(page)); };
+
+  m_gbDeviceFWRevision = new QGroupBox(QStringLiteral("Device Firmware Revision"), this);
+  m_gbDeviceFWRevision->setObjectName(QStringLiteral("m_gbDeviceFWRevision"));
+  m_gbDeviceFWRevision->setGeometry(40, 56, 512, 160);
+  topic(m_gbDeviceFWRevision, "group_query_device_firmware_revision.htm");
+
+  const auto label = [](const QString& text, QWidget* owner, const QRect& r, const char* name) {
+    auto* l = new QLabel(text, owner);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(r);
+    return l;
+  };
+  const auto box = [](QWidget* owner, const QRect& r, const char* name) {
+    auto* b = new QLineEdit(owner);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setReadOnly(true);
+    b->setGeometry(r);
+    return b;
+  };
+  m_lProduct = label(QStringLiteral("Product :"), m_gbDeviceFWRevision, {24, 40, 56, 24}, "m_lProduct");
+  m_tbProduct = box(m_gbDeviceFWRevision, {24, 56, 112, 20}, "m_tbProduct");
+  m_lRevision = label(QStringLiteral("Revision :"), m_gbDeviceFWRevision, {152, 40, 88, 24}, "m_lRevision");
+  m_tbRevision = box(m_gbDeviceFWRevision, {144, 56, 144, 20}, "m_tbRevision");
+  m_lDate = label(QStringLiteral("Date :"), m_gbDeviceFWRevision, {296, 40, 80, 24}, "m_lDate");
+  m_tbDate = box(m_gbDeviceFWRevision, {296, 56, 192, 20}, "m_tbDate");
+  topic(m_tbProduct, "group_query_device_firmware_revision.htm#product");
+  topic(m_tbRevision, "group_query_device_firmware_revision.htm#revision");
+  topic(m_tbDate, "group_query_device_firmware_revision.htm#date");
+  m_btnQueryDevFWRev = new QPushButton(QStringLiteral("Query Device Firmware Revision"), m_gbDeviceFWRevision);
+  m_btnQueryDevFWRev->setObjectName(QStringLiteral("m_btnQueryDevFWRev"));
+  Place(m_btnQueryDevFWRev, 24, 96, 184, 32);
+  topic(m_btnQueryDevFWRev, "group_query_device_firmware_revision.htm");
+
+  m_gbFWDownLoad = new QGroupBox(QStringLiteral("Firmware Download"), this);
+  m_gbFWDownLoad->setObjectName(QStringLiteral("m_gbFWDownLoad"));
+  m_gbFWDownLoad->setGeometry(40, 272, 512, 152);
+  topic(m_gbFWDownLoad, "group_firmware_download.htm");
+  m_tbFilepath = box(m_gbFWDownLoad, {24, 48, 352, 20}, "m_tbFilepath");
+  topic(m_tbFilepath, "group_firmware_download.htm#file");
+  m_btnBrowse = new QPushButton(QStringLiteral("..."), m_gbFWDownLoad);
+  m_btnBrowse->setObjectName(QStringLiteral("m_btnBrowse"));
+  m_btnBrowse->setGeometry(384, 48, 24, 23);
+  topic(m_btnBrowse, "group_firmware_download.htm#File");
+  m_btnDWToRAM = new QPushButton(QStringLiteral("Download To Device RAM"), m_gbFWDownLoad);
+  m_btnDWToRAM->setObjectName(QStringLiteral("m_btnDWToRAM"));
+  Place(m_btnDWToRAM, 24, 88, 144, 32);
+  topic(m_btnDWToRAM, "group_firmware_download.htm#download_to_device_ram");
+  m_btnDwnToDev = new QPushButton(QStringLiteral("Download To Device"), m_gbFWDownLoad);
+  m_btnDwnToDev->setObjectName(QStringLiteral("m_btnDwnToDev"));
+  Place(m_btnDwnToDev, 224, 88, 144, 32);
+  topic(m_btnDwnToDev, "group_firmware_download.htm#download_to_device");
+
+  connect(m_btnQueryDevFWRev, &QPushButton::clicked, this, &frmDownload::m_btnQueryDevFWRev_Click);
+  connect(m_btnBrowse, &QPushButton::clicked, this, &frmDownload::butt_Browse_Click);
+  connect(m_btnDWToRAM, &QPushButton::clicked, this, &frmDownload::m_btnDWToRAM_Click);
+  connect(m_btnDwnToDev, &QPushButton::clicked, this, &frmDownload::m_btnDwnToDev_Click);
+
+  frmDownload_Load();
+}
+
+frmDownload::~frmDownload() = default;
+
+void frmDownload::frmDownload_Load() {
+  m_pDevice = std::make_unique<Device>();
+  m_strFileName = CApplicationSettings::ReadSetting(kLastFirmwarePath, "");
+  m_ApplicationPath = CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"), "");
+  m_helpFile = QDir(m_ApplicationPath).filePath(QStringLiteral("help/") + Text("HELP_FILE_NAME"));
+  m_tbFilepath->clear();
+  // The program normally installs the firmware dialogs at start; a window used alone brings its own.
+  if (!FirmwarePrompts::Current().fileChooser) InstallFirmwarePrompts(this);
+}
+
+void frmDownload::m_btnQueryDevFWRev_Click() {
+  const CursorScope wait(Qt::WaitCursor);
+  char product[kRevisionRoom + 1] = {};
+  char revision[kRevisionRoom + 1] = {};
+  char date[kRevisionRoom + 1] = {};
+  if (CDeviceHandler::GetInstance()->GetFirmwareRevision(product, revision, date, nullptr, nullptr, kRevisionRoom)) {
+    m_tbProduct->setText(QString::fromLatin1(product));
+    m_tbRevision->setText(QString::fromLatin1(revision));
+    m_tbDate->setText(QString::fromLatin1(date));
+    return;
+  }
+  m_tbProduct->clear();
+  m_tbRevision->clear();
+  m_tbDate->clear();
+  ShowMessage(Text("CMN_RECONNNECT_DEVICE"), Text("CMN_MSG_TITLE"));
+}
+
+bool frmDownload::ChooseTypeOfDevice() {
+  m_ApplicationPath = CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"), "");
+  const QString port = CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort"), "/dev/ttyS0");
+  m_pDevice = std::make_unique<Device>();
+  m_pDevice->SetCommPort(port);
+  if (!DeviceName::SetDeviceFile(VantorDeviceDataFile::DeviceListPath(m_ApplicationPath)))
+    ShowMessage(Text("CMN_CORRUPT_DAT_FILE"), Text("CMN_MSG_TITLE"));
+  m_pDevice->Initialize();
+  const auto cls = m_pDevice->GetDeviceName().GetDeviceRuntimeClass();
+  if (!cls) {
+    ShowMessage(Text("DWN_UNKNOW_DEVICE"), Text("CMN_MSG_TITLE"));
+    return false;
+  }
+  std::unique_ptr<Device> device = CreateDevice(*cls);
+  *device->m_pDeviceName = m_pDevice->GetDeviceName();
+  device->SetCommPort(port);
+  m_pDevice = std::move(device);
+  return true;
+}
+
+void frmDownload::butt_Browse_Click() {
+  emit DownloadEvent(this, EV_BROWSE_ON);
+  if (ChooseTypeOfDevice()) {
+    QString result;
+    bool reconnect = false;
+    const bool chosen = m_pDevice->OnLoadFirmware(result, m_strFileName, kCompressionMode, reconnect, false, false);
+    if (!result.isEmpty()) ShowMessage(result, QString());
+    if (chosen) m_tbFilepath->setText(m_strFileName);
+  }
+  emit DownloadEvent(this, EV_BROWSE_OFF);
+}
+
+void frmDownload::m_btnDWToRAM_Click() {
+  Write(false);
+}
+
+void frmDownload::m_btnDwnToDev_Click() {
+  Write(true);
+}
+
+void frmDownload::Write(bool toFlash) {
+  const QString title = Text("CMN_MSG_TITLE");
+  if (!m_pDevice->Link().IsDeviceConnected()) {
+    ShowMessage(Text("CMN_RECONNNECT_DEVICE"), title);
+    return;
+  }
+  const QString path = m_tbFilepath->text().trimmed();
+  if (!toFlash) m_strFileName = path;
+  if (path.isEmpty()) {
+    ShowMessage(Text("CMN_FILE_NOT_SELECTED"), title);
+    return;
+  }
+  if (!QFileInfo(m_strFileName).isFile()) {
+    ShowMessage(m_strFileName + u' ' + Text("CMN_FILE_NOT_EXIST"), title);
+    return;
+  }
+  QString result;
+  {
+    const CursorScope wait(Qt::WaitCursor);
+    m_pDevice->FlashFirmWareFile(result, m_strFileName, kCompressionMode, toFlash, toFlash);
+  }
+  ShowMessage(result, title);
+  emit DownloadEvent(this, EV_RECONNECTDEVICE);
+}
+
+void frmDownload::frmDownload_Closed() {
+  const QString path = m_tbFilepath->text().trimmed();
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).isDir()) {
+    CApplicationSettings::WriteSetting(kLastFirmwarePath, path);
+    return;
+  }
+  const qsizetype slash = path.lastIndexOf(u'/');
+  CApplicationSettings::WriteSetting(kLastFirmwarePath, slash < 0 ? QString() : path.left(slash + 1));
+}
+
+int frmDownload::ReportProgress(int transferType, int eventType, int bytesSinceLast, int bytesSent, int bytesToSend) {
+  return m_pDevice ? m_pDevice->ReportProgress(transferType, eventType, bytesSinceLast, bytesSent, bytesToSend) : 1;
+}
+
+void frmDownload::ShowMessage(const QString& text, const QString& title) {
+  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
+  box.exec();
+}
+
+void frmDownload::closeEvent(QCloseEvent* event) {
+  if (!m_closed) frmDownload_Closed();
+  m_closed = true;
+  QWidget::closeEvent(event);
+}
+
+void frmDownload::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    OpenHelp(QApplication::focusWidget());
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void frmDownload::OpenHelp(QWidget* control) {
+  // The topic of the control or of the nearest parent that has one.
+  for (QWidget* w = control; w && w != this; w = w->parentWidget()) {
+    const QString topic = w->property(kHelpTopic).toString();
+    if (topic.isEmpty()) continue;
+    const QString page = QFileInfo(m_helpFile).absolutePath() + u'/' + topic.section(u'#', 0, 0);
+    if (!QFileInfo(page).isFile()) return;
+    QUrl url = QUrl::fromLocalFile(page);
+    url.setFragment(topic.section(u'#', 1));
+    QDesktopServices::openUrl(url);
+    return;
+  }
+}
