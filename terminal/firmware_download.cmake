@@ -1,4 +1,3 @@
-# The firmware download window, its file-dialog extender and the companion-file reader.
 set(_dwn ${CMAKE_CURRENT_LIST_DIR})
 imvara_add_library(imvara_firmware_download
   SOURCES ${_dwn}/firmware_information_extractor.cpp ${_dwn}/open_firmware_file_dialog.cpp
