@@ -2,6 +2,7 @@
 // of a file into the simulated imager through the facade, with the real outcome returned.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -9,9 +10,11 @@
 #include "devicelink/handler/event_handler.h"
 #include "devicelink/handler/transfer_codes.h"
 #include "devicelink/winutil/win_util.h"
+#include "model/device_link.h"
 #include "model/firmware_prompts.h"
 #include "model/progress_reporter.h"
 #include "model/vantor_device.h"
+#include "shell/application_settings.h"
 #include "tests/devsim/device_simulator.h"
 #include "tests/devsim/firmware_test_image.h"
 #include "tests/devsim/personalities.h"
@@ -158,6 +161,85 @@ TEST(VantorDeviceDownload, ReturnsTheRealOutcomeOfTheDownload) {
 
   EXPECT_EQ(h->CloseReaderSession(), 1);
   CDeviceHandler::CloseInstance();
+}
+
+// A device that answers the probe or not; nothing else is asked of it here.
+class ProbeLink : public DeviceLink {
+ public:
+  explicit ProbeLink(bool connected) : m_connected(connected) {}
+  bool OpenAndIdentify(const QString&, int, const QByteArray&, int*) override { return false; }
+  void CloseReaderSession() override {}
+  void CloseDevice() override {}
+  bool IsDeviceConnected() override { return m_connected; }
+  std::optional<QByteArray> QueryMenu(const QByteArray&) override { return std::nullopt; }
+  Answer SendMenuCommand(const QByteArray&, bool, bool) override { return {}; }
+  void WaitAndPurgeInput(int) override {}
+  void RequestImageSensorSize() override {}
+  void Pause(int) override {}
+
+ private:
+  bool m_connected;
+};
+
+class FixedChooser : public OpenFileChooser {
+ public:
+  explicit FixedChooser(std::optional<QString> file) : m_file(std::move(file)) {}
+  std::optional<QString> ChooseFile(const QString& startFolder, const QString& filter, int filterIndex) override {
+    asked << startFolder + u'|' + filter + u'|' + QString::number(filterIndex);
+    return m_file;
+  }
+  QStringList asked;
+
+ private:
+  std::optional<QString> m_file;
+};
+
+TEST(FirmwareChoice, EachClassAsksWithItsFilterAndKeepsTheFolder) {
+  QTemporaryDir dir;
+  qputenv("IMVARA_SYSTEM_SETTINGS", dir.filePath("system.ini").toUtf8());
+  qputenv("IMVARA_USER_SETTINGS", dir.filePath("user.ini").toUtf8());
+  const QString key = QStringLiteral("Download\\LastFirmwarePath");
+  CApplicationSettings::WriteSetting(key, dir.path() + "/start/");
+
+  ProbeLink absent(false);
+  Device offline(&absent);
+  QString result, file;
+  bool reconnect = false;
+  EXPECT_FALSE(offline.OnLoadFirmware(result, file, 6, reconnect, false, false));
+  EXPECT_EQ(result, "No Device Detected. Cancelling Firmware Load.");
+
+  ProbeLink present(true);
+  struct Case {
+    std::unique_ptr<Device> device;
+    const char* filter;
+  };
+  Case cases[] = {{std::make_unique<Device>(&present), "Binary Files (*.HEX)|*.hex|All files (*.*)|*.*"},
+                  {std::make_unique<VantorDevice>(&present), "Binary Files (*.BIN)|*.bin|All files (*.*)|*.*"}};
+  for (Case& c : cases) {
+    const QString chosen = dir.filePath(QString("fw/%1/app.bin").arg(c.device->ClassName()));
+    auto chooser = std::make_shared<FixedChooser>(chosen);
+    FirmwarePrompts prompts;
+    prompts.fileChooser = chooser;
+    FirmwarePrompts::Install(prompts);
+    const QString current = QDir::currentPath();
+    reconnect = false;
+    ASSERT_TRUE(c.device->OnLoadFirmware(result, file, 6, reconnect, false, false)) << c.filter;
+    EXPECT_TRUE(reconnect);
+    EXPECT_EQ(file, chosen);
+    EXPECT_EQ(chooser->asked, QStringList{dir.path() + "/start/|" + c.filter + "|1"});
+    EXPECT_EQ(CApplicationSettings::ReadSetting(key, ""), QFileInfo(chosen).absolutePath() + "/");
+    EXPECT_EQ(QDir::currentPath(), current);
+    CApplicationSettings::WriteSetting(key, dir.path() + "/start/");
+
+    // Cancel: no file, nothing stored.
+    prompts.fileChooser = std::make_shared<FixedChooser>(std::nullopt);
+    FirmwarePrompts::Install(prompts);
+    file.clear();
+    EXPECT_FALSE(c.device->OnLoadFirmware(result, file, 6, reconnect, false, false));
+    EXPECT_TRUE(file.isEmpty());
+    EXPECT_EQ(CApplicationSettings::ReadSetting(key, ""), dir.path() + "/start/");
+  }
+  FirmwarePrompts::Install({});
 }
 
 }  // namespace
