@@ -138,10 +138,14 @@ bool Device::GetResponseError(const QList<WriteExchange>& exchanges, QStringList
   bool all = true;
   for (const WriteExchange& exchange : exchanges) {
     const QStringList sent = MnemonicsOf(exchange.message);
-    QList<AnswerEntry> entries;
-    if (exchange.answered) {
-      if (auto parsed = ParseMenuAnswer(exchange.answer, nullptr)) entries = std::move(*parsed);
+    QByteArray usable = exchange.answer;
+    if (!exchange.answered) {
+      // An answer that broke off: the entries it completed (each ended by ";") still count, the rest does not.
+      const qsizetype last = usable.lastIndexOf(';');
+      usable = last > 0 ? usable.left(last) + '.' : QByteArray();
     }
+    QList<AnswerEntry> entries;
+    if (auto parsed = ParseMenuAnswer(usable, nullptr)) entries = std::move(*parsed);
     QList<bool> used(entries.size(), false);
     for (qsizetype i = 0; i < sent.size(); ++i) {
       const QString& mnemonic = sent.at(i);

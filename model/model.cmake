@@ -67,3 +67,7 @@ endif()
 
 # The device list and the settings tables, installed where ApplicationHome finds them.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/config/dat files" DESTINATION share/imvara/config)
+
+imvara_add_test(model_settings_answer_test SOURCES ${_model}/settings_answer_test.cpp LIBS imvara_model_core)
+imvara_add_test(model_device_test SOURCES ${_model}/device_test.cpp LIBS imvara_model_core)
+imvara_add_test(model_device_formatter_test SOURCES ${_model}/device_formatter_test.cpp LIBS imvara_model_core)
