@@ -71,3 +71,5 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/config/dat files" DESTINATION shar
 imvara_add_test(model_settings_answer_test SOURCES ${_model}/settings_answer_test.cpp LIBS imvara_model_core)
 imvara_add_test(model_device_test SOURCES ${_model}/device_test.cpp LIBS imvara_model_core)
 imvara_add_test(model_device_formatter_test SOURCES ${_model}/device_formatter_test.cpp LIBS imvara_model_core)
+imvara_add_fuzz(device_answer SOURCE ${PROJECT_SOURCE_DIR}/fuzz/device_answer_fuzz.cpp
+  LIBS imvara_model_core imvara_formatter_model)
