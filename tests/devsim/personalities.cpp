@@ -110,7 +110,10 @@ void MenuUnit::AnswerQuery(const MenuPart& part, ReplyBuilder& reply) {
         reply.Add(echo + m_store.Default(*s), kAck);
         break;
       case '*':
-        reply.Add(echo + m_store.Range(*s), kAck);
+        reply.Add(echo + (m_profile.numericRanges.count(UpperCase(s->command)) > 0 && !s->options.empty()
+                              ? s->options.front() + "-" + s->options.back()
+                              : m_store.Range(*s)),
+                  kAck);
         break;
       default:  // '$': the setting as a command that restores it
         reply.Add(echo + m_store.Value(*s), CommandFormStatus());
@@ -123,6 +126,12 @@ void MenuUnit::AnswerWrite(const MenuPart& part, char terminator, ReplyBuilder& 
   if (part.value.empty()) {
     if (const std::string* info = Info(part.tag)) {
       reply.Add(part.tag + *info, kAck);
+      return;
+    }
+  }
+  if (terminator != '@') {
+    if (const std::optional<bool> taken = WriteBlock(part)) {
+      reply.Add(part.text, *taken ? kAck : kNak);
       return;
     }
   }
@@ -147,6 +156,40 @@ void MenuUnit::AnswerWrite(const MenuPart& part, char terminator, ReplyBuilder& 
     return;
   }
   reply.Add(part.text, m_store.Write(*setting, part.value) ? kAck : kNak);
+}
+
+std::optional<bool> MenuUnit::WriteBlock(const MenuPart& part) {
+  // Block, its clearing command, and how long the key of an entry is.
+  static const struct {
+    const char* block;
+    const char* clear;
+    std::size_t keyLength;
+  } kBlocks[] = {{"PREBK2", "PRECA2", 2}, {"SUFBK2", "SUFCA2", 2},  {"AXPBK2", "AXPCA2", 2},
+                 {"AXSBK2", "AXSCA2", 2}, {"DFMBK3", "DFMCA3", 10}, {"AXDBK3", "AXDCA3", 10}};
+  const std::string tag = UpperCase(part.tag);
+  for (const auto& b : kBlocks) {
+    const bool clear = tag == b.clear;
+    if (!clear && tag != b.block) continue;
+    const StoredSetting* block = m_store.Find(b.block);
+    if (!block) return std::nullopt;  // the device has no such block: ENQ as for any unknown command
+    if (clear) return part.value.empty() && m_store.Write(*block, "");
+    if (part.value.size() < b.keyLength) return false;
+    // The entries kept, less one of the same key, then the new one.
+    std::string kept;
+    const std::string value = m_store.Value(*block);
+    std::size_t start = 0;
+    while (start < value.size()) {
+      std::size_t bar = value.find('|', start);
+      if (bar == std::string::npos) bar = value.size();
+      const std::string entry = value.substr(start, bar - start);
+      if (!entry.empty() && entry.compare(0, b.keyLength, part.value, 0, b.keyLength) != 0) {
+        kept += (kept.empty() ? "" : "|") + entry;
+      }
+      start = bar + 1;
+    }
+    return m_store.Write(*block, kept + (kept.empty() ? "" : "|") + part.value);
+  }
+  return std::nullopt;
 }
 
 Reply MenuUnit::AnswerThirdChannel(const MenuBatch& batch) {
@@ -278,6 +321,7 @@ UnitProfile OlderImager::MakeProfile() {
       {"IMGMXY", "480"},
   };
   p.answeredWithoutQuery = {"IMGMXX", "IMGMXY"};
+  p.numericRanges = {"LINPRI"};  // its firmware (revision 9) is older than the list form
   p.probeTail = {'I', '3'};
   return p;
 }
@@ -316,10 +360,10 @@ Match NewerImager::OnBytes(ByteView pending, std::vector<Reply>& replies, Device
   return match.kind == Match::Kind::No ? MenuDevice::OnBytes(pending, replies, device) : match;
 }
 
-UnitProfile CordlessBase::MakeProfile() {
+UnitProfile CordlessBase::MakeProfile(int tables) {
   UnitProfile p;
   p.productId = "VB7200";
-  p.tables = kTables;
+  p.tables = tables;
   p.newerPlatform = true;
   p.info = {
       {"REV_KD", "Firmware KD51207200-014"},
@@ -335,8 +379,8 @@ UnitProfile CordlessBase::MakeProfile() {
   return p;
 }
 
-CordlessBase::CordlessBase(std::vector<std::string> scannerNames)
-    : MenuDevice(MakeProfile(), LineSettings{115200, 'N', 8, 1}), m_names(std::move(scannerNames)) {
+CordlessBase::CordlessBase(std::vector<std::string> scannerNames, int tables)
+    : MenuDevice(MakeProfile(tables), LineSettings{115200, 'N', 8, 1}), m_names(std::move(scannerNames)) {
   for (std::size_t i = 0; i < m_names.size(); ++i) {
     m_scanners.push_back(std::make_unique<MenuUnit>(NewerImager::MakeProfile()));
   }

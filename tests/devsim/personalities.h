@@ -27,7 +27,9 @@ struct UnitProfile {
   std::set<std::string> answeredWithoutQuery;
   std::map<std::string, std::string> thirdChannel;  // settings of the third channel
   std::string deviceType;                           // answer to the non-menu "DEVICETYPE"
-  Bytes probeTail{'0', '1'};                        // the two bytes after ACK NAK in the probe answer
+  // List settings whose range this firmware still answers as "min-max" (older firmware).
+  std::set<std::string> numericRanges;
+  Bytes probeTail{'0', '1'};  // the two bytes after ACK NAK in the probe answer
 };
 
 // A unit answering menu, non-menu and third-channel commands from its settings store.
@@ -55,6 +57,9 @@ class MenuUnit {
  private:
   void AnswerQuery(const MenuPart& part, ReplyBuilder& reply);
   void AnswerWrite(const MenuPart& part, char terminator, ReplyBuilder& reply);
+  // A write to a prefix, suffix or data-format block or its clearing command: whether it was taken; nullopt for
+  // any other command.
+  std::optional<bool> WriteBlock(const MenuPart& part);
   const std::string* Info(const std::string& tag) const;
 
   UnitProfile m_profile;
@@ -73,6 +78,10 @@ class MenuUnit {
 // the current table (every table for a setting the same for all tables); "@" writes a custom default, on the
 // newer platform only and while the permission setting DDCPRV is 1. Status: ACK accepted, ENQ no such command,
 // NAK a value the setting does not take.
+//
+// Prefix, suffix and data-format blocks (PREBK2, SUFBK2, AXPBK2, AXSBK2 by code ID; DFMBK3, AXDBK3 by slot,
+// terminal, code ID and length) gather one entry per write, "|"-joined, an entry of the same key replacing the old
+// one; PRECA2, SUFCA2, AXPCA2, AXSCA2, DFMCA3 and AXDCA3 clear them.
 class MenuDevice : public Personality {
  public:
   Match OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator& device) override;
@@ -146,9 +155,9 @@ class NewerImagerInBootMode : public NewerImager {
 class CordlessBase : public MenuDevice {
  public:
   static constexpr int kTables = 7;
-  explicit CordlessBase(std::vector<std::string> scannerNames);
+  explicit CordlessBase(std::vector<std::string> scannerNames, int tables = kTables);
   std::string Name() const override { return "cordless base VB7200"; }
-  static UnitProfile MakeProfile();
+  static UnitProfile MakeProfile(int tables = kTables);
 
   // nullptr for a name not linked.
   MenuUnit* Scanner(const std::string& name);
