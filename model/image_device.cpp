@@ -12,11 +12,11 @@ bool ImageDevice::Initialize() {
 bool ImageDevice::CreateSettingsTable(const VantorDeviceDataFile& tabFile, ProgressReporter* progress) {
   if (!Device::CreateSettingsTable(tabFile, progress)) return false;
   if (GetDeviceName().GetRevNumber() < kLinpriListRevision) {
-    // Older firmware answers LINPRI with a numeric range; the pages show it as a list of its numbers.
-    if (DeviceSetting* linpri = FindSetting(QStringLiteral("LINPRI"))) {
+    // Older firmware answers LINPRI with a numeric range; the pages show it as a list of its numbers. A device that
+    // already answered a list keeps it.
+    if (DeviceSetting* linpri = FindSetting(QStringLiteral("LINPRI")); linpri && linpri->m_strarrayList.isEmpty()) {
       constexpr int kMaxOptions = 1000;
       if (linpri->m_nMax >= linpri->m_nMin && qint64{linpri->m_nMax} - linpri->m_nMin < kMaxOptions) {
-        linpri->m_strarrayList.clear();
         for (int v = linpri->m_nMin; v <= linpri->m_nMax; ++v) linpri->m_strarrayList.append(QString::number(v));
         linpri->m_nMin = 0;
         linpri->m_nMax = 0;
