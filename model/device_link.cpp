@@ -6,6 +6,7 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/serial/communication_handler.h"
+#include "devicelink/winutil/win_util.h"
 
 namespace {
 
@@ -73,12 +74,15 @@ void FacadeDeviceLink::WaitAndPurgeInput(int ms) {
   CDeviceHandler* handler = CDeviceHandler::GetInstance();
   CCommunicationHandler* port = handler->GetCommunicationHandler();
   if (port == nullptr) return;
-  // The worker must not read the port while its input is waited for and discarded.
+  // The worker must not take what arrives meanwhile for data the device sent on its own; the wait serves the
+  // windows, and what came is discarded at its end.
   if (handler->IsSessionOpen() && handler->IsThreaded()) {
     CDeviceHandler::PortLoan loan(handler);
-    port->WaitAndPurgeInput(static_cast<unsigned>(std::max(ms, 0)));
+    Pause(ms);
+    port->WaitAndPurgeInput(0);
   } else {
-    port->WaitAndPurgeInput(static_cast<unsigned>(std::max(ms, 0)));
+    Pause(ms);
+    port->WaitAndPurgeInput(0);
   }
 }
 
@@ -89,5 +93,12 @@ void FacadeDeviceLink::RequestImageSensorSize() {
 }
 
 void FacadeDeviceLink::Pause(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms <= 0) return;
+  // On the user-interface thread the windows keep being served while the device settles.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  constexpr auto kSlice = std::chrono::milliseconds(10);
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+    PumpMessagesCheckEscape();
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kSlice, end - now));
+  }
 }
