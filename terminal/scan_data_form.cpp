@@ -24,6 +24,7 @@
 #include "devicelink/handler/device_handler.h"
 #include "platform/atomic_file.h"
 #include "shell/application_settings.h"
+#include "shell/print_options.h"
 #include "terminal/scan_font_dialog.h"
 #include "terminal/terminal_message.h"
 
@@ -449,6 +450,20 @@ bool ScanDataForm::SaveTextFile(const QString& path, QString* error) {
   m_bScanDataTextFlag = false;
   m_bSaveDataFlag = true;
   return true;
+}
+
+// --- printing ----------------------------------------------------------------------------------------------------
+
+QFont ScanDataForm::PrintFont() const {
+  return m_fntChildFont.value_or(QFont(QStringLiteral("Arial"), 12));
+}
+
+bool ScanDataForm::Print(CPrintOptions& service) {
+  return service.PrintText(Text(), PrintFont(), QBrush(TextColor()));
+}
+
+void ScanDataForm::PrintPreview(CPrintOptions& service) {
+  service.TextPreview(Text(), PrintFont(), QBrush(TextColor()));
 }
 
 // --- edit commands -------------------------------------------------------------------------------------------------

@@ -9,9 +9,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "terminal/scan_text_appender.h"
 
+class CPrintOptions;
 class QAction;
 class QCheckBox;
 class QMenu;
@@ -45,8 +47,8 @@ class ScanDataForm : public QWidget {
   bool m_UndoRedoFlag = false;       // the next Undo redoes
   QString m_strFilePath;
   QString m_strFileName;
-  QFont m_fntChildFont;                // the font as the font dialog last left it (printing uses it)
-  QPointer<QAction> m_NewWndMenuItem;  // a text document's entry for the main window's Window menu
+  std::optional<QFont> m_fntChildFont;  // the font as the font dialog last left it in this run (printing uses it)
+  QPointer<QAction> m_NewWndMenuItem;   // a text document's entry for the main window's Window menu
 
   // Commands of the main window that follow this window's activation; any may be null.
   struct MainWindowCommands {
@@ -90,6 +92,12 @@ class ScanDataForm : public QWidget {
   [[nodiscard]] QString Text();
   [[nodiscard]] bool LoadTextFile(const QString& path, QString* error = nullptr);
   [[nodiscard]] bool SaveTextFile(const QString& path, QString* error = nullptr);
+
+  // File > Print and Print Preview on this window through the main window's printing service: the text in the
+  // display font (Arial 12 before the font dialog was used) with a brush of the text colour.
+  bool Print(CPrintOptions& service);
+  void PrintPreview(CPrintOptions& service);
+  [[nodiscard]] QFont PrintFont() const;
 
   // The edit commands of the box's context menu and of the main window's Edit menu.
   void UndoOrRedo();

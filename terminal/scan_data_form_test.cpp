@@ -11,11 +11,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "shell/application_settings.h"
+#include "shell/print_options.h"
 #include "terminal/scan_font_dialog.h"
 #include "terminal/terminal_test_support.h"
 
@@ -197,7 +200,8 @@ TEST_F(ScanDataFormTest, FontAndColourAreKeptInTheSettings) {
     form.chosenColor = QColor(0x12, 0x34, 0x56, 0xFF);
     form.findChild<QPushButton*>(u"m_btnFont"_s)->click();
     EXPECT_EQ(form.offeredColor, QColor(0, 0, 255));
-    EXPECT_EQ(form.m_fntChildFont.family(), "DejaVu Serif");
+    ASSERT_TRUE(form.m_fntChildFont.has_value());
+    EXPECT_EQ(form.m_fntChildFont->family(), "DejaVu Serif");
   }
   EXPECT_EQ(Setting("ScanData\\FontName"), "DejaVu Serif");
   EXPECT_EQ(Setting("ScanData\\FontSize"), "12");
@@ -308,6 +312,39 @@ TEST_F(ScanDataFormTest, TextDocumentsAreLatin1AndPromptOnlyAfterAUserEdit) {
   EXPECT_EQ(ReadBytes(path), QByteArray("caf\xE9 12\r\nline two\r\n\xFF\xE8x"));
 }
 
+// The print dialog answered with a PDF file.
+class PdfPrintOptions : public CPrintOptions {
+ public:
+  explicit PdfPrintOptions(QString path) : pdf(std::move(path)) {}
+  QString pdf;
+  QFont font;
+
+ protected:
+  bool ExecPrintDialog(QPrinter& printer) override {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return true;
+  }
+};
+
+TEST_F(ScanDataFormTest, PrintsItsTextInTheDisplayFont) {
+  TestForm form(ScanDataForm::Kind::ScanData);
+  EXPECT_EQ(form.PrintFont(), QFont(u"Arial"_s, 12)) << "before the font dialog was used";
+  form.chosenFont = QFont(u"DejaVu Sans Mono"_s, 9);
+  form.chosenColor = Qt::darkGreen;
+  form.findChild<QPushButton*>(u"m_btnFont"_s)->click();
+  EXPECT_EQ(form.PrintFont().family(), "DejaVu Sans Mono");
+  form.ConvertTextAndAppend(u"0123456789\r\nscanned line two\r\n"_s);
+  PdfPrintOptions service(HomePath(u"scan.pdf"_s));
+  ASSERT_TRUE(form.Print(service));
+  QProcess text;
+  text.start(u"pdftotext"_s, {u"-layout"_s, service.pdf, u"-"_s});
+  ASSERT_TRUE(text.waitForFinished(60000));
+  const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(printed.contains(u"0123456789"_s));
+  EXPECT_TRUE(printed.contains(u"scanned line two"_s));
+}
+
 TEST_F(ScanDataFormTest, MainWindowCommandsFollowTheWindow) {
   TestForm form(ScanDataForm::Kind::TextDocument, HomePath(u"a.txt"_s));
   QAction save, saveAs, setup, preview, print, cut, copy, paste, clearAll, tbSave, tbPrint, zoomIn, zoomOut;
@@ -345,9 +382,9 @@ TEST_F(ScanDataFormTest, MainWindowCommandsFollowTheWindow) {
 
 // Text from the simulated device through the facade, with and without expanded control characters.
 TEST_F(ScanDataFormTest, ShowsWhatTheDeviceSends) {
+  TestForm form(ScanDataForm::Kind::ScanData);  // outlives the session, which may still deliver text
   terminal_test::SimulatedSession session(std::make_shared<devsim::LinearScanner>());
   ASSERT_TRUE(session.IsOpen());
-  TestForm form(ScanDataForm::Kind::ScanData);
   session.textSink = [&](const QString& text) { form.ConvertTextAndAppend(text); };
   form.show();
 
@@ -365,16 +402,17 @@ TEST_F(ScanDataFormTest, ShowsWhatTheDeviceSends) {
 
 // The stored switch is applied at load and tells the device link.
 TEST_F(ScanDataFormTest, TheStoredSwitchIsAppliedAtLoad) {
-  terminal_test::SimulatedSession session(std::make_shared<devsim::LinearScanner>());
-  ASSERT_TRUE(session.IsOpen());
   WriteSystemSettings("[ScanData]\r\nExpandControlChars=2\r\n");
+  auto session = std::make_unique<terminal_test::SimulatedSession>(std::make_shared<devsim::LinearScanner>());
+  ASSERT_TRUE(session->IsOpen());
   TestForm form(ScanDataForm::Kind::ScanData);
   EXPECT_TRUE(form.m_chkScanDataCheckBox->isChecked());
-  session.textSink = [&](const QString& text) { form.ConvertTextAndAppend(text); };
-  session.Device().sim.Push(
+  session->textSink = [&](const QString& text) { form.ConvertTextAndAppend(text); };
+  session->Device().sim.Push(
       devsim::ToBytes("\x1b"
                       "A"));
   QTRY_COMPARE(form.Text(), u"[ESC]A"_s);
+  session.reset();  // before the form, which it delivers to
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 #include "shell/application_settings.h"
+#include "terminal/latin1_validator.h"
 #include "terminal/terminal_message.h"
 
 StringSetModifier::StringTable StringSetModifier::m_TempStringArray;
@@ -20,18 +20,6 @@ constexpr int kEditWidth = 312;
 constexpr int kFirstRowY = 62;
 constexpr int kRowPitch = 25;
 constexpr int kEditHeight = 22;
-
-// The file is 8-bit: characters beyond Latin-1 are not taken.
-class Latin1Validator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int& /*pos*/) const override {
-    for (const QChar c : input) {
-      if (c.unicode() > 0xFF) return Invalid;
-    }
-    return Acceptable;
-  }
-};
 
 }  // namespace
 

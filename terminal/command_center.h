@@ -1,0 +1,92 @@
+// The command center: commands typed for the device and sent as menu, non-menu or raw commands, the history of
+// them, the requests for all settings, their ranges and the firmware revision, and the command as a bar code. What
+// the device answers arrives as received text in the scan-data window.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+#include "terminal/command_history.h"
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+class CommandCenter : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Event codes of CommandEvent.
+  static constexpr int kNonMenuCommandSent = 2;
+  static constexpr int kRawCommandSent = 3;
+  // Module size of the command bar code.
+  static constexpr int kBarCodeModuleSize = 2;
+
+  // An owned floating window of the main window (parent), not a document.
+  explicit CommandCenter(QWidget* parent = nullptr);
+  ~CommandCenter() override;
+
+  QComboBox* m_cmbComm = nullptr;
+  QString m_strCmd;
+  bool m_bCommTextFlag = false;
+
+  // Sends the text as a menu command; nothing for an empty text; a failure is not reported.
+  void ExecuteCommand(const QString& text);
+  // Sends a string-set string: its remark cut off when comments are allowed, the bracketed control names turned
+  // into bytes, as a raw command; nothing when that leaves nothing. A failure is not reported.
+  void ExecuteRawCommand(const QString& text, bool commentsAllowed);
+  bool StoreCmd();
+  bool StoreCmdsInToReg();
+  bool LoadingCmdFromReg();
+  void SaveCommandWindowDimensions();
+  void SetCommandWindowDimensions(bool fromLocalMachine);
+  // Makes the command's Aztec symbol in a new temporary file and hands the file to the bar-code viewer.
+  void BuildBarCode(const QString& text);
+
+  // Where a command bar code is shown (the main window opens an image document on the file). Until one is set the
+  // Build Command Bar Code button is disabled.
+  void SetBarCodeViewer(std::function<void(const QString& bitmapPath)> viewer);
+
+  // Set by the main window while the whole application closes.
+  void SetApplicationClosing(bool closing) { m_bApplicationClosing = closing; }
+
+  [[nodiscard]] const CommandHistory& History() const { return m_history; }
+  // The command box's context menu with each entry's availability; the caller owns it.
+  [[nodiscard]] QMenu* CreateContextMenu();
+
+  enum Button { SendCommand, SendNonMenu, SendRaw, DisplayAll, DisplayRanges, DisplayRevision, BuildBarCodeButton };
+  [[nodiscard]] QPushButton* ButtonAt(Button button) const { return m_buttons[button]; }
+
+ signals:
+  // The window's event: a non-menu (2) or raw (3) command the device link reported as sent.
+  void CommandEvent(QObject* sender, int code);
+  // The user closed the window; the main window creates a new one next time.
+  void CommandCenterClosed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OnSendCommand();
+  void OnSendNonMenuCommand();
+  void OnSendRawCommand();
+  void OnDisplay(const QString& command);
+  void OnBuildBarCode();
+  void ShowText(const QString& text);
+  void RefreshList();
+  void ArrangeOptionalButton();
+  void ShowContextMenu(const QPoint& at);
+
+  std::array<QPushButton*, 7> m_buttons{};
+  QLabel* m_lblEnterCommand = nullptr;
+  CommandHistory m_history;
+  std::function<void(const QString&)> m_barCodeViewer;
+  QStringList m_barCodeFiles;  // removed with the window
+  bool m_bApplicationClosing = false;
+};
