@@ -24,15 +24,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString RunTool(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-    ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-    return {};
-  }
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
+using terminal_test::PdfPrintOptions;
+using terminal_test::RunTool;
 
 // The first page of a PDF as a printer at 300 dots per inch would put it on paper, seen as a scanner aimed at the
 // top-left of the page sees it (the jobs print the symbol there; the reader looks for an Aztec symbol's centre
@@ -44,20 +37,6 @@ QImage RenderPage(const QString& pdf, const QString& name) {
   const QImage page(prefix + u".png"_s);
   return page.copy(0, 0, page.width() / 2, page.height() / 3);
 }
-
-// The print dialog answered with a PDF file.
-class PdfPrintOptions : public CPrintOptions {
- public:
-  PdfPrintOptions(QString path, QWidget* parent) : CPrintOptions(parent), pdf(std::move(path)) {}
-  QString pdf;
-
- protected:
-  bool ExecPrintDialog(QPrinter& printer) override {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    return true;
-  }
-};
 
 class TestRs232Dialog : public RS232BarCodeDlg {
  public:

@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -312,21 +310,6 @@ TEST_F(ScanDataFormTest, TextDocumentsAreLatin1AndPromptOnlyAfterAUserEdit) {
   EXPECT_EQ(ReadBytes(path), QByteArray("caf\xE9 12\r\nline two\r\n\xFF\xE8x"));
 }
 
-// The print dialog answered with a PDF file.
-class PdfPrintOptions : public CPrintOptions {
- public:
-  explicit PdfPrintOptions(QString path) : pdf(std::move(path)) {}
-  QString pdf;
-  QFont font;
-
- protected:
-  bool ExecPrintDialog(QPrinter& printer) override {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    return true;
-  }
-};
-
 TEST_F(ScanDataFormTest, PrintsItsTextInTheDisplayFont) {
   TestForm form(ScanDataForm::Kind::ScanData);
   EXPECT_EQ(form.PrintFont(), QFont(u"Arial"_s, 12)) << "before the font dialog was used";
@@ -335,12 +318,9 @@ TEST_F(ScanDataFormTest, PrintsItsTextInTheDisplayFont) {
   form.findChild<QPushButton*>(u"m_btnFont"_s)->click();
   EXPECT_EQ(form.PrintFont().family(), "DejaVu Sans Mono");
   form.ConvertTextAndAppend(u"0123456789\r\nscanned line two\r\n"_s);
-  PdfPrintOptions service(HomePath(u"scan.pdf"_s));
+  terminal_test::PdfPrintOptions service(HomePath(u"scan.pdf"_s));
   ASSERT_TRUE(form.Print(service));
-  QProcess text;
-  text.start(u"pdftotext"_s, {u"-layout"_s, service.pdf, u"-"_s});
-  ASSERT_TRUE(text.waitForFinished(60000));
-  const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+  const QString printed = terminal_test::RunTool(u"pdftotext"_s, {u"-layout"_s, service.pdf, u"-"_s});
   EXPECT_TRUE(printed.contains(u"0123456789"_s));
   EXPECT_TRUE(printed.contains(u"scanned line two"_s));
 }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
+#include <QPrinter>
+#include <QProcess>
 #include <QThread>
 #include <QWidget>
 
@@ -14,6 +16,22 @@
 #include "devicelink/winutil/win_util.h"
 
 namespace terminal_test {
+
+bool PdfPrintOptions::ExecPrintDialog(QPrinter& printer) {
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  return true;
+}
+
+QString RunTool(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    return {};
+  }
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
 void TerminalTest::SetUp() {
   ASSERT_TRUE(m_dir.isValid());
   QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "devicelink/handler/event_handler.h"
+#include "shell/print_options.h"
 #include "terminal/terminal_message.h"
 #include "tests/e2e/facade_e2e_support.h"
 #include "tests/qtsupport/widget_test_support.h"
@@ -22,6 +23,19 @@
 class QWidget;
 
 namespace terminal_test {
+
+// The printing service with its print dialog answered by a PDF file at `pdf`.
+class PdfPrintOptions : public CPrintOptions {
+ public:
+  explicit PdfPrintOptions(QString path, QWidget* parent = nullptr) : CPrintOptions(parent), pdf(std::move(path)) {}
+  QString pdf;
+
+ protected:
+  bool ExecPrintDialog(QPrinter& printer) override;
+};
+
+// Runs a tool (pdftotext, pdftoppm) and returns what it wrote; a failure fails the test.
+QString RunTool(const QString& program, const QStringList& args);
 
 // Both settings files, ApplicationHome and the temporary folders in a fresh folder; every message box recorded
 // and answered from a queue (Yes, or OK, when the queue is empty).
