@@ -22,3 +22,5 @@ imvara_add_test(config_page_plan_test
 imvara_add_test(form_configure_test
   SOURCES ${_cfp}/form_configure_test.cpp
   LIBS imvara_config_forms imvara_qt_test_support Qt6::Test)
+
+imvara_add_fuzz(config_page_plan SOURCE ${PROJECT_SOURCE_DIR}/fuzz/config_page_plan_fuzz.cpp LIBS imvara_config_plan)

@@ -26,3 +26,5 @@ imvara_add_test(formatter_rules_test
 imvara_add_test(formatter_windows_test
   SOURCES ${_fmw}/formatter_windows_test.cpp
   LIBS imvara_formatter_windows imvara_shell_core imvara_qt_test_support Qt6::Test)
+
+imvara_add_fuzz(format_sequence SOURCE ${PROJECT_SOURCE_DIR}/fuzz/format_sequence_fuzz.cpp LIBS imvara_formatter_rules)
