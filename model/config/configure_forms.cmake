@@ -15,12 +15,12 @@ set_target_properties(imvara_config_forms PROPERTIES AUTOMOC ON)
 imvara_add_test(config_page_layout_test
   SOURCES ${_cfp}/configure_page_layout_test.cpp
   LIBS imvara_config_plan)
-# The plan of every product's pages, measured in the page font.
+# The plan of every product's pages, measured in the page font, and the pages built from it.
 imvara_add_test(config_page_plan_test
-  SOURCES ${_cfp}/configure_page_plan_test.cpp
+  SOURCES ${_cfp}/configure_page_plan_test.cpp ${_cfp}/configure_page_checks.cpp
   LIBS imvara_config_forms imvara_qt_test_support Qt6::Test)
 imvara_add_test(form_configure_test
-  SOURCES ${_cfp}/form_configure_test.cpp
+  SOURCES ${_cfp}/form_configure_test.cpp ${_cfp}/configure_page_checks.cpp
   LIBS imvara_config_forms imvara_qt_test_support Qt6::Test)
 
 imvara_add_fuzz(config_page_plan SOURCE ${PROJECT_SOURCE_DIR}/fuzz/config_page_plan_fuzz.cpp LIBS imvara_config_plan)

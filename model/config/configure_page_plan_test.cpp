@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "model/config/configure_page_checks.h"
 #include "model/config/control_info.h"
 #include "model/config/font_page_metrics.h"
 #include "model/device.h"
@@ -40,12 +41,6 @@ std::vector<ConfigurePagePlan> Plan(const VantorDeviceDataFile& file, const Devi
   return ConfigurePagePlanner(device, file, metrics, QStringLiteral("Data Formatter Wizard")).PlanAll();
 }
 
-std::vector<int> Rows(const ConfigurePagePlan& page) {
-  std::vector<int> rows;
-  for (const PlannedControl& c : page.controls) rows.push_back(c.row);
-  return rows;
-}
-
 TEST(ConfigurePagePlan, TreeItemsFollowNodeRuns) {
   const VantorDeviceDataFile file = TabFile(
       "AAAAA1,Configure.A,One,CHECK,None,0,1,0, ,N,N,a.htm\n"
@@ -62,7 +57,7 @@ TEST(ConfigurePagePlan, TreeItemsFollowNodeRuns) {
   const auto pages = Plan(file, *device);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[2].node, "Configure.A");
-  EXPECT_EQ(Rows(pages[2]), std::vector<int>{3});
+  EXPECT_EQ(PlannedRows(pages[2]), std::vector<int>{3});
 }
 
 TEST(ConfigurePagePlan, RowsThatGetNoControlTakeNoRoom) {
@@ -80,7 +75,7 @@ TEST(ConfigurePagePlan, RowsThatGetNoControlTakeNoRoom) {
   const auto pages = Plan(file, *device);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].node, "Configure.Page");
-  EXPECT_EQ(Rows(pages[0]), (std::vector<int>{3, 5}));
+  EXPECT_EQ(PlannedRows(pages[0]), (std::vector<int>{3, 5}));
   // The group's box starts at the page's corner although its first row has no control.
   EXPECT_EQ(pages[0].groups[0].m_oBox.topLeft(), QPoint(8, 8));
   EXPECT_EQ(pages[0].controls[0].geometry.rect.topLeft(), QPoint(20, 28));
@@ -198,91 +193,13 @@ TEST(ConfigurePagePlan, RadioValuesCompareAsTextFirst) {
 // --- every product of the data set
 // ------------------------------------------------------------------------------------
 
-QString DataHome() {
-  return qEnvironmentVariable("IMVARA_SOURCE_DIR") + QStringLiteral("/data");
-}
-
-QStringList ProductIds() {
-  VantorDeviceDataFile list;
-  list.SetupDataFile(VantorDeviceDataFile::DeviceListPath(DataHome()), VantorDeviceDataFile::DeviceListTitles(),
-                     QStringLiteral(","));
-  EXPECT_EQ(list.LoadData(), VantorDeviceDataFile::LOAD_OK);
-  QStringList ids;
-  for (int row = 0; row < list.GetNumTableEntries(); ++row) {
-    QString id;
-    list.GetItem(row, QStringLiteral("ProdID"), id);
-    ids.append(id);
-  }
-  return ids;
-}
-
-// What a page's plan must hold whatever the product: every shown row once, nothing overlapping another control or a
-// group frame it does not belong to, radio buttons inside their box, and everything inside the page's extent.
-void CheckPage(const ConfigurePagePlan& page, const QString& where) {
-  const std::string at = where.toStdString() + " / " + page.node.toStdString();
-  struct Solid {
-    QRect rect;
-    int group;  // index of the titled group it belongs to; -1 for none
-    QString what;
-  };
-  std::vector<Solid> solids;
-  std::vector<std::pair<QRect, int>> frames;
-  for (int g = 0; g < int(page.groups.size()); ++g) {
-    if (page.groups[g].m_bExists && page.groups[g].titled) frames.push_back({page.groups[g].frame, g});
-  }
-  const auto groupOf = [&](int row) {
-    for (int g = 0; g < int(page.groups.size()); ++g) {
-      const int begin = page.firstRow + page.groups[g].m_nStartIndex;
-      if (row >= begin && row < begin + page.groups[g].m_nNumberControls) return g;
-    }
-    return -1;
-  };
-  for (const PlannedControl& c : page.controls) {
-    const int g = groupOf(c.row);
-    ASSERT_GE(g, 0) << at;
-    const int titled = page.groups[g].titled ? g : -1;
-    const PlannedControlGeometry& geo = c.geometry;
-    for (const QRect& r : {geo.rect, geo.labelRect, geo.boxRect}) {
-      if (!r.isNull()) solids.push_back({r, titled, c.command});
-    }
-    for (size_t i = 0; i < geo.radios.size(); ++i) {
-      EXPECT_TRUE(geo.rect.contains(geo.radios[i].rect)) << at << " " << c.command.toStdString();
-      for (size_t j = i + 1; j < geo.radios.size(); ++j) {
-        EXPECT_FALSE(geo.radios[i].rect.intersects(geo.radios[j].rect)) << at << " " << c.command.toStdString();
-      }
-    }
-  }
-  if (page.dataFormatterBox) solids.push_back({page.dataFormatterFrame, -2, QStringLiteral("data formatter box")});
-  const QRect extent(QPoint(0, 0), page.extent);
-  for (size_t i = 0; i < solids.size(); ++i) {
-    EXPECT_TRUE(extent.contains(solids[i].rect)) << at << " " << solids[i].what.toStdString();
-    for (size_t j = i + 1; j < solids.size(); ++j) {
-      EXPECT_FALSE(solids[i].rect.intersects(solids[j].rect))
-          << at << ": " << solids[i].what.toStdString() << " overlaps " << solids[j].what.toStdString();
-    }
-    for (const auto& [frame, g] : frames) {
-      if (solids[i].group == g) {
-        EXPECT_TRUE(frame.adjusted(1, 1, -1, -1).contains(solids[i].rect)) << at << " " << solids[i].what.toStdString();
-      } else {
-        EXPECT_FALSE(frame.intersects(solids[i].rect))
-            << at << ": " << solids[i].what.toStdString() << " overlaps the frame of "
-            << page.groups[g].m_strName.toStdString();
-      }
-    }
-  }
-  for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_TRUE(extent.contains(frames[i].first)) << at;
-    for (size_t j = i + 1; j < frames.size(); ++j) EXPECT_FALSE(frames[i].first.intersects(frames[j].first)) << at;
-  }
-}
-
 TEST(ConfigurePagePlan, EveryProductOfTheDataSetOffline) {
   const FontPageMetrics metrics(QFont(QStringLiteral("Microsoft Sans Serif"), 8));
-  const QStringList ids = ProductIds();
+  const QStringList ids = DataSetProductIds();
   ASSERT_FALSE(ids.isEmpty());
   for (const QString& id : ids) {
     VantorDeviceDataFile file;
-    file.SetupDataFile(VantorDeviceDataFile::TabFilePath(DataHome(), id), VantorDeviceDataFile::TabFileTitles(),
+    file.SetupDataFile(VantorDeviceDataFile::TabFilePath(DataSetHome(), id), VantorDeviceDataFile::TabFileTitles(),
                        QStringLiteral(","));
     ASSERT_EQ(file.LoadData(), VantorDeviceDataFile::LOAD_OK) << id.toStdString();
     const auto device = OfflineDevice(file);
@@ -304,10 +221,10 @@ TEST(ConfigurePagePlan, EveryProductOfTheDataSetOffline) {
     QSet<int> planned;
     int dataFormatPages = 0;
     for (const ConfigurePagePlan& page : pages) {
-      for (int row : Rows(page)) EXPECT_FALSE(planned.contains(row)) << id.toStdString() << " row " << row;
-      for (int row : Rows(page)) planned.insert(row);
+      for (int row : PlannedRows(page)) EXPECT_FALSE(planned.contains(row)) << id.toStdString() << " row " << row;
+      for (int row : PlannedRows(page)) planned.insert(row);
       dataFormatPages += page.dataFormatterBox ? 1 : 0;
-      CheckPage(page, id);
+      ExpectPlanSound(page, id.toStdString());
     }
     EXPECT_EQ(planned, expected) << id.toStdString();
     EXPECT_EQ(dataFormatPages, 1) << id.toStdString();

@@ -56,6 +56,10 @@ class FormConfigure : public QWidget {
   void DefaultAllRadioButtons(int controlIndex);
   // When the page's focused control is one of its text boxes, raises EV_TEXT_BOX_CHANGED for it.
   void RaiseLeaveFocusEvent();
+  // The option labels of a list setting (the free function of the plan).
+  static void MapGroupOptions(const QString& mnemonic, const QString& groupList, Device& device, QStringList& labels) {
+    ::MapGroupOptions(mnemonic, groupList, device, labels);
+  }
   [[nodiscard]] int get_BoxWidth(int group) const;
   [[nodiscard]] int get_BoxHeight(int group) const;
 

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "model/config/configure_manager.h"
+#include "model/config/configure_page_checks.h"
 #include "model/device.h"
 #include "model/vantor_device_data_file.h"
 #include "tests/qtsupport/widget_test_support.h"
@@ -189,16 +190,9 @@ TEST(FormConfigure, DefaultAllRadioButtonsChecksOneAndClearsItsBox) {
 
 // Every page of every product: built, looked at, and checked for controls that cannot show their text whole.
 TEST(FormConfigure, EveryPageOfEveryProductOffline) {
-  const QString home = qEnvironmentVariable("IMVARA_SOURCE_DIR") + QStringLiteral("/data");
-  VantorDeviceDataFile list;
-  list.SetupDataFile(VantorDeviceDataFile::DeviceListPath(home), VantorDeviceDataFile::DeviceListTitles(),
-                     QStringLiteral(","));
-  ASSERT_EQ(list.LoadData(), VantorDeviceDataFile::LOAD_OK);
-  for (int row = 0; row < list.GetNumTableEntries(); ++row) {
-    QString id;
-    list.GetItem(row, QStringLiteral("ProdID"), id);
+  for (const QString& id : DataSetProductIds()) {
     VantorDeviceDataFile file;
-    file.SetupDataFile(VantorDeviceDataFile::TabFilePath(home, id), VantorDeviceDataFile::TabFileTitles(),
+    file.SetupDataFile(VantorDeviceDataFile::TabFilePath(DataSetHome(), id), VantorDeviceDataFile::TabFileTitles(),
                        QStringLiteral(","));
     ASSERT_EQ(file.LoadData(), VantorDeviceDataFile::LOAD_OK);
     Device device;
@@ -206,45 +200,8 @@ TEST(FormConfigure, EveryPageOfEveryProductOffline) {
     ConfigureManager manager;
     manager.SetupDeviceFile(device, file);
     manager.SyncDeviceToFile(device);
-    const int pages = manager.CreateConfigureForms();
-    ASSERT_GT(pages, 0) << id.toStdString();
-    for (int i = 0; i < pages; ++i) {
-      FormConfigure* page = manager.get_Form(i);
-      const std::string at = id.toStdString() + " / " + page->TreeName().toStdString();
-      page->show();
-      QApplication::processEvents();
-      const QString name = QStringLiteral("config_%1_%2").arg(id).arg(i, 2, 10, QChar(u'0'));
-      widgettest::GrabToPng(*page->Content(), name);
-      // A page longer or wider than the window scrolls instead of cutting its controls off.
-      const QSize content = page->Content()->size();
-      const QSize viewport = page->ScrollArea()->viewport()->size();
-      EXPECT_EQ(page->ScrollArea()->verticalScrollBar()->maximum() > 0, content.height() > viewport.height()) << at;
-      EXPECT_EQ(page->ScrollArea()->horizontalScrollBar()->maximum() > 0, content.width() > viewport.width()) << at;
-      if (content.height() > viewport.height() || content.width() > viewport.width()) {
-        widgettest::GrabToPng(*page, name + QStringLiteral("_window"));
-      }
-      for (QWidget* w : page->Content()->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(page)) continue;
-        const QString what = w->objectName();
-        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) || qobject_cast<QLabel*>(w)) {
-          EXPECT_GE(w->width(), w->sizeHint().width()) << at << " " << what.toStdString();
-          EXPECT_GE(w->height(), w->minimumSizeHint().height()) << at << " " << what.toStdString();
-        }
-        if (auto* button = qobject_cast<QPushButton*>(w)) {
-          EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
-              << at << " " << what.toStdString();
-        }
-        if (auto* box = qobject_cast<QGroupBox*>(w)) {
-          EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->title()) + 16)
-              << at << " " << what.toStdString();
-        }
-        if (auto* combo = qobject_cast<QComboBox*>(w)) {
-          combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-          EXPECT_GE(combo->width(), combo->sizeHint().width()) << at << " " << what.toStdString();
-        }
-      }
-      page->hide();
-    }
+    ASSERT_GT(manager.CreateConfigureForms(), 0) << id.toStdString();
+    ExpectPagesWhole(manager, QStringLiteral("config_") + id);
   }
 }
 
