@@ -24,3 +24,12 @@ imvara_add_test(form_configure_test
   LIBS imvara_config_forms imvara_qt_test_support Qt6::Test)
 
 imvara_add_fuzz(config_page_plan SOURCE ${PROJECT_SOURCE_DIR}/fuzz/config_page_plan_fuzz.cpp LIBS imvara_config_plan)
+
+# The pages and the data formatter against the simulated devices: read, changed, written and found on the device.
+if(TARGET imvara_device_handler)
+  imvara_add_test(configure_forms_e2e_test
+    SOURCES ${_cfp}/configure_forms_e2e_test.cpp ${_cfp}/configure_page_checks.cpp
+    LIBS imvara_config_forms imvara_formatter_windows imvara_model_core imvara_device_handler imvara_devsim
+         imvara_winutil imvara_qt_test_support Qt6::Test
+    TIMEOUT 240)
+endif()

@@ -1,0 +1,307 @@
+// The configuration windows end to end against the simulated devices, as a technician uses them: connect, read every
+// setting, build the pages, change settings on them, add a prefix and a data format through the wizards, write, and
+// find every change on the device.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+#include "devicelink/handler/device_handler.h"
+#include "devicelink/session/device_session.h"
+#include "devicelink/winutil/win_util.h"
+#include "model/config/configure_manager.h"
+#include "model/config/configure_page_checks.h"
+#include "model/device.h"
+#include "model/device_test_support.h"
+#include "model/formatter/control_char_selection_dlg.h"
+#include "model/formatter/data_format_cmd_dlg.h"
+#include "model/formatter/form_data_formatter.h"
+#include "model/formatter/format_command_dlg.h"
+#include "model/formatter/formatter_support.h"
+#include "model/progress_reporter.h"
+#include "tests/devsim/device_simulator.h"
+#include "tests/devsim/personalities.h"
+#include "tests/qtsupport/widget_test_support.h"
+
+using namespace device_test;
+
+namespace {
+
+struct SimulatedDevice {
+  explicit SimulatedDevice(std::shared_ptr<devsim::MenuDevice> p)
+      : personality(std::move(p)), sim(personality->DefaultLine()), sandbox(QString::fromStdString(sim.SlavePath())) {
+    sim.SetPersonality(personality);
+  }
+  QString Path() const { return QString::fromStdString(sim.SlavePath()); }
+  devsim::SettingsStore& Store() { return personality->Unit().Store(); }
+
+  std::shared_ptr<devsim::MenuDevice> personality;
+  devsim::DeviceSimulator sim;
+  SettingsSandbox sandbox;  // the port preference names this device's line
+};
+
+class ConfigureFormsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearAbortFlag();
+    UseDataSetDeviceList();
+    Device::SetTiming(DeviceTiming{5, 20, 50});
+    h = CDeviceHandler::GetInstance();
+    ASSERT_EQ(h->InitializeDeviceSession(), 1);
+    ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
+    ASSERT_EQ(h->SetResponseTimeout(1000), 1);
+    ASSERT_EQ(h->SetByteTimeout(60), 1);
+    ASSERT_EQ(h->CloseReaderSession(), 1);
+    CDeviceHandler::m_pDeviceSession->SetSlidingWindow(1000, 50);
+    SetPumpHook([] { QCoreApplication::processEvents(); });
+  }
+
+  void TearDown() override {
+    SetPumpHook({});
+    if (h->IsSessionOpen()) h->CloseReaderSession();
+    CDeviceHandler::CloseInstance();
+  }
+
+  // Connects as the program does and reads every setting with the model of the device's class.
+  std::unique_ptr<Device> ConnectAndRead(SimulatedDevice& device) {
+    Device probe;
+    QString framing;
+    RecordingProgressReporter connecting(4);
+    if (!probe.AutoDetect(device.Path(), 0, framing, &connecting)) {
+      ADD_FAILURE() << "no device: " << probe.LastError().toStdString();
+      return nullptr;
+    }
+    const auto cls = probe.GetDeviceName().GetDeviceRuntimeClass();
+    if (!cls) return nullptr;
+    std::unique_ptr<Device> model = CreateDevice(*cls);
+    model->SetCommPort(device.Path());
+    EXPECT_TRUE(model->Initialize());
+    model->DetermineNumberOfTables(false);
+    RecordingProgressReporter reading(4);
+    m_tabFile = TabFile(model->GetDeviceName().GetProdIDString());
+    if (!model->CreateSettingsTable(m_tabFile, &reading)) {
+      ADD_FAILURE() << model->LastError().toStdString();
+      return nullptr;
+    }
+    return model;
+  }
+
+  CDeviceHandler* h = nullptr;
+  VantorDeviceDataFile m_tabFile;
+};
+
+// The control named `name` on any page.
+template <typename T>
+T* Control(const ConfigureManager& manager, const char* name) {
+  for (int i = 0; i < manager.m_nCountOfFormsBuilt; ++i) {
+    if (T* found = manager.get_Form(i)->Content()->findChild<T*>(QLatin1String(name))) return found;
+  }
+  ADD_FAILURE() << "no control " << name;
+  return nullptr;
+}
+
+template <typename T>
+T* Child(const QObject* parent, const char* name) {
+  T* child = parent ? parent->findChild<T*>(QLatin1String(name)) : nullptr;
+  EXPECT_TRUE(child) << name;
+  return child;
+}
+
+template <typename T>
+T* Opened(const QObject* parent) {
+  T* found = nullptr;
+  for (T* candidate : parent->findChildren<T*>()) {
+    if (candidate->isVisible()) found = candidate;
+  }
+  return found;
+}
+
+void Click(QPushButton* button) {
+  ASSERT_TRUE(button && button->isEnabled());
+  button->click();
+  QApplication::processEvents();
+}
+
+TEST_F(ConfigureFormsE2E, PagesOfEveryPersonalityReadFromTheDevice) {
+  const std::shared_ptr<devsim::MenuDevice> devices[] = {
+      std::make_shared<devsim::LinearScanner>(), std::make_shared<devsim::OlderImager>(),
+      std::make_shared<devsim::NewerImager>(),
+      std::make_shared<devsim::CordlessBase>(std::vector<std::string>{"SCN-A"}, 4)};
+  for (const auto& personality : devices) {
+    SCOPED_TRACE(personality->Name());
+    SimulatedDevice device(personality);
+    std::unique_ptr<Device> model = ConnectAndRead(device);
+    ASSERT_TRUE(model);
+    ConfigureManager manager;
+    manager.SetupDeviceFile(*model, m_tabFile);
+    manager.SyncDeviceToFile(*model);
+    const int pages = manager.CreateConfigureForms();
+    ASSERT_GT(pages, 0);
+    const QString id = model->GetDeviceName().GetProdIDString();
+    for (int i = 0; i < pages; ++i) ExpectPlanSound(manager.get_Form(i)->Plan(), "online " + id.toStdString());
+    ExpectPagesWhole(manager, QStringLiteral("online_") + id);
+    // Every list and radio setting shows the device's value.
+    for (int i = 0; i < pages; ++i) {
+      for (const FormConfigure::GeneratedControl& c : manager.get_Form(i)->Controls()) {
+        if (c.info.m_nSettingsTableIndex < 0) continue;  // a group's frame
+        const DeviceSetting& setting = model->m_ObArraySettings[c.info.m_nSettingsTableIndex];
+        if (c.info.m_nCtrlType == CTRL_COMBO_BOX) {
+          const int at = int(setting.m_strarrayList.indexOf(setting.GetCurrentValue(*model)));
+          ASSERT_GE(at, 0) << setting.m_strCmd.toStdString();
+          EXPECT_EQ(static_cast<QComboBox*>(c.widget)->currentText(), setting.m_strarrayFileList.value(at))
+              << setting.m_strCmd.toStdString();
+        }
+        if (c.info.m_nCtrlType == CTRL_GROUP_BOX) {
+          const auto buttons = c.widget->findChildren<QRadioButton*>();
+          const int checked =
+              int(std::count_if(buttons.begin(), buttons.end(), [](auto* b) { return b->isChecked(); }));
+          EXPECT_EQ(checked, 1) << setting.m_strCmd.toStdString();
+        }
+      }
+    }
+    ASSERT_EQ(h->CloseReaderSession(), 1);
+  }
+}
+
+TEST_F(ConfigureFormsE2E, ChangesOnThePagesAndInTheFormatterReachTheDevice) {
+  SimulatedDevice device(std::make_shared<devsim::NewerImager>());
+  std::unique_ptr<Device> model = ConnectAndRead(device);
+  ASSERT_TRUE(model);
+  ConfigureManager manager;
+  manager.SetupDeviceFile(*model, m_tabFile);
+  manager.SyncDeviceToFile(*model);
+  ASSERT_GT(manager.CreateConfigureForms(), 0);
+  // What the main window does with a list's choice.
+  for (int i = 0; i < manager.m_nCountOfFormsBuilt; ++i) {
+    FormConfigure* page = manager.get_Form(i);
+    QObject::connect(page, &FormConfigure::PageEvent, [&, page](QWidget* sender, int code) {
+      if (code == EV_COMBOBOX_CHANGED) page->StoreListChoice(static_cast<QComboBox*>(sender), *model);
+    });
+  }
+
+  // A check box, a list and a text value.
+  auto* beep = Control<QCheckBox>(manager, "BEPGRD");
+  ASSERT_TRUE(beep && beep->isChecked());
+  beep->click();
+  auto* light = Control<QComboBox>(manager, "SCNLED");
+  ASSERT_TRUE(light);
+  EXPECT_EQ(light->currentText(), "High");
+  light->setCurrentIndex(light->findText(QStringLiteral("Low")));
+  emit light->activated(light->currentIndex());
+  auto* reread = Control<QLineEdit>(manager, "TRGRRD");
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(reread->text(), "750");
+  reread->setText(QStringLiteral("900"));
+  manager.CollectValues(*model);
+
+  // The data formatter on the current table's lists.
+  const int table = model->GetCurrentTable();
+  DataFormatterStates states;
+  model->GetPrefixCommands(states.prefix, states.suffix, states.codeId, states.aimId);
+  model->GetFormatterCommands(states.format, states.auxFormat);
+  QStringList terminals;
+  model->GetTerminalIDs(terminals);
+  if (terminals.isEmpty()) terminals = QStringList{QStringLiteral("Any Terminal")};
+  FormDataFormatter formatter(Device::GetPrefixSuffixCodeIDString(), Device::PrefixSuffixLists()[table],
+                              Device::FormatListsOfTables()[table], model->m_ObArrayAuxPrefixSuffix,
+                              model->m_ObArrayAuxFormat, model->m_strarraySymbolName, terminals, states,
+                              model->IsAuxPortPresent());
+  formatter.show();
+  const auto page = [&] { return formatter.Wizard().Current(); };
+  const auto next = [&] { Click(page()->m_BtnNext); };
+
+  // A prefix for Code 39: "AB" and a picked STX.
+  Click(Child<QPushButton>(&formatter, "addButton"));
+  auto* symbologies = Child<QComboBox>(page(), "symbologyList");
+  symbologies->setCurrentIndex(symbologies->findText(QStringLiteral("Code 39")));
+  next();
+  next();
+  QTest::keyClicks(Child<QLineEdit>(page(), "dataBox"), QStringLiteral("AB"));
+  Click(Child<QPushButton>(page(), "controlCharactersButton"));
+  auto* picker = Opened<ControlCharSelectionDlg>(page());
+  ASSERT_TRUE(picker);
+  auto* codes = Child<QListWidget>(picker, "controlCharacterList");
+  codes->setCurrentRow(2);
+  emit codes->itemDoubleClicked(codes->item(2));
+  Click(Child<QPushButton>(picker, "okButton"));
+  EXPECT_EQ(Child<QLineEdit>(page(), "dataBox")->text(), "AB[STX]");
+  next();
+  Child<QCheckBox>(&formatter, "prefixOn")->setChecked(true);
+  Child<QCheckBox>(&formatter, "prefixOn")->clicked(true);
+
+  // A data format: for one terminal, Code 128, twelve characters, the first alternate, composed with the list.
+  Child<QTabWidget>(&formatter, "tabs")->setCurrentIndex(FormDataFormatter::DataFormatTab);
+  Click(Child<QPushButton>(&formatter, "addFormatButton"));
+  Child<QCheckBox>(page(), "anyTerminal")->click();
+  auto* terminalList = Child<QComboBox>(page(), "terminalList");
+  terminalList->setCurrentIndex(terminalList->findText(QStringLiteral("USB Serial Emulation")));
+  emit terminalList->activated(terminalList->currentIndex());
+  next();
+  auto* formatSymbology = Child<QComboBox>(page(), "symbologyList");
+  formatSymbology->setCurrentIndex(formatSymbology->findText(QStringLiteral("Code 128 / ISBT 128")));
+  emit formatSymbology->activated(formatSymbology->currentIndex());
+  next();
+  Child<QCheckBox>(page(), "anyLength")->click();
+  QTest::keyClicks(Child<QLineEdit>(page(), "lengthBox"), QStringLiteral("12"));
+  next();
+  Child<QRadioButton>(page(), "slot1")->click();
+  next();
+  Click(Child<QPushButton>(page(), "selectCommandButton"));
+  auto* list = Opened<FormatCommandDlg>(page());
+  ASSERT_TRUE(list);
+  Child<QListWidget>(list, "commandList")->setCurrentRow(1);  // F2
+  Click(Child<QPushButton>(list, "okButton"));
+  auto* command = Opened<DataFormatCmdDlg>(list);
+  ASSERT_TRUE(command);
+  QTest::keyClicks(Child<QLineEdit>(command, "box1"), QStringLiteral("5"));
+  QTest::keyClicks(Child<QLineEdit>(command, "box2"), QStringLiteral("A"));
+  Click(Child<QPushButton>(command, "okButton"));
+  widgettest::GrabToPng(*page(), QStringLiteral("online_formatter_sequence"));
+  next();
+  Child<QRadioButton>(Child<QGroupBox>(&formatter, "formatterState"), "state1")->click();
+  widgettest::GrabToPng(formatter, QStringLiteral("online_formatter_window"));
+  Click(Child<QPushButton>(&formatter, "okButton"));
+  ASSERT_EQ(formatter.result(), QDialog::Accepted);
+  model->SetPrefixCommands(formatter.PrefixOn(), formatter.SuffixOn(), formatter.CodeIDState(), formatter.AimIDState());
+  model->SetFormatterCommands(formatter.FormatState(), formatter.GetAuxFormatState());
+
+  // Written as the main window writes one table: the changed entries, then the formatter's commands.
+  QString text;
+  for (const char* mnemonic : {"BEPGRD", "SCNLED", "TRGRRD"}) {
+    const QString value = model->FindSetting(QLatin1String(mnemonic))->GetCurrentValue(*model);
+    QString error;
+    ASSERT_TRUE(Device::AppendWriteEntry(text, QLatin1String(mnemonic), value, &error)) << error.toStdString();
+  }
+  EXPECT_EQ(text, "BEPGRD0;SCNLEDOFF;TRGRRD900;");
+  RecordingProgressReporter writing(4);
+  QStringList range, unknown, silent;
+  EXPECT_TRUE(model->WriteSettings(text, range, unknown, silent, &writing)) << model->LastError().toStdString();
+  EXPECT_TRUE(range.isEmpty() && unknown.isEmpty() && silent.isEmpty())
+      << (range + unknown + silent).join(u' ').toStdString();
+  ASSERT_EQ(h->CloseReaderSession(), 1);
+  device.sim.Stop();
+
+  devsim::SettingsStore& store = device.Store();
+  const auto value = [&](const char* mnemonic) { return store.Value(*store.Find(mnemonic)); };
+  EXPECT_EQ(value("BEPGRD"), "0");
+  EXPECT_EQ(value("SCNLED"), "OFF");
+  EXPECT_EQ(value("TRGRRD"), "900");
+  EXPECT_EQ(value("PRE_EN"), "1");
+  EXPECT_EQ(value("DFM_EN"), "1");
+  // Code 39 is code ID 62; "AB" and STX in hex.
+  EXPECT_NE(value("PREBK2").find("62414202"), std::string::npos) << value("PREBK2");
+  // Slot 1, terminal 002, code ID 6A, length 0012, F2 with 05 and "A".
+  EXPECT_NE(value("DFMBK3").find("10026A0012F20541"), std::string::npos) << value("DFMBK3");
+}
+
+}  // namespace
