@@ -1,18 +1,10 @@
 // Device: the firmware choice and the flash through the boot loader.
-#include <QDir>
-#include <QFileInfo>
-
 #include "model/boot_loader_flasher.h"
 #include "model/boot_loader_port.h"
 #include "model/device.h"
 #include "model/device_link.h"
 #include "model/firmware_prompts.h"
 #include "model/progress_reporter.h"
-#include "shell/application_settings.h"
-
-namespace {
-const QString kLastFirmwarePath = QStringLiteral("Download\\LastFirmwarePath");
-}
 
 bool Device::OnLoadFirmware(QString& resultText, QString& file, int compressionMode, bool& reconnectNeeded,
                             bool waitForSecondAck, bool writeToFlash) {
@@ -27,12 +19,11 @@ bool Device::SelectFirmWareFile(QString& resultText, QString& file, int, bool& r
   reconnectNeeded = true;
   resultText.clear();
   const auto chooser = FirmwarePrompts::Current().fileChooser;
-  const auto chosen = chooser ? chooser->ChooseFile(CApplicationSettings::ReadSetting(kLastFirmwarePath, ""),
-                                                    GetStringLiteral(QStringLiteral("CONF_BIN_HEX_FILE")), 1)
-                              : std::nullopt;
+  const auto chosen =
+      chooser ? ChooseFirmwareFile(*chooser, GetStringLiteral(QStringLiteral("CONF_BIN_HEX_FILE")), QString())
+              : std::nullopt;
   if (!chosen) return false;
   file = *chosen;
-  CApplicationSettings::WriteSetting(kLastFirmwarePath, QFileInfo(file).absolutePath() + u'/');
   return true;
 }
 

@@ -1,6 +1,10 @@
 #include "model/firmware_prompts.h"
 
+#include <QFileInfo>
+
 #include <mutex>
+
+#include "shell/application_settings.h"
 
 namespace {
 std::mutex& promptsMutex() {
@@ -21,4 +25,12 @@ void FirmwarePrompts::Install(FirmwarePrompts value) {
 FirmwarePrompts FirmwarePrompts::Current() {
   const std::lock_guard lock(promptsMutex());
   return prompts();
+}
+
+std::optional<QString> ChooseFirmwareFile(OpenFileChooser& chooser, const QString& filter,
+                                          const QString& defaultFolder) {
+  const auto chosen =
+      chooser.ChooseFile(CApplicationSettings::ReadSetting(kLastFirmwarePathSetting, defaultFolder), filter, 1);
+  if (chosen) CApplicationSettings::WriteSetting(kLastFirmwarePathSetting, QFileInfo(*chosen).absolutePath() + u'/');
+  return chosen;
 }

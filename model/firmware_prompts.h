@@ -10,6 +10,9 @@
 
 #include "model/open_file_chooser.h"
 
+// The setting that keeps the folder of the last firmware file chosen.
+inline const QString kLastFirmwarePathSetting = QStringLiteral("Download\\LastFirmwarePath");
+
 struct FirmwarePrompts {
   // The Retry/Cancel box; true for Retry.
   std::function<bool(const QString& text, const QString& title)> askRetry;
@@ -21,3 +24,8 @@ struct FirmwarePrompts {
   static void Install(FirmwarePrompts prompts);
   [[nodiscard]] static FirmwarePrompts Current();
 };
+
+// Asks `chooser` for a firmware file with `filter` (filter index 1), starting in the last firmware folder
+// (`defaultFolder` when none is kept), and keeps the chosen file's folder. nullopt when the user cancelled.
+[[nodiscard]] std::optional<QString> ChooseFirmwareFile(OpenFileChooser& chooser, const QString& filter,
+                                                        const QString& defaultFolder);

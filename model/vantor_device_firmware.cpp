@@ -1,7 +1,6 @@
 // VantorDevice: the firmware choice, the application download through the device link and its dialog.
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/handler/transfer_codes.h"
@@ -9,10 +8,8 @@
 #include "model/firmware_prompts.h"
 #include "model/progress_reporter.h"
 #include "model/vantor_device.h"
-#include "shell/application_settings.h"
 
 namespace {
-const QString kLastFirmwarePath = QStringLiteral("Download\\LastFirmwarePath");
 // No application image comes near this; a larger file is refused before it is read.
 constexpr qint64 kMaxImageSize = 64LL * 1024 * 1024;
 constexpr int kDialogSteps = 5;
@@ -25,13 +22,13 @@ bool VantorDevice::SelectFirmWareFile(QString& resultText, QString& file, int, b
   const std::shared_ptr<OpenFileChooser> chooser =
       m_openFileDlg ? m_openFileDlg : FirmwarePrompts::Current().fileChooser;
   if (!chooser) return false;
+  // The dialog may change the current folder; it is put back.
   const QString current = QDir::currentPath();
-  const auto chosen = chooser->ChooseFile(CApplicationSettings::ReadSetting(kLastFirmwarePath, QDir::homePath()),
-                                          GetStringLiteral(QStringLiteral("CONF_FILTER_BIN_ALL")), 1);
+  const auto chosen =
+      ChooseFirmwareFile(*chooser, GetStringLiteral(QStringLiteral("CONF_FILTER_BIN_ALL")), QDir::homePath());
   QDir::setCurrent(current);
   if (!chosen) return false;
   file = *chosen;
-  CApplicationSettings::WriteSetting(kLastFirmwarePath, QFileInfo(file).absolutePath() + u'/');
   return true;
 }
 

@@ -27,7 +27,6 @@
 
 namespace {
 
-const QString kLastFirmwarePath = QStringLiteral("Download\\LastFirmwarePath");
 constexpr int kCompressionMode = 6;
 constexpr int kRevisionRoom = 100;
 const char* const kHelpTopic = "helpTopic";
@@ -123,7 +122,7 @@ frmDownload::~frmDownload() = default;
 
 void frmDownload::frmDownload_Load() {
   m_pDevice = std::make_unique<Device>();
-  m_strFileName = CApplicationSettings::ReadSetting(kLastFirmwarePath, "");
+  m_strFileName = CApplicationSettings::ReadSetting(kLastFirmwarePathSetting, "");
   m_ApplicationPath = CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"), "");
   m_helpFile = QDir(m_ApplicationPath).filePath(QStringLiteral("help/") + Text("HELP_FILE_NAME"));
   m_tbFilepath->clear();
@@ -217,11 +216,11 @@ void frmDownload::frmDownload_Closed() {
   const QString path = m_tbFilepath->text().trimmed();
   if (path.isEmpty()) return;
   if (QFileInfo(path).isDir()) {
-    CApplicationSettings::WriteSetting(kLastFirmwarePath, path);
+    CApplicationSettings::WriteSetting(kLastFirmwarePathSetting, path);
     return;
   }
   const qsizetype slash = path.lastIndexOf(u'/');
-  CApplicationSettings::WriteSetting(kLastFirmwarePath, slash < 0 ? QString() : path.left(slash + 1));
+  CApplicationSettings::WriteSetting(kLastFirmwarePathSetting, slash < 0 ? QString() : path.left(slash + 1));
 }
 
 int frmDownload::ReportProgress(int transferType, int eventType, int bytesSinceLast, int bytesSent, int bytesToSend) {
