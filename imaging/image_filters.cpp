@@ -38,21 +38,45 @@ IMVARA_VECTOR_CLONES void Widen16(int32_t* __restrict out, const int16_t* __rest
   for (size_t x = 0; x < n; ++x) out[x] = in[x];
 }
 
-// out[x] = clamp(bias + trunc(sum[x] / d), 0, 255) for d > 0. The quotient is estimated in single precision (the sums
-// stay far below 2^24, so it is off by at most one) and corrected from the remainder, which keeps it exact.
+// trunc(a / d) for d > 0 and |a| < 2^22, from inverse = 1 / d in single precision. Moving a half away from zero keeps
+// the true quotient at least 0.5 / d from every integer, more than the rounding error of the product, so truncating the
+// product gives the exact quotient.
+[[gnu::always_inline]] inline int32_t DivideTruncated(int32_t a, float inverse) {
+  const float half = a < 0 ? -0.5f : 0.5f;
+  return static_cast<int32_t>((static_cast<float>(a) + half) * inverse);
+}
+
+[[gnu::always_inline]] inline uint8_t Clamp255(int32_t v) {
+  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// out[x] = clamp(bias + trunc(sum[x] / d), 0, 255) for d > 0 and sums below 2^22.
 IMVARA_VECTOR_CLONES void DivideClamp(uint8_t* __restrict out, const int32_t* __restrict sum, int32_t d, int32_t bias,
                                       size_t n) {
   const float inverse = 1.0f / static_cast<float>(d);
+  for (size_t x = 0; x < n; ++x) out[x] = Clamp255(bias + DivideTruncated(sum[x], inverse));
+}
+
+// One output row of a KH x KW kernel in a single pass: every tap summed in a register of Acc, then divided and
+// clamped. For the kernel sizes the filters use; sums below 2^22.
+template <int KH, int KW, typename Acc>
+[[gnu::always_inline]] inline void ConvolveRowFixed(uint8_t* __restrict out, const uint8_t* __restrict top,
+                                                    size_t pitch, const Acc* __restrict k, int32_t d, int32_t bias,
+                                                    size_t n) {
+  const float inverse = 1.0f / static_cast<float>(d);
   for (size_t x = 0; x < n; ++x) {
-    const int32_t a = sum[x];
-    int32_t q = static_cast<int32_t>(static_cast<float>(a) * inverse);
-    const int32_t r = a - q * d;
-    const int32_t up = a >= 0 ? (r >= d) : (r > 0);
-    const int32_t down = a >= 0 ? (r < 0) : (r <= -d);
-    q += up - down;
-    const int32_t v = bias + q;
-    out[x] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    Acc s = 0;
+    for (int i = 0; i < KH; ++i) {
+      const uint8_t* row = top + static_cast<size_t>(i) * pitch + x;
+      for (int j = 0; j < KW; ++j) s = static_cast<Acc>(s + k[i * KW + j] * row[j]);
+    }
+    out[x] = Clamp255(bias + DivideTruncated(s, inverse));
   }
+}
+
+IMVARA_VECTOR_CLONES void ConvolveRow3x3(uint8_t* out, const uint8_t* top, size_t pitch, const int16_t* k, int32_t d,
+                                         int32_t bias, size_t n) {
+  ConvolveRowFixed<3, 3>(out, top, pitch, k, d, bias, n);
 }
 
 // Column sums, minima and maxima of rows rows of a padded copy, width n.
@@ -98,12 +122,9 @@ IMVARA_VECTOR_CLONES void FlatToMean(uint8_t* __restrict out, const int32_t* __r
                                      int32_t threshold, size_t n) {
   const float inverse = 1.0f / static_cast<float>(area);
   for (size_t x = 0; x < n; ++x) {
-    const int32_t plain = sum[x];
-    int32_t mean = static_cast<int32_t>(static_cast<float>(plain) * inverse);
-    const int32_t r = plain - mean * area;
-    mean += (r >= area) - (r < 0);
+    const auto mean = static_cast<uint8_t>(DivideTruncated(sum[x], inverse));
     const int32_t contrast = hi[x] - lo[x];
-    out[x] = contrast >= threshold ? out[x] : static_cast<uint8_t>(mean);
+    out[x] = contrast >= threshold ? out[x] : mean;
   }
 }
 
@@ -211,28 +232,37 @@ bool CImageProcessing::ConvolveImage(std::uint8_t* pixels, QSize size, const int
     std::memset(row, row[hw], static_cast<size_t>(hw));
     std::memset(row + hw + w, row[hw + w - 1], static_cast<size_t>(hw));
   }
+  const bool fixed3x3 = narrow && kernelHeight == 3 && kernelWidth == 3;
+  int16_t k16[9] = {};
+  if (fixed3x3)
+    for (size_t i = 0; i < 9; ++i) k16[i] = static_cast<int16_t>(k[i]);
   for (int y = 0; y < H; ++y) {
     const uint8_t* top = padded.data() + static_cast<size_t>(y) * pitch;
-    if (narrow) {
-      std::fill(acc16.begin(), acc16.end(), int16_t{0});
-      for (int i = 0; i < kernelHeight; ++i)
-        for (int j = 0; j < kernelWidth; ++j)
-          if (const int v = k[static_cast<size_t>(i * kernelWidth + j)]; v != 0)
-            AddTap16(acc16.data(), top + static_cast<size_t>(i) * pitch + static_cast<size_t>(j),
-                     static_cast<int16_t>(v), w);
-      Widen16(acc32.data(), acc16.data(), w);
-    } else {
-      std::fill(acc32.begin(), acc32.end(), 0);
-      for (int i = 0; i < kernelHeight; ++i)
-        for (int j = 0; j < kernelWidth; ++j)
-          if (const int v = k[static_cast<size_t>(i * kernelWidth + j)]; v != 0)
-            AddTap32(acc32.data(), top + static_cast<size_t>(i) * pitch + static_cast<size_t>(j), v, w);
-    }
     uint8_t* out = pixels + static_cast<size_t>(y) * w;
-    if (estimate)
-      DivideClamp(out, acc32.data(), divisor, bias, w);
-    else
-      DivideClampExact(out, acc32.data(), divisor, bias, w);
+    if (fixed3x3) {
+      ConvolveRow3x3(out, top, pitch, k16, divisor, bias, w);
+    } else {
+      if (narrow) {
+        std::fill(acc16.begin(), acc16.end(), int16_t{0});
+        for (int i = 0; i < kernelHeight; ++i)
+          for (int j = 0; j < kernelWidth; ++j)
+            if (const int v = k[static_cast<size_t>(i * kernelWidth + j)]; v != 0)
+              AddTap16(acc16.data(), top + static_cast<size_t>(i) * pitch + static_cast<size_t>(j),
+                       static_cast<int16_t>(v), w);
+        Widen16(acc32.data(), acc16.data(), w);
+      } else {
+        std::fill(acc32.begin(), acc32.end(), 0);
+        for (int i = 0; i < kernelHeight; ++i)
+          for (int j = 0; j < kernelWidth; ++j)
+            if (const int v = k[static_cast<size_t>(i * kernelWidth + j)]; v != 0)
+              AddTap32(acc32.data(), top + static_cast<size_t>(i) * pitch + static_cast<size_t>(j), v, w);
+      }
+      if (estimate) {
+        DivideClamp(out, acc32.data(), divisor, bias, w);
+      } else {
+        DivideClampExact(out, acc32.data(), divisor, bias, w);
+      }
+    }
     if (threshold != 0) {
       ColumnStats(top, pitch, kernelHeight, pitch, columnSum.data(), columnLo.data(), columnHi.data());
       WindowStats(columnSum.data(), columnLo.data(), columnHi.data(), kernelWidth, w, windowSum.data(), windowLo.data(),

@@ -75,6 +75,8 @@ TEST(ImageProcessing, ConvolutionsMatchSciPyWithReplicatedEdges) {
   const std::vector<int> document = {-1, -2, -1, -2, 16, -2, -1, -2, -1};
   std::vector<int> odd;  // 5 x 7, lopsided, with a negative divisor and a bias
   for (int i = 0; i < 35; ++i) odd.push_back((i * 37) % 23 - 11);
+  // Sums beyond the single-precision quotient's range take the exact division.
+  const std::vector<int> large = {-3000, 2500, -3000, 2500, 9000, 2500, -3000, 2500, -3000};
   std::vector<int> infinity;
   {
     const int row[5][9] = {{-1, -5, -19, -38, -48, -38, -19, -5, -1},
@@ -91,9 +93,11 @@ TEST(ImageProcessing, ConvolutionsMatchSciPyWithReplicatedEdges) {
     int kh, kw, divisor, bias, threshold;
   };
   const Case cases[] = {
-      {"sharpen", 37, 23, sharpen, 3, 3, 13, 0, 0},          {"document filter", 37, 23, document, 3, 3, 4, 0, 60},
-      {"infinity 9 x 9", 41, 29, infinity, 9, 9, 512, 0, 0}, {"lopsided 5 x 7", 19, 13, odd, 5, 7, -9, 40, 0},
-      {"one pixel", 1, 1, sharpen, 3, 3, 13, 0, 0},          {"one row", 6, 1, infinity, 9, 9, 512, 0, 0},
+      // Rows wide enough for whole vectors as well as a remainder.
+      {"sharpen", 133, 23, sharpen, 3, 3, 13, 0, 0},          {"document filter", 101, 23, document, 3, 3, 4, 0, 60},
+      {"infinity 9 x 9", 101, 29, infinity, 9, 9, 512, 0, 0}, {"lopsided 5 x 7", 19, 13, odd, 5, 7, -9, 40, 0},
+      {"large taps", 37, 11, large, 3, 3, 997, 7, 0},         {"one pixel", 1, 1, sharpen, 3, 3, 13, 0, 0},
+      {"one row", 6, 1, infinity, 9, 9, 512, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
