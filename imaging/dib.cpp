@@ -62,6 +62,19 @@ std::uint8_t GetLuminance(COLORREF color) {
   return static_cast<std::uint8_t>(std::clamp(static_cast<int>(sum * 0.17696609329652438 + 0.5), 0, 255));
 }
 
+BitmapInfo GreyBitmapInfo(int width, int height) {
+  BitmapInfo info;
+  info.header.width = width;
+  info.header.height = height;
+  info.header.bitCount = 8;
+  info.colors.resize(256);
+  for (unsigned i = 0; i < 256; ++i) {
+    const auto level = static_cast<std::uint8_t>(i);
+    info.colors[i] = {level, level, level, 0};
+  }
+  return info;
+}
+
 CDib::CDib() = default;
 
 CDib::CDib(const CDib* source) {
@@ -132,15 +145,9 @@ bool CDib::CreatePalette(const BitmapInfo& info) {
 bool CDib::CreateBWDibFromImageInMemory(const std::uint8_t* pixels, int width, int height, IProgressSink* progress,
                                         bool binary) {
   if (pixels == nullptr) return Fail(kSectionFailedText);
-  BitmapInfo info;
-  info.header.width = width;
-  info.header.height = height;
-  info.header.bitCount = 8;
-  info.colors.resize(256);
-  for (unsigned i = 0; i < 256; ++i) {
-    const auto level = static_cast<std::uint8_t>(binary ? (i == 1 ? 255 : 0) : i);
-    info.colors[i] = {level, level, level, 0};
-  }
+  BitmapInfo info = GreyBitmapInfo(width, height);
+  if (binary)
+    for (std::size_t i = 0; i < 256; ++i) info.colors[i] = i == 1 ? RgbQuad{255, 255, 255, 0} : RgbQuad{};
   ForgetPalette();
   if (!Create(info, nullptr)) return false;
   const auto w = static_cast<std::size_t>(width);

@@ -66,6 +66,9 @@ class IProgressSink {
 // colour keeps its level.
 [[nodiscard]] std::uint8_t GetLuminance(COLORREF color);
 
+// An 8-bit header of that size with the grey colour table: entry i = (i, i, i).
+[[nodiscard]] BitmapInfo GreyBitmapInfo(int width, int height);
+
 // Bytes of one row of width pixels at bits per pixel, padded to 4 bytes.
 [[nodiscard]] constexpr std::size_t DibStride(std::int64_t width, int bits) {
   return static_cast<std::size_t>((width * bits + 31) / 32 * 4);

@@ -58,18 +58,6 @@ Bytes HandMadeBmp(int width, int height, int bits, const std::vector<RgbQuad>& t
   return f;
 }
 
-BitmapInfo GreyInfo(int width, int height) {
-  BitmapInfo info;
-  info.header.width = width;
-  info.header.height = height;
-  info.header.bitCount = 8;
-  for (int i = 0; i < 256; ++i) {
-    const auto v = static_cast<std::uint8_t>(i);
-    info.colors.push_back({v, v, v, 0});
-  }
-  return info;
-}
-
 BitmapInfo PaletteInfo(int width, int height, int bits, std::vector<RgbQuad> colors) {
   BitmapInfo info;
   info.header.width = width;
@@ -103,7 +91,7 @@ TEST(Dib, RowsArePaddedToFourBytesAndEveryRowIsCopiedWhole) {
 
 TEST(Dib, WrittenFileHasTheSizeOfHeadersTableAndPixels) {
   CDib dib;
-  ASSERT_TRUE(dib.Create(GreyInfo(640, 480), nullptr));
+  ASSERT_TRUE(dib.Create(GreyBitmapInfo(640, 480), nullptr));
   const Bytes file = dib.ToBmpBytes();
   EXPECT_EQ(Get32(file, 2), 14u + 40 + 1024 + 640 * 480);
   EXPECT_EQ(Get32(file, 10), 14u + 40 + 1024);
@@ -229,7 +217,7 @@ TEST(Dib, BmpFilesAgreeWithPil) {
     CDib dib;
     const std::vector<RgbQuad> table = bits == 1   ? std::vector<RgbQuad>{{0, 0, 0, 0}, {255, 255, 255, 0}}
                                        : bits == 4 ? sixteen
-                                       : bits == 8 ? GreyInfo(1, 1).colors
+                                       : bits == 8 ? GreyBitmapInfo(1, 1).colors
                                                    : std::vector<RgbQuad>{};
     ASSERT_TRUE(dib.Create(PaletteInfo(37, 11, bits, table), nullptr));
     for (int y = 0; y < 11; ++y)
@@ -368,7 +356,7 @@ TEST(MfxPalette, OctreeKeepsFewColoursExactlyAndReducesMany) {
 TEST(Dib, DrawsThroughAViewOfItsOwnPixelsAndTheClipboardTakesACopy) {
   App();
   CDib dib;
-  ASSERT_TRUE(dib.Create(GreyInfo(4, 3), nullptr));
+  ASSERT_TRUE(dib.Create(GreyBitmapInfo(4, 3), nullptr));
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) dib.SetPixel(x, y, MakeColor(x * 60 + y, x * 60 + y, x * 60 + y));
   EXPECT_EQ(dib.AsImage().constBits(), dib.Bits());  // a view, not a copy

@@ -217,17 +217,6 @@ Bytes CjpegRoundTrip(const peers::CScratchDir& dir, const Bytes& pixels, int wid
   return out;
 }
 
-BitmapInfo Grey8(int width, int height) {
-  BitmapInfo info;
-  info.header.width = width;
-  info.header.height = height;
-  info.header.bitCount = 8;
-  for (int i = 0; i < 256; ++i)
-    info.colors.push_back(
-        {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
-  return info;
-}
-
 Bytes GreyOf(const CDib& dib) {
   Bytes p(static_cast<std::size_t>(dib.GetWidth()) * static_cast<std::size_t>(dib.GetHeight()));
   dib.GetGrayBytes(p.data());
@@ -240,7 +229,7 @@ TEST(ImageProcessing, ApplyImageSettingsRunsTheStepsInOrderThenTheJpegRoundTrip)
   const int w = 37, h = 23;  // rows padded to 40 bytes in the bitmap
   const Bytes pixels = peers::GreyImage(w, h);
   CDib dib;
-  ASSERT_TRUE(dib.Create(Grey8(w, h), nullptr));
+  ASSERT_TRUE(dib.Create(GreyBitmapInfo(w, h), nullptr));
   for (int y = 0; y < h; ++y) std::memcpy(dib.MutableBits() + y * dib.GetStride(), pixels.data() + y * w, w);
 
   ImageSettingAttribute a;
@@ -267,7 +256,7 @@ TEST(ImageProcessing, ApplyImageSettingsRunsTheStepsInOrderThenTheJpegRoundTrip)
 
   // Nothing chosen: the JPEG round trip alone.
   CDib plain;
-  ASSERT_TRUE(plain.Create(Grey8(w, h), nullptr));
+  ASSERT_TRUE(plain.Create(GreyBitmapInfo(w, h), nullptr));
   for (int y = 0; y < h; ++y) std::memcpy(plain.MutableBits() + y * plain.GetStride(), pixels.data() + y * w, w);
   ImageSettingAttribute none;
   none.nJpegQualFactor = 85;
@@ -275,7 +264,7 @@ TEST(ImageProcessing, ApplyImageSettingsRunsTheStepsInOrderThenTheJpegRoundTrip)
   processing.ApplyImageSettings(&plain, none);
   EXPECT_EQ(GreyOf(plain), CjpegRoundTrip(dir, pixels, w, h, 85));
 
-  BitmapInfo colour = Grey8(4, 4);
+  BitmapInfo colour = GreyBitmapInfo(4, 4);
   colour.header.bitCount = 24;
   CDib rgb;
   ASSERT_TRUE(rgb.Create(colour, nullptr));
@@ -288,7 +277,7 @@ TEST(ImageProcessing, CompressedSizeRefusesACropLargerThanItsBuffer) {
   const int w = 64, h = 48;
   const Bytes pixels = peers::GreyImage(w, h);
   CDib dib;
-  ASSERT_TRUE(dib.Create(Grey8(w, h), pixels.data()));
+  ASSERT_TRUE(dib.Create(GreyBitmapInfo(w, h), pixels.data()));
   CImageProcessing processing;
   const int size = processing.GetNumberOfCompressByte(&dib, w * h, QSize(w, h), 70);
   peers::WritePgm(dir.File("in.pgm"), pixels, w, h);
@@ -425,7 +414,7 @@ TEST_F(DeviceImages, OpeningFiles) {
 
   // Bitmaps and other images; a file that is neither.
   ASSERT_TRUE(shown.WriteFile(Path("grey.bmp")));
-  BitmapInfo rgb = Grey8(3, 3);
+  BitmapInfo rgb = GreyBitmapInfo(3, 3);
   rgb.header.bitCount = 24;
   CDib colour;
   ASSERT_TRUE(colour.Create(rgb, nullptr));

@@ -74,17 +74,9 @@ CKim::CKim(const std::uint8_t* stream, std::size_t length, int width, int height
 CKim::~CKim() = default;
 
 bool CKim::CreateGray8(int width, int height) {
-  BitmapInfo info;
-  info.header.width = width;
-  info.header.height = height;
-  info.header.bitCount = 8;
+  BitmapInfo info = GreyBitmapInfo(width, height);
   info.header.clrUsed = 256;
   info.header.clrImportant = 256;
-  info.colors.resize(256);
-  for (unsigned i = 0; i < 256; ++i) {
-    const auto level = static_cast<std::uint8_t>(i);
-    info.colors[i] = {level, level, level, 0};
-  }
   SetGray(true);
   return Create(info, nullptr);
 }
@@ -178,11 +170,12 @@ bool CKim::ReadBytes(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> CKim::FileBytes() {
   std::vector<std::uint8_t> out;
-  if (!HasPixels()) return out;
+  // The header's four digits, and this reader, take no larger picture: writing one would make a file nothing reopens.
+  if (!HasPixels() || GetWidth() > kMaxKimDimension || GetHeight() > kMaxKimDimension) return out;
   CacheWholePicture();
   if (!m_bHasStream) return out;
   char header[32];
-  std::snprintf(header, sizeof header, "%04d%04d", GetWidth() % 10000, GetHeight() % 10000);
+  std::snprintf(header, sizeof header, "%04d%04d", GetWidth(), GetHeight());
   out.assign(header, header + kHeaderDigits);
   out.insert(out.end(), m_stream.begin(), m_stream.end());
   return out;

@@ -43,7 +43,8 @@ class CKim : public CDib {
   bool Decode(const std::uint8_t* data, std::size_t length, int width, int height);
   // A whole KIM file.
   bool ReadBytes(const std::uint8_t* data, std::size_t size) override;
-  // The KIM file: "%04d%04d" and the stream of the current picture.
+  // The KIM file: "%04d%04d" and the stream of the current picture; empty for a picture wider or taller than
+  // kMaxKimDimension.
   [[nodiscard]] std::vector<std::uint8_t> FileBytes() override;
 
   // True when the cached stream is the current picture's.

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "devicelink/image/kim_codec.h"
@@ -120,6 +121,23 @@ TEST(Kim, DamagedFilesAreRefusedWithTheirMessage) {
     EXPECT_FALSE(kim.ReadBytes(c.file.data(), c.file.size())) << c.what;
     EXPECT_EQ(kim.ErrorText().toStdString(), c.text) << c.what;
     EXPECT_FALSE(kim.HasPixels()) << c.what;
+  }
+}
+
+TEST(Kim, APictureTooLargeForTheFileIsNotWritten) {
+  for (const auto& [width, height, writes] : {std::tuple{4096, 2, true}, {4097, 1, false}, {12000, 1, false}}) {
+    CDib picture;
+    ASSERT_TRUE(picture.Create(GreyBitmapInfo(width, height), nullptr));
+    CKim kim(&picture);
+    const Bytes file = kim.FileBytes();
+    EXPECT_EQ(!file.empty(), writes) << width;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    EXPECT_EQ(kim.Write(buffer), writes) << width;
+    if (!writes) continue;
+    CKim back;
+    ASSERT_TRUE(back.ReadBytes(file.data(), file.size()));
+    EXPECT_EQ(back.GetDimensions(), QSize(width, height));
   }
 }
 

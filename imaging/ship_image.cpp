@@ -77,13 +77,15 @@ int CShipImage::ShipKim(CKim* image, int left, int top, int right, int bottom, i
   std::unique_ptr<CDeviceHandler::PortLoan> loan;
   if (handler->IsThreaded()) loan = std::make_unique<CDeviceHandler::PortLoan>(handler);
   session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_BEGINS, 0, 0, count);
-  if (port->WriteString(&headerText) == 0) return Fail("Writing to the device failed.");
+  // A failed write ends the transfer for the progress display as well.
+  auto failed = [&](int position) {
+    session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_ENDS, 0, position, count);
+    return Fail("Writing to the device failed.");
+  };
+  if (port->WriteString(&headerText) == 0) return failed(0);
   for (int i = 0; i < count; ++i) {
     session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_PROGRESS, 1, i, count);
-    if (port->Write(&data, i, 1, true) == 0) {
-      session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_ENDS, 0, i, count);
-      return Fail("Writing to the device failed.");
-    }
+    if (port->Write(&data, i, 1, true) == 0) return failed(i);
   }
   session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_ENDS, 1, count, count);
   m_strResult = QString::fromLatin1(kSuccessText);

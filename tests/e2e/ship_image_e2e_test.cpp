@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,21 @@ TEST_F(ShipImageE2E, AWriteThatFailsStopsTheShipmentAndIsReported) {
   std::vector<std::uint8_t> stream;
   kim->GetCompressed(stream, 0, 0, 64, 32, 1);
   EXPECT_LT(progress.back().position, static_cast<int>(stream.size()));  // it stopped short of the last byte
+}
+
+TEST_F(ShipImageE2E, AHeaderThatCannotBeWrittenEndsTheTransferAtOnce) {
+  const auto kim = KimOf(Picture(16, 8), 16, 8);
+  handler.SetOnProgress([&](const ProgressEvent& p) {
+    if (p.type != TRANSFER_IMAGE_SHIPPING || p.event != EVENT_TRANSFER_BEGINS) return;
+    device.sim.HangUp();
+    EXPECT_TRUE(device.sim.WaitUntil([&] { return device.sim.IsHungUp(); }, std::chrono::seconds(5)));
+  });
+  CShipImage shipper;
+  EXPECT_EQ(shipper.SendImageData(kim.get(), QRect(0, 0, 16, 8), 1, 1), 0);
+  const std::vector<ProgressEvent> progress = handler.Progress(TRANSFER_IMAGE_SHIPPING);
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress.back().event, EVENT_TRANSFER_ENDS);
+  EXPECT_EQ(progress.back().position, 0);
 }
 
 }  // namespace
