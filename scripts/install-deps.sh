@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Imvara needs to build, test and run. Only what is missing is installed.
+# Installs the Debian packages Imvara needs to build, test and run, and any packages named as arguments (tools that
+# need more, such as the benchmarks' peers). Only what is missing is installed.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   python3 python3-pil python3-lzo python3-scipy libjpeg-turbo-progs libtiff-tools srecord
   poppler-utils fonts-liberation2
   libzxing-dev
+  "$@"
 )
 
 missing=()
