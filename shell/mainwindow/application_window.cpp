@@ -32,6 +32,7 @@
 #include "shell/program_flags.h"
 #include "shell/ui_invoker.h"
 #include "shell/unhandled_exception.h"
+#include "terminal/scan_data_form.h"
 
 frmApplicationWindow* frmApplicationWindow::s_pInstance = nullptr;
 std::atomic<int> frmApplicationWindow::m_CurrentNode{SCAN_VIEW};
@@ -68,6 +69,7 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
   CommandFlag = false;
   CloseCommandCenterFlag = false;
   StatusFlag = false;
+  g_TViewScanDataFlag = false;
   m_CurrentNode = SCAN_VIEW;
   m_PreviousNode = SCAN_VIEW;
   m_CurrenImageMode = 1;
@@ -297,6 +299,7 @@ bool frmApplicationWindow::RunClosingSequence() {
     return false;
   }
   DisconnectDevice();
+  if (m_frmData) m_frmData->SetApplicationClosing(true);
   const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
   for (QMdiSubWindow* window : windows) window->close();
   SaveTreeLayoutSettings();
@@ -348,8 +351,10 @@ std::optional<int> frmApplicationWindow::DownloadReportProgress(int, int, int, i
   return std::nullopt;  // no Download window
 }
 
-bool frmApplicationWindow::AppendScanData(const QString&) {
-  return false;  // no scan-data window: the text is dropped
+bool frmApplicationWindow::AppendScanData(const QString& text) {
+  if (!m_frmData) return false;  // the scan-data window was never opened: the text is dropped
+  m_frmData->ConvertTextAndAppend(text);
+  return true;
 }
 
 void frmApplicationWindow::ChangeCursorToWait() {}

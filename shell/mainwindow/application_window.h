@@ -26,6 +26,7 @@
 #include "shell/mainwindow/explorer_tree_plan.h"
 #include "shell/mainwindow/main_menu.h"
 #include "shell/port_monitor.h"
+#include "terminal/scan_data_form.h"
 
 class ApplicationEventHandler;
 class CDeviceHandler;
@@ -119,6 +120,9 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   [[nodiscard]] static DockSide DockDecision(const QRect& panel, const QRect& clientArea, int windowRight);
   // Applies the rule to a panel released where it now stands.
   void DockPanelOnMouseUp(QDockWidget* panel);
+
+  // The live scan-data window, once the Scan Data module has made it.
+  [[nodiscard]] ScanDataForm* ScanDataWindow() const { return m_frmData; }
 
   // --- window commands ---------------------------------------------------------------------------------------------
   void CloseAllWindows();
@@ -216,6 +220,7 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   void ShowHideToolbar();
   void ShowAndHidePortSettingsWindow(int key);
   void OnHelpTopics();
+  void OnPreferences();
   void OnAbout();
   [[nodiscard]] QString HelpFilePath() const;
 
@@ -230,6 +235,9 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   [[nodiscard]] static QString NodePath(const QTreeWidgetItem* node);
   QMdiSubWindow* ShowModuleView(int key, int module, const QString& caption);
   void RefreshModuleViews();
+  // Creates the live scan-data window the first time the Scan Data module is shown, and shows it or the module's
+  // own view.
+  void ShowScanDataModule();
   void SetTreeDefaultSettings();
   void DockPanel(QDockWidget* panel, Qt::DockWidgetArea area, int width);
   QWidget* MakePanelTitle(QDockWidget* panel, const QString& caption);
@@ -274,6 +282,9 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   ExplorerTreePlan m_treePlan;
   std::map<int, QPointer<QMdiSubWindow>> frmItems;  // window table, by key
   QHash<int, QPointer<ModuleEmptyView>> m_moduleViews;
+  QHash<int, QPointer<QMdiSubWindow>> m_moduleViewFrames;
+  QPointer<ScanDataForm> m_frmData;
+  QPointer<QMdiSubWindow> m_scanDataFrame;
   bool m_bRestoreScanModule = false;
   bool m_bIntialCheckForPortSett = false;
   bool m_bRebuildingTree = false;

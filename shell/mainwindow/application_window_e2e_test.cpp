@@ -29,6 +29,7 @@
 #include "shell/mainwindow/module_empty_view.h"
 #include "shell/message_boxes.h"
 #include "shell/testing/settings_sandbox.h"
+#include "terminal/scan_data_form.h"
 #include "tests/devsim/device_simulator.h"
 #include "tests/devsim/personalities.h"
 #include "tests/qtsupport/widget_test_support.h"
@@ -394,6 +395,40 @@ TEST_F(ApplicationWindowTest, ClosingWhileTheWorkerWaitsForTheUserInterfaceDoesN
   scanner.join();
   EXPECT_FALSE(SessionOpen());
   InstallDeviceLinkHooks(qApp, &m_escapeFilter);
+}
+
+TEST_F(ApplicationWindowTest, ScannedTextReachesTheScanDataWindowOnlyInTheScanDataModule) {
+  PlugIn<devsim::LinearScanner>();
+  Prefer(true);
+  frmApplicationWindow& window = Start();
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
+  ScanDataForm* scan = window.ScanDataWindow();
+  ASSERT_NE(scan, nullptr);
+  m_sim->Push(devsim::ToBytes("0123456789\r\n"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return scan->Text().contains(QStringLiteral("0123456789")); }, 5000));
+  Grab("main_window_scan_data");
+
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Configure")));
+  m_sim->Push(devsim::ToBytes("ABCDEFGH\r\n"));
+  QTest::qWait(300);
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
+  QTest::qWait(100);
+  EXPECT_FALSE(scan->Text().contains(QStringLiteral("ABCDEFGH")));  // dropped while Configure was shown
+}
+
+TEST_F(ApplicationWindowTest, AnEmptyPortPreferenceLeavesAPortlessSessionAndTheDefaultTree) {
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  frmApplicationWindow& window = Start();
+  ASSERT_TRUE(window.IsDeviceConnected());
+  CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\CommPort"), QString());
+  window.ApplyPortPreferenceChange(m_link);
+  EXPECT_TRUE(SessionOpen());
+  EXPECT_FALSE(CDeviceHandler::GetInstance()->IsThreaded());
+  EXPECT_EQ(window.StatusPanelText(6), QStringLiteral("  "));
+  EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
+  EXPECT_EQ(ConfigureChildren(), 0);
+  EXPECT_FALSE(window.IsDeviceConnected());
 }
 
 TEST_F(ApplicationWindowTest, TheLayoutIsKeptForTheNextStart) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWhatsThis>
 
@@ -15,6 +16,7 @@
 #include "shell/about_dlg.h"
 #include "shell/application_home.h"
 #include "shell/application_settings.h"
+#include "shell/frm_preferences.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/program_flags.h"
@@ -108,6 +110,13 @@ QString frmApplicationWindow::HelpFilePath() const {
 
 void frmApplicationWindow::OnHelpTopics() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath()));
+}
+
+void frmApplicationWindow::OnPreferences() {
+  const QString previousPort = CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort"), "");
+  if (m_trvLeftDisplay->currentItem() != nullptr) m_strSelectednode = SelectedNodePath();
+  frmPreferences dialog(this);
+  if (dialog.exec() == QDialog::Accepted) ApplyPortPreferenceChange(previousPort);
 }
 
 void frmApplicationWindow::OnAbout() {

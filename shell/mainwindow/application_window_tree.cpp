@@ -15,6 +15,7 @@
 #include "shell/mainwindow/module_empty_view.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/program_flags.h"
+#include "terminal/scan_data_form.h"
 
 namespace {
 
@@ -185,7 +186,13 @@ void frmApplicationWindow::HidePreviousForm() {
     for (QMdiSubWindow* window : DocumentWindows()) window->close();
     return;
   }
-  if (last == SCAN) StatusFlag = true;  // the Scan Data windows are stowed
+  if (last == SCAN) {
+    StatusFlag = true;  // the Scan Data windows are stowed
+    if (m_frmData) {
+      m_frmData->SetScanModuleCurrent(false);
+      if (m_scanDataFrame) m_scanDataFrame->hide();
+    }
+  }
   if (QMdiSubWindow* window = ModuleWindow(last)) {
     window->hide();
   } else if (QMdiSubWindow* active = m_mdiArea->activeSubWindow()) {
@@ -194,7 +201,7 @@ void frmApplicationWindow::HidePreviousForm() {
 }
 
 QMdiSubWindow* frmApplicationWindow::ShowModuleView(int key, int module, const QString& caption) {
-  QMdiSubWindow* window = ModuleWindow(key);
+  QMdiSubWindow* window = m_moduleViewFrames.value(key);
   if (window == nullptr) {
     static const char* const titles[] = {"", "Scan Data", "Configure", "Imaging", "Download"};
     auto* view = new ModuleEmptyView(QString::fromLatin1(titles[module]));
@@ -203,10 +210,11 @@ QMdiSubWindow* frmApplicationWindow::ShowModuleView(int key, int module, const Q
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(windowIcon());
     window->setProperty("imvaraModuleView", true);
-    frmItems[key] = window;
+    m_moduleViewFrames.insert(key, window);
     m_moduleViews.insert(key, view);
     RefreshModuleViews();
   }
+  frmItems[key] = window;
   window->setWindowTitle(caption);
   window->showMaximized();
   m_mdiArea->setActiveSubWindow(window);
@@ -236,8 +244,9 @@ void frmApplicationWindow::CreateAndInitializeForm(int key, const QString& nodeP
         m_bRestoreScanModule = false;
       }
       StatusFlag = false;
-      caption = QStringLiteral("Scan Data");
-      break;
+      ShowScanDataModule();
+      m_nLastDisplayFormIndex = SCAN;
+      return;
     case IMAGING_VIEW:
       caption = QStringLiteral("Imaging");
       break;
@@ -251,6 +260,40 @@ void frmApplicationWindow::CreateAndInitializeForm(int key, const QString& nodeP
   ShowModuleView(windowKey, module, caption);
   if (auto view = m_moduleViews.value(CONFIGURE); view && module == CONFIGURE_VIEW) RefreshModuleViews();
   m_nLastDisplayFormIndex = windowKey;
+}
+
+void frmApplicationWindow::ShowScanDataModule() {
+  if (!g_TViewScanDataFlag) {
+    g_TViewScanDataFlag = true;
+    m_frmData = new ScanDataForm(ScanDataForm::Kind::ScanData);
+    const QSize designed = m_frmData->size();
+    // The window lays out its box by the height it had before each resize, and cannot do so again once squeezed
+    // to nothing; a frame never makes it smaller than this.
+    m_frmData->setMinimumSize(200, 120);
+    m_scanDataFrame = m_mdiArea->addSubWindow(m_frmData);
+    m_scanDataFrame->show();
+    // The window has no layout to tell the frame its size: the frame takes the window's own size, then the place
+    // and size kept in the settings.
+    m_scanDataFrame->resize(designed + (m_scanDataFrame->size() - m_frmData->size()));
+    m_frmData->SetScanWindowDimensions(false);
+    m_scanDataFrame->setWindowIcon(windowIcon());
+    m_scanDataFrame->setProperty("imvaraModuleView", true);
+    // Closing hides the window with its text; the module then shows its own view.
+    connect(m_frmData, &ScanDataForm::ScanWindowHidden, this, [this] {
+      m_menu.Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->setChecked(false);
+      ScanFlag = false;
+      if (m_CurrentNode.load() == SCAN_VIEW) ShowModuleView(SCAN, SCAN_VIEW, QStringLiteral("Scan Data"));
+    });
+  }
+  if (m_frmData) m_frmData->SetScanModuleCurrent(true);
+  if (m_frmData && ScanFlag) {
+    if (QMdiSubWindow* own = m_moduleViewFrames.value(SCAN)) own->hide();
+    frmItems[SCAN] = m_scanDataFrame;
+    m_scanDataFrame->show();
+    m_mdiArea->setActiveSubWindow(m_scanDataFrame);
+    return;
+  }
+  ShowModuleView(SCAN, SCAN_VIEW, QStringLiteral("Scan Data"));
 }
 
 void frmApplicationWindow::RefreshModuleViews() {

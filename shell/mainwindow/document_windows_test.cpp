@@ -1,0 +1,59 @@
+#include "shell/mainwindow/document_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "shell/application_settings.h"
+#include "shell/mainwindow/application_window.h"
+#include "shell/testing/settings_sandbox.h"
+#include "tests/qtsupport/widget_test_support.h"
+
+namespace {
+
+TEST(DocumentWindowsTest, TemporaryDocumentsAreFoundByKindAndTitledByTheirFile) {
+  SettingsSandbox sandbox;
+  CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\AutoDetectDevice"), 0);
+  ApplicationWindowOptions options;
+  options.listenForPorts = false;
+  frmApplicationWindow window(options);
+  window.show();
+  window.frmApplicationWindow_Load();
+
+  const DocumentTemplate image{QStringLiteral("Image"), QStringLiteral("*.bmp"), [] { return new QLabel; }};
+  const DocumentTemplate text{QStringLiteral("Text"), QString(), [] { return new QLabel; }};
+  EXPECT_EQ(GetFirstViewFrame(image), nullptr);
+
+  QMdiSubWindow* first = OpenTemporaryDocument(image);
+  ASSERT_NE(first, nullptr);
+  QMdiSubWindow* second = OpenTemporaryDocument(image);
+  QMdiSubWindow* note = OpenTemporaryDocument(text);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(GetFirstViewFrame(image), first);
+  EXPECT_EQ(GetFirstViewFrame(text), note);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_FALSE(first->widget()->isWindowModified());
+  const QString path = first->widget()->windowFilePath();
+  EXPECT_TRUE(path.startsWith(sandbox.Path(QStringLiteral("tmp"))));
+  EXPECT_EQ(QFileInfo(path).suffix(), QStringLiteral("bmp"));
+  EXPECT_NE(second->widget()->windowFilePath(), path);
+
+  window.DocumentArea()->setActiveSubWindow(second);
+  QString title;
+  GetActiveDocumentTitle(&title);
+  EXPECT_EQ(title, QFileInfo(second->widget()->windowFilePath()).fileName());
+
+  // Close All Windows closes the documents; the module views stay.
+  const int modules = static_cast<int>(window.DocumentArea()->subWindowList().size()) - 3;
+  window.CloseAllWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(GetFirstViewFrame(image), nullptr);
+  EXPECT_EQ(static_cast<int>(window.DocumentArea()->subWindowList().size()), modules);
+  EXPECT_GE(modules, 1);
+}
+
+}  // namespace
