@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +21,7 @@
 #include <QWhatsThis>
 
 #include "devicelink/handler/device_handler.h"
+#include "model/config/configure_manager.h"
 #include "model/config/form_configure_progress_bar.h"
 #include "model/device.h"
 #include "shell/about_dlg.h"
@@ -124,6 +126,10 @@ void frmApplicationWindow::BuildControls() {
   m_trvLeftDisplay->setObjectName(QStringLiteral("ExplorerTree"));
   m_trvLeftDisplay->setHeaderHidden(true);
   m_trvLeftDisplay->setColumnCount(1);
+  // Long node names scroll rather than lose their ends.
+  m_trvLeftDisplay->setTextElideMode(Qt::ElideNone);
+  m_trvLeftDisplay->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_trvLeftDisplay->header()->setStretchLastSection(false);
   m_explorerDock->setWidget(m_trvLeftDisplay);
   addDockWidget(Qt::LeftDockWidgetArea, m_explorerDock);
   connect(m_trvLeftDisplay, &QTreeWidget::currentItemChanged, this,
@@ -347,8 +353,28 @@ void frmApplicationWindow::ShipImageProgress(int, int, int) {
   // Images are shipped from the image windows, which this build does not have yet.
 }
 
-std::optional<int> frmApplicationWindow::DownloadReportProgress(int, int, int, int, int) {
-  return std::nullopt;  // no Download window
+std::optional<int> frmApplicationWindow::DownloadReportProgress(int transferType, int eventType,
+                                                                int bytesSinceLastUpdate, int totalTransmitted,
+                                                                int totalToBeSent) {
+  if (!m_DownloadForm) return std::nullopt;
+  return m_DownloadForm->ReportProgress(transferType, eventType, bytesSinceLastUpdate, totalTransmitted, totalToBeSent);
+}
+
+void frmApplicationWindow::DownloadEventHandler(int code) {
+  switch (code) {
+    case frmDownload::EV_SHOW_PORT_SETTING_WINDOW:
+      if (m_portSettingsDock->widget() != nullptr) m_portSettingsDock->show();
+      break;
+    case frmDownload::EV_HIDE_PORT_SETTING_WINDOW:
+      m_portSettingsDock->hide();
+      break;
+    case frmDownload::EV_RECONNECTDEVICE:
+      AfterFirmWareDownLoadReconnectDevice();
+      break;
+    default:
+      // The toolbar events change nothing; the file dialog describes firmware files on its own.
+      break;
+  }
 }
 
 bool frmApplicationWindow::AppendScanData(const QString& text) {

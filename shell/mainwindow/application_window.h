@@ -26,9 +26,11 @@
 #include "shell/mainwindow/explorer_tree_plan.h"
 #include "shell/mainwindow/main_menu.h"
 #include "shell/port_monitor.h"
+#include "terminal/frm_download.h"
 #include "terminal/scan_data_form.h"
 
 class ApplicationEventHandler;
+class ConfigureManager;
 class CDeviceHandler;
 class Device;
 class FormConfigureProgressBar;
@@ -157,9 +159,17 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   [[nodiscard]] int ImageWidth() const { return m_nImgWidth; }
   [[nodiscard]] int ImageHeight() const { return m_nImgHeight; }
   [[nodiscard]] const VantorDeviceDataFile& DeviceDataFile() const { return m_pDeviceDataFile; }
-  // Builds the configuration pages of a model and answers their names in page order.
-  using PageBuilder = std::function<QStringList(Device& device, const VantorDeviceDataFile& tabFile)>;
-  void SetPageBuilder(PageBuilder builder) { m_pageBuilder = std::move(builder); }
+  // The page builder of the configuration pages (none before the first build).
+  [[nodiscard]] ConfigureManager* ConfMgr() const { return m_pConfMgr.get(); }
+  // What the configuration pages' events do (code 10 a value changed or a page button, 11 the data formatter,
+  // 12/13 text-box focus, 29 a list choice). Without one, a changed value marks the configuration changed and the
+  // pages' command buttons are disabled.
+  using PageEventHandler = std::function<void(QWidget* sender, int code)>;
+  void SetPageEventHandler(PageEventHandler handler) { m_pageEventHandler = std::move(handler); }
+  // The Download window, once the Download module has made it.
+  [[nodiscard]] frmDownload* DownloadWindow() const { return m_DownloadForm; }
+  // The Download window's events (show or hide the port-settings panel, its file dialog, reconnect).
+  void DownloadEventHandler(int code);
   // What choosing a table in the table selector does (rebuilding the pages for it).
   void SetTableChangeHandler(std::function<void(int)> handler) { m_tableChangeHandler = std::move(handler); }
   // The focus check of the configuration pages, asked before a command or a node change; true lets it go on.
@@ -238,7 +248,13 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   // Creates the live scan-data window the first time the Scan Data module is shown, and shows it or the module's
   // own view.
   void ShowScanDataModule();
+  void ShowDownloadModule();
+  // A configuration page in its document window; false when the pages hold no page of that index.
+  bool ShowConfigurationPage(int key, const QString& caption);
+  void OnPageEvent(QWidget* sender, int code);
   void SetTreeDefaultSettings();
+  // Widens the explorer panel so that no node's name is cut.
+  void FitExplorerToTree();
   void DockPanel(QDockWidget* panel, Qt::DockWidgetArea area, int width);
   QWidget* MakePanelTitle(QDockWidget* panel, const QString& caption);
 
@@ -310,7 +326,9 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   VantorDeviceDataFile m_pDeviceDataFile;
   std::unique_ptr<FormConfigureProgressBar> m_pFrmProgressBar;
   std::unique_ptr<ConnectionProgressAccess> m_connectionBar;  // the same dialog, as the auto-baud search moves it
-  PageBuilder m_pageBuilder;
+  std::unique_ptr<ConfigureManager> m_pConfMgr;
+  PageEventHandler m_pageEventHandler;
+  QPointer<frmDownload> m_DownloadForm;
   std::function<void(int)> m_tableChangeHandler;
   std::function<bool()> m_focusCheck;
   std::vector<PortEvent> m_pendingPortEvents;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QMdiSubWindow>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -14,6 +15,7 @@
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/serial/mode_string.h"
 #include "devicelink/strings/tstring.h"
+#include "model/config/configure_manager.h"
 #include "model/config/form_configure_progress_bar.h"
 #include "model/device.h"
 #include "model/device_link.h"
@@ -380,19 +382,31 @@ bool frmApplicationWindow::PrepareDeviceTabFileData() {
 }
 
 bool frmApplicationWindow::CreateForms(ProgressReporter* dialog, int line) {
+  // The old pages go with their windows; the window table forgets them.
+  for (int key = 0; key < ConfigureManager::kMaxTreeItems; ++key) {
+    if (QMdiSubWindow* window = ModuleWindow(key)) delete window;
+    frmItems.erase(key);
+  }
+  if (m_nLastDisplayFormIndex >= 0 && m_nLastDisplayFormIndex < ConfigureManager::kMaxTreeItems) {
+    m_nLastDisplayFormIndex = CONFIGURE;
+  }
+  m_pConfMgr.reset();
+  m_pConfMgr = std::make_unique<ConfigureManager>();
+  m_pConfMgr->SetupDeviceFile(*m_pDevice, m_pDeviceDataFile);
+  m_pConfMgr->SyncDeviceToFile(*m_pDevice);
+  const int built = m_pConfMgr->CreateConfigureForms();
   if (dialog != nullptr) {
     dialog->HighlightItem(line);
     dialog->SetStep(10);
     dialog->StepIt();
   }
-  const QStringList pages = m_pageBuilder ? m_pageBuilder(*m_pDevice, m_pDeviceDataFile) : QStringList();
-  if (!pages.isEmpty()) {
+  if (built > 0) {
     if (dialog != nullptr) {
       dialog->SetStep(10);
       dialog->StepIt();
       dialog->Close();
     }
-    LoadTreeView(true, pages);
+    LoadTreeView(true, m_pConfMgr->GetTreeStringArray());
   } else {
     LoadTreeView(false);
   }

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
@@ -22,6 +23,7 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/winutil/win_util.h"
+#include "model/config/form_configure.h"
 #include "model/device.h"
 #include "shell/application_settings.h"
 #include "shell/imvara_application.h"
@@ -254,7 +256,12 @@ TEST_F(ApplicationWindowTest, EachPersonalityConnectsReadsItsSettingsAndIsSynchr
     EXPECT_EQ(window.ImageWidth(), c.lastColumn);
     ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
     EXPECT_TRUE(DeviceItem(device_item::HOLD_POWER)->isEnabled());  // (a hidden item counts as disabled)
-    ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Configure")));
+    // The tree holds the device's pages; the first one shows.
+    ASSERT_GE(ConfigureChildren(), 4);
+    const QString first = QStringLiteral("Configure.") + m_window->Tree()->topLevelItem(1)->child(0)->text(0);
+    ASSERT_TRUE(window.SelectNodePath(first));
+    EXPECT_EQ(window.CurrentKey(), 0);
+    EXPECT_EQ(window.DocumentArea()->currentSubWindow()->windowTitle(), QStringLiteral("Untitled - ") + first);
     Grab((std::string("main_window_connected_") + c.name).c_str());
     m_window.reset();
     EXPECT_FALSE(SessionOpen());
@@ -354,7 +361,18 @@ TEST_F(ApplicationWindowTest, ExitAsksAboutUnsavedChangesBeforeItLetsTheDeviceGo
   PlugIn<devsim::NewerImager>();
   Prefer(true);
   frmApplicationWindow& window = Start();
-  window.SetUnsavedConfiguration(true);
+  // The user changes a value on a page.
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Configure.Beeper and LED")));
+  auto* page = dynamic_cast<FormConfigure*>(window.DocumentArea()->currentSubWindow()->widget());
+  ASSERT_NE(page, nullptr);
+  QCheckBox* box = nullptr;
+  for (const auto& control : page->Controls()) {
+    if (auto* check = qobject_cast<QCheckBox*>(control.widget); check != nullptr && check->isEnabled()) box = check;
+  }
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(window.HasUnsavedConfiguration());
+  box->click();
+  EXPECT_TRUE(window.HasUnsavedConfiguration());
 
   m_answer = QMessageBox::Cancel;
   EXPECT_FALSE(window.close());

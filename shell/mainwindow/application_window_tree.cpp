@@ -5,10 +5,13 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include "devicelink/handler/device_handler.h"
+#include "model/config/configure_manager.h"
+#include "model/config/control_info.h"
 #include "model/config/form_configure_progress_bar.h"
 #include "shell/application_settings.h"
 #include "shell/mainwindow/application_window.h"
@@ -87,6 +90,8 @@ void frmApplicationWindow::LoadTreeView(bool deviceDetected, const QStringList& 
     dialog->close();
   }
 
+  FitExplorerToTree();
+
   QTreeWidgetItem* node = RestorePrevModule();
   if (node != nullptr) {
     for (QTreeWidgetItem* up = node->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
@@ -96,6 +101,22 @@ void frmApplicationWindow::LoadTreeView(bool deviceDetected, const QStringList& 
     }
     DisplayForm(node);
   }
+}
+
+void frmApplicationWindow::FitExplorerToTree() {
+  if (m_explorerDock->isFloating() || !m_explorerDock->isVisibleTo(this)) return;
+  // Every node's name whole, as the tree shows it fully expanded, up to a third of the window.
+  int needed = 0;
+  const QFontMetrics metrics(m_trvLeftDisplay->font());
+  for (QTreeWidgetItemIterator it(m_trvLeftDisplay); *it != nullptr; ++it) {
+    int depth = 0;
+    for (QTreeWidgetItem* up = (*it)->parent(); up != nullptr; up = up->parent()) ++depth;
+    needed =
+        std::max(needed, (depth + 1) * m_trvLeftDisplay->indentation() + metrics.horizontalAdvance((*it)->text(0)));
+  }
+  needed += m_trvLeftDisplay->frameWidth() * 2 + 24;
+  const int limit = std::max(200, width() / 3);
+  if (m_explorerDock->width() < needed) resizeDocks({m_explorerDock}, {std::min(needed, limit)}, Qt::Horizontal);
 }
 
 QTreeWidgetItem* frmApplicationWindow::RestorePrevModule() const {
@@ -193,11 +214,7 @@ void frmApplicationWindow::HidePreviousForm() {
       if (m_scanDataFrame) m_scanDataFrame->hide();
     }
   }
-  if (QMdiSubWindow* window = ModuleWindow(last)) {
-    window->hide();
-  } else if (QMdiSubWindow* active = m_mdiArea->activeSubWindow()) {
-    active->hide();
-  }
+  if (QMdiSubWindow* window = ModuleWindow(last)) window->hide();
 }
 
 QMdiSubWindow* frmApplicationWindow::ShowModuleView(int key, int module, const QString& caption) {
@@ -251,10 +268,15 @@ void frmApplicationWindow::CreateAndInitializeForm(int key, const QString& nodeP
       caption = QStringLiteral("Imaging");
       break;
     case DOWNLOAD_VIEW:
-      caption = QStringLiteral("Download");
-      break;
+      ShowDownloadModule();
+      m_nLastDisplayFormIndex = DOWNLOAD;
+      return;
     default:
       caption = m_strCurrentOpenFile + QStringLiteral(" - ") + nodePath;
+      if (key >= 0 && key < CONFIGURE && ShowConfigurationPage(key, caption)) {
+        m_nLastDisplayFormIndex = key;
+        return;
+      }
       break;
   }
   ShowModuleView(windowKey, module, caption);
@@ -294,6 +316,55 @@ void frmApplicationWindow::ShowScanDataModule() {
     return;
   }
   ShowModuleView(SCAN, SCAN_VIEW, QStringLiteral("Scan Data"));
+}
+
+void frmApplicationWindow::ShowDownloadModule() {
+  if (!m_DownloadForm) {
+    m_DownloadForm = new frmDownload;
+    m_DownloadForm->setObjectName(QStringLiteral("DownloadWindow"));
+    connect(m_DownloadForm, &frmDownload::DownloadEvent, this,
+            [this](QObject*, int code) { DownloadEventHandler(code); });
+    QMdiSubWindow* frame = m_mdiArea->addSubWindow(m_DownloadForm);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWindowIcon(windowIcon());
+    frame->setProperty("imvaraModuleView", true);
+    frmItems[DOWNLOAD] = frame;
+  }
+  QMdiSubWindow* frame = ModuleWindow(DOWNLOAD);
+  if (frame == nullptr) return;
+  frame->setWindowTitle(QStringLiteral("Download"));
+  frame->showMaximized();
+  m_mdiArea->setActiveSubWindow(frame);
+}
+
+bool frmApplicationWindow::ShowConfigurationPage(int key, const QString& caption) {
+  QMdiSubWindow* frame = ModuleWindow(key);
+  if (frame == nullptr) {
+    FormConfigure* page = m_pConfMgr ? m_pConfMgr->get_Form(key) : nullptr;
+    if (page == nullptr) return false;
+    connect(page, &FormConfigure::PageEvent, this, [this](QWidget* sender, int code) { OnPageEvent(sender, code); });
+    if (!m_pageEventHandler) {
+      // The pages' command buttons need the page-event handler of the configuration module.
+      for (QPushButton* button : page->findChildren<QPushButton*>()) button->setEnabled(false);
+    }
+    frame = m_mdiArea->addSubWindow(page);
+    frame->setWindowIcon(windowIcon());
+    frame->setProperty("imvaraModuleView", true);
+    frmItems[key] = frame;
+  }
+  frame->setWindowTitle(caption);
+  frame->showMaximized();
+  m_mdiArea->setActiveSubWindow(frame);
+  return true;
+}
+
+void frmApplicationWindow::OnPageEvent(QWidget* sender, int code) {
+  if (m_pageEventHandler) {
+    m_pageEventHandler(sender, code);
+    return;
+  }
+  // A changed value (not a page button) makes the configuration one with unsaved changes.
+  if (code == EV_BUTTON_CLICK && qobject_cast<QPushButton*>(sender) == nullptr) m_bForceUserToSaveFile = true;
 }
 
 void frmApplicationWindow::RefreshModuleViews() {
