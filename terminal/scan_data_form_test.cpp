@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -358,6 +360,33 @@ TEST_F(ScanDataFormTest, MainWindowCommandsFollowTheWindow) {
   EXPECT_FALSE(zoomIn.isEnabled());
   EXPECT_FALSE(zoomOut.isEnabled());
   EXPECT_TRUE(form.m_NewWndMenuItem->isChecked());
+}
+
+// In the main window's document area: activation switches the commands, and closing the scan-data window hides its
+// frame with it.
+TEST_F(ScanDataFormTest, FollowsItsDocumentFrame) {
+  QMdiArea area;
+  area.resize(900, 700);
+  auto* scan = new TestForm(ScanDataForm::Kind::ScanData);
+  auto* document = new TestForm(ScanDataForm::Kind::TextDocument, HomePath(u"b.txt"_s));
+  QMdiSubWindow* scanFrame = area.addSubWindow(scan);
+  QMdiSubWindow* documentFrame = area.addSubWindow(document);
+  QAction save;
+  ScanDataForm::MainWindowCommands commands;
+  commands.save = &save;
+  document->SetMainWindowCommands(commands);
+  area.show();
+  scanFrame->show();
+  documentFrame->show();
+  area.setActiveSubWindow(documentFrame);
+  QTRY_VERIFY(save.isEnabled());
+  area.setActiveSubWindow(scanFrame);
+  QTRY_VERIFY(!save.isEnabled());
+  EXPECT_FALSE(document->m_NewWndMenuItem->isChecked());
+
+  EXPECT_FALSE(scanFrame->close());
+  EXPECT_FALSE(scanFrame->isVisible());
+  EXPECT_EQ(area.subWindowList().size(), 2) << "hidden, not destroyed";
 }
 
 // Text from the simulated device through the facade, with and without expanded control characters.
