@@ -16,87 +16,40 @@
 
 #include <memory>
 
-#include "devicelink/handler/device_handler.h"
-#include "devicelink/session/device_session.h"
-#include "devicelink/winutil/win_util.h"
 #include "model/config/configure_manager.h"
 #include "model/config/configure_page_checks.h"
 #include "model/device.h"
-#include "model/device_test_support.h"
 #include "model/formatter/control_char_selection_dlg.h"
 #include "model/formatter/data_format_cmd_dlg.h"
 #include "model/formatter/form_data_formatter.h"
 #include "model/formatter/format_command_dlg.h"
 #include "model/formatter/formatter_support.h"
-#include "model/progress_reporter.h"
-#include "tests/devsim/device_simulator.h"
-#include "tests/devsim/personalities.h"
+#include "tests/e2e/device_model_e2e_support.h"
 #include "tests/qtsupport/widget_test_support.h"
 
 using namespace device_test;
 
 namespace {
 
-struct SimulatedDevice {
-  explicit SimulatedDevice(std::shared_ptr<devsim::MenuDevice> p)
-      : personality(std::move(p)), sim(personality->DefaultLine()), sandbox(QString::fromStdString(sim.SlavePath())) {
-    sim.SetPersonality(personality);
-  }
-  QString Path() const { return QString::fromStdString(sim.SlavePath()); }
-  devsim::SettingsStore& Store() { return personality->Unit().Store(); }
-
-  std::shared_ptr<devsim::MenuDevice> personality;
-  devsim::DeviceSimulator sim;
-  SettingsSandbox sandbox;  // the port preference names this device's line
-};
-
-class ConfigureFormsE2E : public ::testing::Test {
+class ConfigureFormsE2E : public DeviceModelE2EFixture {
  protected:
   void SetUp() override {
-    ClearAbortFlag();
-    UseDataSetDeviceList();
-    Device::SetTiming(DeviceTiming{5, 20, 50});
-    h = CDeviceHandler::GetInstance();
-    ASSERT_EQ(h->InitializeDeviceSession(), 1);
-    ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
-    ASSERT_EQ(h->SetResponseTimeout(1000), 1);
-    ASSERT_EQ(h->SetByteTimeout(60), 1);
-    ASSERT_EQ(h->CloseReaderSession(), 1);
-    CDeviceHandler::m_pDeviceSession->SetSlidingWindow(1000, 50);
+    DeviceModelE2EFixture::SetUp();
     SetPumpHook([] { QCoreApplication::processEvents(); });
   }
-
   void TearDown() override {
     SetPumpHook({});
-    if (h->IsSessionOpen()) h->CloseReaderSession();
-    CDeviceHandler::CloseInstance();
+    DeviceModelE2EFixture::TearDown();
   }
 
-  // Connects as the program does and reads every setting with the model of the device's class.
+  // Connects and reads every setting as the program does, keeping the table file for the pages.
   std::unique_ptr<Device> ConnectAndRead(SimulatedDevice& device) {
-    Device probe;
-    QString framing;
-    RecordingProgressReporter connecting(4);
-    if (!probe.AutoDetect(device.Path(), 0, framing, &connecting)) {
-      ADD_FAILURE() << "no device: " << probe.LastError().toStdString();
-      return nullptr;
-    }
-    const auto cls = probe.GetDeviceName().GetDeviceRuntimeClass();
-    if (!cls) return nullptr;
-    std::unique_ptr<Device> model = CreateDevice(*cls);
-    model->SetCommPort(device.Path());
-    EXPECT_TRUE(model->Initialize());
-    model->DetermineNumberOfTables(false);
-    RecordingProgressReporter reading(4);
+    std::unique_ptr<Device> model = Connect(device);
+    if (!model || !ReadAll(*model)) return nullptr;
     m_tabFile = TabFile(model->GetDeviceName().GetProdIDString());
-    if (!model->CreateSettingsTable(m_tabFile, &reading)) {
-      ADD_FAILURE() << model->LastError().toStdString();
-      return nullptr;
-    }
     return model;
   }
 
-  CDeviceHandler* h = nullptr;
   VantorDeviceDataFile m_tabFile;
 };
 
