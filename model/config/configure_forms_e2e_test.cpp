@@ -31,6 +31,10 @@ using namespace device_test;
 
 namespace {
 
+using widgettest::ClickEnabled;
+using widgettest::LastShown;
+using widgettest::Named;
+
 class ConfigureFormsE2E : public DeviceModelE2EFixture {
  protected:
   void SetUp() override {
@@ -61,28 +65,6 @@ T* Control(const ConfigureManager& manager, const char* name) {
   }
   ADD_FAILURE() << "no control " << name;
   return nullptr;
-}
-
-template <typename T>
-T* Child(const QObject* parent, const char* name) {
-  T* child = parent ? parent->findChild<T*>(QLatin1String(name)) : nullptr;
-  EXPECT_TRUE(child) << name;
-  return child;
-}
-
-template <typename T>
-T* Opened(const QObject* parent) {
-  T* found = nullptr;
-  for (T* candidate : parent->findChildren<T*>()) {
-    if (candidate->isVisible()) found = candidate;
-  }
-  return found;
-}
-
-void Click(QPushButton* button) {
-  ASSERT_TRUE(button && button->isEnabled());
-  button->click();
-  QApplication::processEvents();
 }
 
 TEST_F(ConfigureFormsE2E, PagesOfEveryPersonalityReadFromTheDevice) {
@@ -171,59 +153,59 @@ TEST_F(ConfigureFormsE2E, ChangesOnThePagesAndInTheFormatterReachTheDevice) {
                               model->IsAuxPortPresent());
   formatter.show();
   const auto page = [&] { return formatter.Wizard().Current(); };
-  const auto next = [&] { Click(page()->m_BtnNext); };
+  const auto next = [&] { ClickEnabled(page()->m_BtnNext); };
 
   // A prefix for Code 39: "AB" and a picked STX.
-  Click(Child<QPushButton>(&formatter, "addButton"));
-  auto* symbologies = Child<QComboBox>(page(), "symbologyList");
+  ClickEnabled(Named<QPushButton>(&formatter, "addButton"));
+  auto* symbologies = Named<QComboBox>(page(), "symbologyList");
   symbologies->setCurrentIndex(symbologies->findText(QStringLiteral("Code 39")));
   next();
   next();
-  QTest::keyClicks(Child<QLineEdit>(page(), "dataBox"), QStringLiteral("AB"));
-  Click(Child<QPushButton>(page(), "controlCharactersButton"));
-  auto* picker = Opened<ControlCharSelectionDlg>(page());
+  QTest::keyClicks(Named<QLineEdit>(page(), "dataBox"), QStringLiteral("AB"));
+  ClickEnabled(Named<QPushButton>(page(), "controlCharactersButton"));
+  auto* picker = LastShown<ControlCharSelectionDlg>(page());
   ASSERT_TRUE(picker);
-  auto* codes = Child<QListWidget>(picker, "controlCharacterList");
+  auto* codes = Named<QListWidget>(picker, "controlCharacterList");
   codes->setCurrentRow(2);
   emit codes->itemDoubleClicked(codes->item(2));
-  Click(Child<QPushButton>(picker, "okButton"));
-  EXPECT_EQ(Child<QLineEdit>(page(), "dataBox")->text(), "AB[STX]");
+  ClickEnabled(Named<QPushButton>(picker, "okButton"));
+  EXPECT_EQ(Named<QLineEdit>(page(), "dataBox")->text(), "AB[STX]");
   next();
-  Child<QCheckBox>(&formatter, "prefixOn")->setChecked(true);
-  Child<QCheckBox>(&formatter, "prefixOn")->clicked(true);
+  Named<QCheckBox>(&formatter, "prefixOn")->setChecked(true);
+  Named<QCheckBox>(&formatter, "prefixOn")->clicked(true);
 
   // A data format: for one terminal, Code 128, twelve characters, the first alternate, composed with the list.
-  Child<QTabWidget>(&formatter, "tabs")->setCurrentIndex(FormDataFormatter::DataFormatTab);
-  Click(Child<QPushButton>(&formatter, "addFormatButton"));
-  Child<QCheckBox>(page(), "anyTerminal")->click();
-  auto* terminalList = Child<QComboBox>(page(), "terminalList");
+  Named<QTabWidget>(&formatter, "tabs")->setCurrentIndex(FormDataFormatter::DataFormatTab);
+  ClickEnabled(Named<QPushButton>(&formatter, "addFormatButton"));
+  Named<QCheckBox>(page(), "anyTerminal")->click();
+  auto* terminalList = Named<QComboBox>(page(), "terminalList");
   terminalList->setCurrentIndex(terminalList->findText(QStringLiteral("USB Serial Emulation")));
   emit terminalList->activated(terminalList->currentIndex());
   next();
-  auto* formatSymbology = Child<QComboBox>(page(), "symbologyList");
+  auto* formatSymbology = Named<QComboBox>(page(), "symbologyList");
   formatSymbology->setCurrentIndex(formatSymbology->findText(QStringLiteral("Code 128 / ISBT 128")));
   emit formatSymbology->activated(formatSymbology->currentIndex());
   next();
-  Child<QCheckBox>(page(), "anyLength")->click();
-  QTest::keyClicks(Child<QLineEdit>(page(), "lengthBox"), QStringLiteral("12"));
+  Named<QCheckBox>(page(), "anyLength")->click();
+  QTest::keyClicks(Named<QLineEdit>(page(), "lengthBox"), QStringLiteral("12"));
   next();
-  Child<QRadioButton>(page(), "slot1")->click();
+  Named<QRadioButton>(page(), "slot1")->click();
   next();
-  Click(Child<QPushButton>(page(), "selectCommandButton"));
-  auto* list = Opened<FormatCommandDlg>(page());
+  ClickEnabled(Named<QPushButton>(page(), "selectCommandButton"));
+  auto* list = LastShown<FormatCommandDlg>(page());
   ASSERT_TRUE(list);
-  Child<QListWidget>(list, "commandList")->setCurrentRow(1);  // F2
-  Click(Child<QPushButton>(list, "okButton"));
-  auto* command = Opened<DataFormatCmdDlg>(list);
+  Named<QListWidget>(list, "commandList")->setCurrentRow(1);  // F2
+  ClickEnabled(Named<QPushButton>(list, "okButton"));
+  auto* command = LastShown<DataFormatCmdDlg>(list);
   ASSERT_TRUE(command);
-  QTest::keyClicks(Child<QLineEdit>(command, "box1"), QStringLiteral("5"));
-  QTest::keyClicks(Child<QLineEdit>(command, "box2"), QStringLiteral("A"));
-  Click(Child<QPushButton>(command, "okButton"));
+  QTest::keyClicks(Named<QLineEdit>(command, "box1"), QStringLiteral("5"));
+  QTest::keyClicks(Named<QLineEdit>(command, "box2"), QStringLiteral("A"));
+  ClickEnabled(Named<QPushButton>(command, "okButton"));
   widgettest::GrabToPng(*page(), QStringLiteral("online_formatter_sequence"));
   next();
-  Child<QRadioButton>(Child<QGroupBox>(&formatter, "formatterState"), "state1")->click();
+  Named<QRadioButton>(Named<QGroupBox>(&formatter, "formatterState"), "state1")->click();
   widgettest::GrabToPng(formatter, QStringLiteral("online_formatter_window"));
-  Click(Child<QPushButton>(&formatter, "okButton"));
+  ClickEnabled(Named<QPushButton>(&formatter, "okButton"));
   ASSERT_EQ(formatter.result(), QDialog::Accepted);
   model->SetPrefixCommands(formatter.PrefixOn(), formatter.SuffixOn(), formatter.CodeIDState(), formatter.AimIDState());
   model->SetFormatterCommands(formatter.FormatState(), formatter.GetAuxFormatState());

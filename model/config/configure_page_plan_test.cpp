@@ -190,8 +190,7 @@ TEST(ConfigurePagePlan, RadioValuesCompareAsTextFirst) {
   }
 }
 
-// --- every product of the data set
-// ------------------------------------------------------------------------------------
+// --- every product of the data set -----------------------------------------------------------------------------------
 
 TEST(ConfigurePagePlan, EveryProductOfTheDataSetOffline) {
   const FontPageMetrics metrics(QFont(QStringLiteral("Microsoft Sans Serif"), 8));

@@ -29,6 +29,10 @@
 
 namespace {
 
+using widgettest::ClickEnabled;
+using widgettest::LastShown;
+using widgettest::Named;
+
 QString Text(const char* key) {
   return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
 }
@@ -46,32 +50,7 @@ class Messages {
   QStringList m_texts;
 };
 
-template <typename T>
-T* Child(const QObject* parent, const char* name) {
-  T* child = parent->findChild<T*>(QLatin1String(name));
-  EXPECT_TRUE(child) << name;
-  return child;
-}
-
-// The visible dialog of type T opened by `parent` last.
-template <typename T>
-T* Opened(const QObject* parent) {
-  T* found = nullptr;
-  for (T* candidate : parent->findChildren<T*>()) {
-    if (candidate->isVisible()) found = candidate;
-  }
-  return found;
-}
-
-void Click(QPushButton* button) {
-  ASSERT_TRUE(button);
-  ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
-  button->click();
-  QApplication::processEvents();
-}
-
-// --- control-character picker
-// -----------------------------------------------------------------------------------------
+// --- control-character picker ----------------------------------------------------------------------------------------
 
 TEST(ControlCharSelectionDlg, ListsTheCodesAndCollectsDoubleClicks) {
   EXPECT_EQ(ControlCharSelectionDlg::RowText(0), QStringLiteral("0x00") + QString(9, u' ') + QStringLiteral("00") +
@@ -82,10 +61,10 @@ TEST(ControlCharSelectionDlg, ListsTheCodesAndCollectsDoubleClicks) {
                                                       QStringLiteral("Escape"));
   ControlCharSelectionDlg picker;
   picker.show();
-  auto* list = Child<QListWidget>(&picker, "controlCharacterList");
+  auto* list = Named<QListWidget>(&picker, "controlCharacterList");
   ASSERT_EQ(list->count(), 32);
-  EXPECT_FALSE(Child<QLineEdit>(&picker, "leftDelimiter")->isEnabled());
-  EXPECT_EQ(Child<QLineEdit>(&picker, "rightDelimiter")->text(), "]");
+  EXPECT_FALSE(Named<QLineEdit>(&picker, "leftDelimiter")->isEnabled());
+  EXPECT_EQ(Named<QLineEdit>(&picker, "rightDelimiter")->text(), "]");
   const auto doubleClick = [&](int row) {
     list->setCurrentRow(row);
     emit list->itemDoubleClicked(list->item(row));
@@ -93,7 +72,7 @@ TEST(ControlCharSelectionDlg, ListsTheCodesAndCollectsDoubleClicks) {
   doubleClick(13);
   doubleClick(27);
   EXPECT_EQ(picker.ExpandedAscii(), "[ CR][ESC]");
-  EXPECT_EQ(Child<QLineEdit>(&picker, "selectedText")->text(), "[ CR][ESC]");
+  EXPECT_EQ(Named<QLineEdit>(&picker, "selectedText")->text(), "[ CR][ESC]");
   widgettest::GrabToPng(picker, QStringLiteral("formatter_control_characters"));
   for (int i = 0; i < 31; ++i) doubleClick(10);
   // The 33rd is ignored: 32 names.
@@ -102,8 +81,7 @@ TEST(ControlCharSelectionDlg, ListsTheCodesAndCollectsDoubleClicks) {
   EXPECT_EQ(picker.Left(), "[");
 }
 
-// --- command list and command dialog
-// ----------------------------------------------------------------------------------
+// --- command list and command dialog ---------------------------------------------------------------------------------
 
 struct CommandRun {
   QWidget owner;
@@ -116,13 +94,13 @@ struct CommandRun {
     list = new FormatCommandDlg(&owner);
     QObject::connect(list, &QDialog::finished, [this](int result) { listResult = result; });
     list->show();
-    auto* titles = Child<QListWidget>(list, "commandList");
+    auto* titles = Named<QListWidget>(list, "commandList");
     titles->setCurrentRow(row);
-    Click(Child<QPushButton>(list, "okButton"));
-    command = Opened<DataFormatCmdDlg>(list);
+    ClickEnabled(Named<QPushButton>(list, "okButton"));
+    command = LastShown<DataFormatCmdDlg>(list);
     ASSERT_TRUE(command);
   }
-  QLineEdit* Box(int i) const { return Child<QLineEdit>(command, i == 1 ? "box1" : "box2"); }
+  QLineEdit* Box(int i) const { return Named<QLineEdit>(command, i == 1 ? "box1" : "box2"); }
   void Type(int i, const QString& text) {
     Box(i)->setFocus();
     QTest::keyClicks(Box(i), text);
@@ -134,10 +112,10 @@ TEST(FormatCommandDlg, OkWithoutASelectionAsksForOne) {
   QWidget owner;
   FormatCommandDlg list(&owner);
   list.show();
-  auto* titles = Child<QListWidget>(&list, "commandList");
+  auto* titles = Named<QListWidget>(&list, "commandList");
   ASSERT_EQ(titles->count(), 22);
   EXPECT_TRUE(titles->item(1)->text().startsWith(QStringLiteral("F2 - ")));
-  Click(Child<QPushButton>(&list, "okButton"));
+  ClickEnabled(Named<QPushButton>(&list, "okButton"));
   EXPECT_EQ(messages.Take(), QStringList{Text("CONF_FORMAT_COMMAND_SELECT_COM_ABOVE_LIST")});
   EXPECT_TRUE(list.isVisible());
   widgettest::GrabToPng(list, QStringLiteral("formatter_command_list"));
@@ -148,7 +126,7 @@ TEST(DataFormatCmdDlg, NumericParametersAreDigitsWithinRange) {
   CommandRun run;
   run.Choose(4);  // F5: move the cursor forward, one number
   EXPECT_FALSE(run.Box(2)->isVisibleTo(run.command));
-  EXPECT_FALSE(Child<QPushButton>(run.command, "controlCharactersButton")->isEnabled());
+  EXPECT_FALSE(Named<QPushButton>(run.command, "controlCharactersButton")->isEnabled());
   widgettest::GrabToPng(*run.command, QStringLiteral("formatter_command_dialog"));
   run.Type(1, QStringLiteral("100"));
   EXPECT_EQ(messages.Take(), QStringList{Text("CONF_DATA_FORMAT_OUT_OF_RANGE") + QStringLiteral("99")});
@@ -160,7 +138,7 @@ TEST(DataFormatCmdDlg, NumericParametersAreDigitsWithinRange) {
   EXPECT_TRUE(messages.Take().isEmpty());
   EXPECT_EQ(run.command->m_pStrData1, "07");
   EXPECT_EQ(run.Box(1)->text(), "7");
-  Click(Child<QPushButton>(run.command, "okButton"));
+  ClickEnabled(Named<QPushButton>(run.command, "okButton"));
   ASSERT_TRUE(run.list);
   EXPECT_EQ(run.list->m_pStrTotalData, "{F5}07");
   EXPECT_EQ(run.listResult, QDialog::Accepted);
@@ -179,18 +157,18 @@ TEST(DataFormatCmdDlg, CharacterParametersCountControlNamesAsOne) {
   EXPECT_EQ(messages.Take(), QStringList{Text("CONF_DATA_FORMAT_MANY_CHAR") + QStringLiteral("1")});
   EXPECT_EQ(run.Box(1)->text(), "A");
   run.Box(1)->clear();
-  EXPECT_TRUE(Child<QPushButton>(run.command, "controlCharactersButton")->isEnabled());
-  Click(Child<QPushButton>(run.command, "controlCharactersButton"));
-  auto* picker = Opened<ControlCharSelectionDlg>(run.command);
+  EXPECT_TRUE(Named<QPushButton>(run.command, "controlCharactersButton")->isEnabled());
+  ClickEnabled(Named<QPushButton>(run.command, "controlCharactersButton"));
+  auto* picker = LastShown<ControlCharSelectionDlg>(run.command);
   ASSERT_TRUE(picker);
-  auto* rows = Child<QListWidget>(picker, "controlCharacterList");
+  auto* rows = Named<QListWidget>(picker, "controlCharacterList");
   rows->setCurrentRow(13);
   emit rows->itemDoubleClicked(rows->item(13));
   picker->accept();
   QApplication::processEvents();
   EXPECT_EQ(run.Box(1)->text(), "[ CR]");
   EXPECT_TRUE(messages.Take().isEmpty());
-  Click(Child<QPushButton>(run.command, "okButton"));
+  ClickEnabled(Named<QPushButton>(run.command, "okButton"));
   EXPECT_EQ(run.list->m_pStrTotalData, "{F1}[ CR]");
 }
 
@@ -199,15 +177,15 @@ TEST(DataFormatCmdDlg, OkNeedsEveryParameterAndAWritableCommand) {
   CommandRun run;
   run.Choose(1);  // F2: a number and a character
   run.Type(1, QStringLiteral("5"));
-  Click(Child<QPushButton>(run.command, "okButton"));
+  ClickEnabled(Named<QPushButton>(run.command, "okButton"));
   EXPECT_EQ(messages.Take(), QStringList{Text("CONF_DATA_FORMAT_ON_OK_BUTTON")});
   EXPECT_TRUE(run.command->isVisible());
   EXPECT_TRUE(run.Box(2)->hasFocus() || !QApplication::focusWidget());
   run.Box(2)->setText(QStringLiteral("[ABC]"));  // counts as one character, but names no byte
-  Click(Child<QPushButton>(run.command, "okButton"));
+  ClickEnabled(Named<QPushButton>(run.command, "okButton"));
   EXPECT_EQ(messages.Take(), QStringList{Text("CONF_DATA_FORMAT_NOT_WRITABLE")});
   run.Box(2)->setText(QStringLiteral("A"));
-  Click(Child<QPushButton>(run.command, "okButton"));
+  ClickEnabled(Named<QPushButton>(run.command, "okButton"));
   EXPECT_EQ(run.list->m_pStrTotalData, "{F2}05A");
 }
 
@@ -215,8 +193,8 @@ TEST(DataFormatCmdDlg, CancelClosesTheListToo) {
   CommandRun run;
   run.Choose(6);  // F7: no parameters
   EXPECT_FALSE(run.Box(1)->isVisibleTo(run.command));
-  EXPECT_FALSE(Child<QPushButton>(run.command, "controlCharactersButton")->isEnabled());
-  Click(Child<QPushButton>(run.command, "cancelButton"));
+  EXPECT_FALSE(Named<QPushButton>(run.command, "controlCharactersButton")->isEnabled());
+  ClickEnabled(Named<QPushButton>(run.command, "cancelButton"));
   ASSERT_TRUE(run.list);
   EXPECT_FALSE(run.list->isVisible());
   EXPECT_EQ(run.list->m_pStrTotalData, "");
@@ -261,12 +239,12 @@ struct Window {
     window->show();
     QApplication::processEvents();
   }
-  QTableWidget* Grid(const char* name) const { return Child<QTableWidget>(window.get(), name); }
-  QPushButton* Button(const char* name) const { return Child<QPushButton>(window.get(), name); }
+  QTableWidget* Grid(const char* name) const { return Named<QTableWidget>(window.get(), name); }
+  QPushButton* Button(const char* name) const { return Named<QPushButton>(window.get(), name); }
   DataFormatterPropertySheet* Page() const { return window->Wizard().Current(); }
   void Next() {
     ASSERT_TRUE(Page());
-    Click(Page()->m_BtnNext);
+    ClickEnabled(Page()->m_BtnNext);
   }
   QStringList GridRow(const char* grid, int row) const {
     QStringList cells;
@@ -280,7 +258,7 @@ TEST(FormDataFormatter, OpensWithTheListsAndSwitches) {
   Window w;
   w.Open();
   EXPECT_EQ(w.window->windowTitle(), "Prefix/Suffix Data Formatter Control");
-  auto* tabs = Child<QTabWidget>(w.window.get(), "tabs");
+  auto* tabs = Named<QTabWidget>(w.window.get(), "tabs");
   EXPECT_EQ(tabs->geometry(), QRect(16, 16, 688, 416));
   ASSERT_EQ(tabs->count(), 4);
   EXPECT_EQ(tabs->tabText(2), "Aux Prefix/Suffix");
@@ -288,24 +266,24 @@ TEST(FormDataFormatter, OpensWithTheListsAndSwitches) {
   EXPECT_FALSE(w.Button("applyButton")->isEnabled());
   EXPECT_EQ(w.GridRow("prefixSuffixGrid", 0), (QStringList{"Code 39", "A", ""}));
   EXPECT_EQ(w.GridRow("prefixSuffixGrid", 1), (QStringList{"All Symbologies", "", "[ CR][ LF]"}));
-  EXPECT_TRUE(Child<QCheckBox>(w.window.get(), "prefixOn")->isChecked());
-  EXPECT_FALSE(Child<QCheckBox>(w.window.get(), "suffixOn")->isChecked());
-  EXPECT_FALSE(Child<QGroupBox>(w.window.get(), "transmit")->isVisibleTo(w.window.get()));
+  EXPECT_TRUE(Named<QCheckBox>(w.window.get(), "prefixOn")->isChecked());
+  EXPECT_FALSE(Named<QCheckBox>(w.window.get(), "suffixOn")->isChecked());
+  EXPECT_FALSE(Named<QGroupBox>(w.window.get(), "transmit")->isVisibleTo(w.window.get()));
   EXPECT_EQ(w.GridRow("formatGrid", 1), (QStringList{"A1", "PC", "Code 39", "12", "{F7}"}));
-  EXPECT_TRUE(Child<QRadioButton>(Child<QGroupBox>(w.window.get(), "formatterState"), "state2")->isChecked());
+  EXPECT_TRUE(Named<QRadioButton>(Named<QGroupBox>(w.window.get(), "formatterState"), "state2")->isChecked());
   widgettest::GrabToPng(*w.window, QStringLiteral("formatter_window_prefix_suffix"));
   for (int tab = 1; tab < 4; ++tab) {
     tabs->setCurrentIndex(tab);
     QApplication::processEvents();
     widgettest::GrabToPng(*w.window, QStringLiteral("formatter_window_tab%1").arg(tab));
   }
-  const QListWidget* aux = Child<QListWidget>(w.window.get(), "auxFormatList");
+  const QListWidget* aux = Named<QListWidget>(w.window.get(), "auxFormatList");
   ASSERT_EQ(aux->count(), 1);
   EXPECT_TRUE(aux->item(0)->text().contains(QStringLiteral("0042")));
   // Every switch comes back: the prefix one changed by the user, the others as given.
-  Child<QCheckBox>(w.window.get(), "suffixOn")->click();
-  Child<QRadioButton>(Child<QGroupBox>(w.window.get(), "auxFormatterState"), "state1")->click();
-  Click(w.Button("okButton"));
+  Named<QCheckBox>(w.window.get(), "suffixOn")->click();
+  Named<QRadioButton>(Named<QGroupBox>(w.window.get(), "auxFormatterState"), "state1")->click();
+  ClickEnabled(w.Button("okButton"));
   EXPECT_EQ(w.window->result(), QDialog::Accepted);
   EXPECT_EQ(w.window->PrefixOn(), "1");
   EXPECT_EQ(w.window->SuffixOn(), "1");
@@ -319,10 +297,10 @@ TEST(FormDataFormatter, WithoutAuxPortOrSwitchesTheirControlsAreHidden) {
   Window w;
   w.states = {"HIDE_BUTTON", "HIDE_BUTTON", "0", "0", "HIDE_BUTTON", "1"};
   w.Open(false);
-  EXPECT_EQ(Child<QTabWidget>(w.window.get(), "tabs")->count(), 2);
-  EXPECT_FALSE(Child<QGroupBox>(w.window.get(), "dataEnable")->isVisibleTo(w.window.get()));
-  EXPECT_FALSE(Child<QGroupBox>(w.window.get(), "formatterState")->isVisibleTo(w.window.get()));
-  Click(w.Button("okButton"));
+  EXPECT_EQ(Named<QTabWidget>(w.window.get(), "tabs")->count(), 2);
+  EXPECT_FALSE(Named<QGroupBox>(w.window.get(), "dataEnable")->isVisibleTo(w.window.get()));
+  EXPECT_FALSE(Named<QGroupBox>(w.window.get(), "formatterState")->isVisibleTo(w.window.get()));
+  ClickEnabled(w.Button("okButton"));
   EXPECT_EQ(w.window->PrefixOn(), "HIDE_BUTTON");
   EXPECT_EQ(w.window->FormatState(), "HIDE_BUTTON");
   EXPECT_EQ(w.window->GetAuxFormatState(), "");
@@ -336,19 +314,19 @@ TEST(FormDataFormatter, EditingPrefixesAndSuffixes) {
   grid->selectRow(0);  // Code 39: a prefix only
 
   // Cancel in the data dialog creates nothing; OK creates the missing suffix.
-  Click(w.Button("editSuffixButton"));
-  auto* dialog = Opened<PreSufDataSheetDlg>(w.window.get());
+  ClickEnabled(w.Button("editSuffixButton"));
+  auto* dialog = LastShown<PreSufDataSheetDlg>(w.window.get());
   ASSERT_TRUE(dialog);
-  EXPECT_EQ(Child<QLineEdit>(dialog, "dataBox")->text(), "");
-  Click(Child<QPushButton>(dialog, "cancelButton"));
+  EXPECT_EQ(Named<QLineEdit>(dialog, "dataBox")->text(), "");
+  ClickEnabled(Named<QPushButton>(dialog, "cancelButton"));
   EXPECT_EQ(w.preSuf.size(), 2);
-  Click(w.Button("editSuffixButton"));
-  dialog = Opened<PreSufDataSheetDlg>(w.window.get());
+  ClickEnabled(w.Button("editSuffixButton"));
+  dialog = LastShown<PreSufDataSheetDlg>(w.window.get());
   ASSERT_TRUE(dialog);
   widgettest::GrabToPng(*dialog, QStringLiteral("formatter_prefix_suffix_data"));
-  QTest::keyClicks(Child<QLineEdit>(dialog, "dataBox"), QStringLiteral("x"));
-  Click(Child<QPushButton>(dialog, "insertCodeIdButton"));
-  Click(Child<QPushButton>(dialog, "okButton"));
+  QTest::keyClicks(Named<QLineEdit>(dialog, "dataBox"), QStringLiteral("x"));
+  ClickEnabled(Named<QPushButton>(dialog, "insertCodeIdButton"));
+  ClickEnabled(Named<QPushButton>(dialog, "okButton"));
   ASSERT_EQ(w.preSuf.size(), 3);
   EXPECT_FALSE(w.preSuf[2].IsAPrefix());
   EXPECT_EQ(w.preSuf[2].GetSymbology(), "Code 39");
@@ -357,25 +335,25 @@ TEST(FormDataFormatter, EditingPrefixesAndSuffixes) {
   EXPECT_EQ(grid->currentRow(), 0);
 
   // Editing an existing prefix changes it in place.
-  Click(w.Button("editPrefixButton"));
-  dialog = Opened<PreSufDataSheetDlg>(w.window.get());
+  ClickEnabled(w.Button("editPrefixButton"));
+  dialog = LastShown<PreSufDataSheetDlg>(w.window.get());
   ASSERT_TRUE(dialog);
-  EXPECT_EQ(Child<QLineEdit>(dialog, "dataBox")->selectedText(), "A");
-  Child<QLineEdit>(dialog, "dataBox")->setText(QString(201, u'y'));
-  Click(Child<QPushButton>(dialog, "okButton"));  // more than a block holds
+  EXPECT_EQ(Named<QLineEdit>(dialog, "dataBox")->selectedText(), "A");
+  Named<QLineEdit>(dialog, "dataBox")->setText(QString(201, u'y'));
+  ClickEnabled(Named<QPushButton>(dialog, "okButton"));  // more than a block holds
   EXPECT_EQ(messages.Take(), QStringList{Text("CONF_PREFIX_SUFFIX_NOT_WRITABLE")});
-  Child<QLineEdit>(dialog, "dataBox")->setText(QStringLiteral("B"));
-  Click(Child<QPushButton>(dialog, "okButton"));
+  Named<QLineEdit>(dialog, "dataBox")->setText(QStringLiteral("B"));
+  ClickEnabled(Named<QPushButton>(dialog, "okButton"));
   EXPECT_EQ(w.preSuf[0].GetData(), "B");
   EXPECT_EQ(w.preSuf.size(), 3);
 
   // Delete takes the row's prefix and suffix together.
-  Click(w.Button("deleteButton"));
+  ClickEnabled(w.Button("deleteButton"));
   ASSERT_EQ(w.preSuf.size(), 1);
   EXPECT_EQ(w.preSuf[0].GetSymbology(), "All Symbologies");
-  Click(w.Button("deleteAllButton"));
+  ClickEnabled(w.Button("deleteAllButton"));
   EXPECT_TRUE(w.preSuf.isEmpty());
-  Click(w.Button("editPrefixButton"));
+  ClickEnabled(w.Button("editPrefixButton"));
   EXPECT_EQ(messages.Take(), QStringList{Text("CONF_FORMAT_COMMAND_SELECT_COM_ABOVE_LIST")});
 }
 
@@ -384,12 +362,12 @@ TEST(FormDataFormatter, PrefixSuffixWizard) {
   Window w;
   w.Open();
   EXPECT_TRUE(w.Button("addButton")->isEnabled());
-  Click(w.Button("addButton"));
+  ClickEnabled(w.Button("addButton"));
   ASSERT_EQ(w.window->Wizard().PageCount(), 3);
   auto* symbology = qobject_cast<PreSufSymbologyDlg*>(w.Page());
   ASSERT_TRUE(symbology);
   EXPECT_FALSE(symbology->m_BtnBack->isEnabled());
-  auto* offered = Child<QComboBox>(symbology, "symbologyList");
+  auto* offered = Named<QComboBox>(symbology, "symbologyList");
   EXPECT_EQ(offered->count(), 2);  // only the symbologies without an entry
   EXPECT_EQ(symbology->m_pStrSymbology, "No Read");
   widgettest::GrabToPng(*symbology, QStringLiteral("formatter_wizard_symbology"));
@@ -399,24 +377,24 @@ TEST(FormDataFormatter, PrefixSuffixWizard) {
   auto* select = qobject_cast<PreSufSelectDlg*>(w.Page());
   ASSERT_TRUE(select);
   EXPECT_TRUE(symbology->isVisible());  // the page beneath stays open
-  Child<QRadioButton>(select, "suffixButton")->click();
+  Named<QRadioButton>(select, "suffixButton")->click();
   widgettest::GrabToPng(*select, QStringLiteral("formatter_wizard_prefix_or_suffix"));
   w.Next();
   auto* data = qobject_cast<PreSufSelectDataDlg*>(w.Page());
   ASSERT_TRUE(data);
   EXPECT_EQ(data->m_BtnNext->text(), "Finish");
-  Click(Child<QPushButton>(data, "insertCodeIdButton"));
-  Click(Child<QPushButton>(data, "insertCodeIdButton"));
+  ClickEnabled(Named<QPushButton>(data, "insertCodeIdButton"));
+  ClickEnabled(Named<QPushButton>(data, "insertCodeIdButton"));
   EXPECT_EQ(data->m_pStrData, "\\[0x80]\\[0x80]");
   widgettest::GrabToPng(*data, QStringLiteral("formatter_wizard_data"));
 
   // Back keeps the choice, Next shows the text typed before.
-  Click(data->m_BtnBack);
+  ClickEnabled(data->m_BtnBack);
   EXPECT_EQ(w.Page(), select);
   EXPECT_FALSE(data->isVisible());
-  EXPECT_TRUE(Child<QRadioButton>(select, "suffixButton")->isChecked());
+  EXPECT_TRUE(Named<QRadioButton>(select, "suffixButton")->isChecked());
   w.Next();
-  EXPECT_EQ(Child<QLineEdit>(data, "dataBox")->text(), "\\[0x80]\\[0x80]");
+  EXPECT_EQ(Named<QLineEdit>(data, "dataBox")->text(), "\\[0x80]\\[0x80]");
   w.Next();
   EXPECT_FALSE(w.window->Wizard().IsRunning());
   ASSERT_EQ(w.preSuf.size(), 3);
@@ -425,22 +403,22 @@ TEST(FormDataFormatter, PrefixSuffixWizard) {
   EXPECT_EQ(w.GridRow("prefixSuffixGrid", 2), (QStringList{"Codabar", "", "\\[0x80]\\[0x80]"}));
 
   // Cancel on the data page closes every page and adds nothing.
-  Click(w.Button("addButton"));
+  ClickEnabled(w.Button("addButton"));
   w.Next();
   w.Next();
-  Click(w.Page()->m_BtnCancel);
+  ClickEnabled(w.Page()->m_BtnCancel);
   EXPECT_FALSE(w.window->Wizard().IsRunning());
   EXPECT_EQ(w.preSuf.size(), 3);
 
   // Once every symbology has an entry Add is off; deleting a row turns it on again.
-  Click(w.Button("addButton"));
+  ClickEnabled(w.Button("addButton"));
   w.Next();
   w.Next();
   w.Next();
   EXPECT_EQ(w.preSuf.size(), 4);
   EXPECT_FALSE(w.Button("addButton")->isEnabled());
   w.Grid("prefixSuffixGrid")->selectRow(3);
-  Click(w.Button("deleteButton"));
+  ClickEnabled(w.Button("deleteButton"));
   EXPECT_TRUE(w.Button("addButton")->isEnabled());
   EXPECT_TRUE(messages.Take().isEmpty());
 }
@@ -448,30 +426,30 @@ TEST(FormDataFormatter, PrefixSuffixWizard) {
 TEST(FormDataFormatter, AuxPrefixSuffixWizardHasTwoPages) {
   Window w;
   w.Open();
-  Child<QTabWidget>(w.window.get(), "tabs")->setCurrentIndex(FormDataFormatter::AuxPrefixSuffixTab);
-  Click(w.Button("auxaddButton"));
+  Named<QTabWidget>(w.window.get(), "tabs")->setCurrentIndex(FormDataFormatter::AuxPrefixSuffixTab);
+  ClickEnabled(w.Button("auxaddButton"));
   ASSERT_EQ(w.window->Wizard().PageCount(), 2);
   EXPECT_FALSE(w.Page()->m_BtnBack->isEnabled());
   w.Next();
-  Child<QLineEdit>(w.Page(), "dataBox")->setText(QStringLiteral("[STX]"));
+  Named<QLineEdit>(w.Page(), "dataBox")->setText(QStringLiteral("[STX]"));
   w.Next();
   ASSERT_EQ(w.auxPreSuf.size(), 1);
   EXPECT_TRUE(w.auxPreSuf[0].IsAPrefix());
   EXPECT_EQ(w.auxPreSuf[0].GetSymbology(), "All Symbologies");
   EXPECT_FALSE(w.Button("auxaddButton")->isEnabled());
-  EXPECT_TRUE(Child<QListWidget>(w.window.get(), "auxPrefixSuffixList")->item(0)->text().startsWith("All Symbologies"));
+  EXPECT_TRUE(Named<QListWidget>(w.window.get(), "auxPrefixSuffixList")->item(0)->text().startsWith("All Symbologies"));
 }
 
 TEST(FormDataFormatter, DataFormatWizardPassedThroughGivesTheDefaults) {
   Window w;
   w.format.clear();
   w.Open();
-  Click(w.Button("addFormatButton"));
+  ClickEnabled(w.Button("addFormatButton"));
   ASSERT_EQ(w.window->Wizard().PageCount(), 5);
   auto* terminal = qobject_cast<TermIdSelectionDlg*>(w.Page());
   ASSERT_TRUE(terminal);
-  EXPECT_TRUE(Child<QCheckBox>(terminal, "anyTerminal")->isChecked());
-  auto* terminals = Child<QComboBox>(terminal, "terminalList");
+  EXPECT_TRUE(Named<QCheckBox>(terminal, "anyTerminal")->isChecked());
+  auto* terminals = Named<QComboBox>(terminal, "terminalList");
   EXPECT_FALSE(terminals->isEnabled());
   EXPECT_EQ(terminals->count(), 3);  // without "N/A"
   const QStringList names = {"formatter_wizard_terminal", "formatter_wizard_format_symbology",
@@ -495,21 +473,21 @@ TEST(FormDataFormatter, DataFormatWizardTakesOnlyWhatTheDeviceCanHold) {
   Window w;
   w.Open();
   w.Grid("formatGrid")->selectRow(1);
-  Click(w.Button("editFormatButton"));
+  ClickEnabled(w.Button("editFormatButton"));
   // Every page preset from the entry.
   auto* terminal = qobject_cast<TermIdSelectionDlg*>(w.Page());
   ASSERT_TRUE(terminal);
-  EXPECT_FALSE(Child<QCheckBox>(terminal, "anyTerminal")->isChecked());
-  EXPECT_EQ(Child<QComboBox>(terminal, "terminalList")->currentText(), "PC");
+  EXPECT_FALSE(Named<QCheckBox>(terminal, "anyTerminal")->isChecked());
+  EXPECT_EQ(Named<QComboBox>(terminal, "terminalList")->currentText(), "PC");
   // Choosing "any terminal" after a terminal gives "Any Terminal".
-  Child<QCheckBox>(terminal, "anyTerminal")->click();
+  Named<QCheckBox>(terminal, "anyTerminal")->click();
   EXPECT_EQ(terminal->m_pStrTermID, "Any Terminal");
   w.Next();
-  EXPECT_EQ(Child<QComboBox>(w.Page(), "symbologyList")->currentText(), "Code 39");
+  EXPECT_EQ(Named<QComboBox>(w.Page(), "symbologyList")->currentText(), "Code 39");
   w.Next();
   auto* length = qobject_cast<CodeLengthSelectionDlg*>(w.Page());
   ASSERT_TRUE(length);
-  auto* lengthBox = Child<QLineEdit>(length, "lengthBox");
+  auto* lengthBox = Named<QLineEdit>(length, "lengthBox");
   EXPECT_EQ(lengthBox->text(), "12");
   EXPECT_TRUE(lengthBox->isEnabled());
   // A length the four-digit field cannot hold is refused.
@@ -525,30 +503,30 @@ TEST(FormDataFormatter, DataFormatWizardTakesOnlyWhatTheDeviceCanHold) {
   w.Next();
   auto* slot = qobject_cast<PrimAltSelectionDlg*>(w.Page());
   ASSERT_TRUE(slot);
-  EXPECT_TRUE(Child<QRadioButton>(slot, "slot1")->isChecked());
-  Child<QRadioButton>(slot, "slot3")->click();
+  EXPECT_TRUE(Named<QRadioButton>(slot, "slot1")->isChecked());
+  Named<QRadioButton>(slot, "slot3")->click();
   w.Next();
   auto* sequence = qobject_cast<DataSelectionDlg*>(w.Page());
   ASSERT_TRUE(sequence);
-  auto* box = Child<QPlainTextEdit>(sequence, "sequenceBox");
+  auto* box = Named<QPlainTextEdit>(sequence, "sequenceBox");
   EXPECT_EQ(box->toPlainText(), "{F7}");
   box->setPlainText(QStringLiteral("{F7}{F1}AB"));
   w.Next();
   EXPECT_EQ(messages.Take(), QStringList{Text("CONF_DATA_FORMAT_NOT_WRITABLE")});
   EXPECT_TRUE(w.window->Wizard().IsRunning());
-  Click(Child<QPushButton>(sequence, "eraseButton"));
+  ClickEnabled(Named<QPushButton>(sequence, "eraseButton"));
   EXPECT_EQ(box->toPlainText(), "");
   // Composed with the command list: appended to the sequence.
-  Click(Child<QPushButton>(sequence, "selectCommandButton"));
-  auto* list = Opened<FormatCommandDlg>(sequence);
+  ClickEnabled(Named<QPushButton>(sequence, "selectCommandButton"));
+  auto* list = LastShown<FormatCommandDlg>(sequence);
   ASSERT_TRUE(list);
-  auto* titles = Child<QListWidget>(list, "commandList");
+  auto* titles = Named<QListWidget>(list, "commandList");
   titles->setCurrentRow(21);
   emit titles->itemDoubleClicked(titles->item(21));
-  auto* command = Opened<DataFormatCmdDlg>(list);
+  auto* command = LastShown<DataFormatCmdDlg>(list);
   ASSERT_TRUE(command);
-  Child<QLineEdit>(command, "box1")->setText(QStringLiteral("25"));
-  Click(Child<QPushButton>(command, "okButton"));
+  Named<QLineEdit>(command, "box1")->setText(QStringLiteral("25"));
+  ClickEnabled(Named<QPushButton>(command, "okButton"));
   QApplication::processEvents();
   EXPECT_EQ(box->toPlainText(), "{EF}25");
   w.Next();
@@ -566,12 +544,12 @@ TEST(FormDataFormatter, AuxDataFormatKeepsItsSymbologyAndShowsItsLength) {
   Window w;
   w.auxFormat[0].SetSymbology(QStringLiteral("Code 39"));
   w.Open();
-  Child<QTabWidget>(w.window.get(), "tabs")->setCurrentIndex(FormDataFormatter::AuxDataFormatTab);
-  Child<QListWidget>(w.window.get(), "auxFormatList")->setCurrentRow(0);
-  Click(w.Button("auxeditFormatButton"));
+  Named<QTabWidget>(w.window.get(), "tabs")->setCurrentIndex(FormDataFormatter::AuxDataFormatTab);
+  Named<QListWidget>(w.window.get(), "auxFormatList")->setCurrentRow(0);
+  ClickEnabled(w.Button("auxeditFormatButton"));
   ASSERT_EQ(w.window->Wizard().PageCount(), 4);  // no symbology page
   w.Next();
-  EXPECT_EQ(Child<QLineEdit>(w.Page(), "lengthBox")->text(), "0042");
+  EXPECT_EQ(Named<QLineEdit>(w.Page(), "lengthBox")->text(), "0042");
   w.Next();
   w.Next();
   w.Next();
@@ -585,22 +563,22 @@ TEST(FormDataFormatter, MovingAndDeletingFormats) {
   w.Open();
   auto* grid = w.Grid("formatGrid");
   grid->selectRow(0);
-  Click(w.Button("moveUpButton"));  // the first stays first
+  ClickEnabled(w.Button("moveUpButton"));  // the first stays first
   EXPECT_EQ(w.format[0].GetTermID(), "Any Terminal");
   grid->selectRow(2);
-  Click(w.Button("moveDownButton"));  // the last stays last
+  ClickEnabled(w.Button("moveDownButton"));  // the last stays last
   EXPECT_EQ(w.format[2].GetTermID(), "Host");
-  Click(w.Button("moveUpButton"));
-  Click(w.Button("moveUpButton"));
+  ClickEnabled(w.Button("moveUpButton"));
+  ClickEnabled(w.Button("moveUpButton"));
   EXPECT_EQ(w.format[0].GetTermID(), "Host");
   EXPECT_EQ(w.format[1].GetTermID(), "Any Terminal");
   EXPECT_EQ(grid->currentRow(), 0);
-  Click(w.Button("deleteFormatButton"));
+  ClickEnabled(w.Button("deleteFormatButton"));
   ASSERT_EQ(w.format.size(), 2);
   EXPECT_EQ(w.format[0].GetTermID(), "Any Terminal");
-  Click(w.Button("deleteAllFormatButton"));
+  ClickEnabled(w.Button("deleteAllFormatButton"));
   EXPECT_TRUE(w.format.isEmpty());
-  Click(w.Button("editFormatButton"));
+  ClickEnabled(w.Button("editFormatButton"));
   EXPECT_EQ(messages.Take(), QStringList{Text("CONF_FORMAT_COMMAND_SELECT_COM_ABOVE_LIST")});
 }
 
@@ -609,16 +587,16 @@ TEST(FormDataFormatter, CancelPutsTheListsBack) {
   const QList<PreSufEntry> preSuf = w.preSuf;
   const QList<FormatKeyEntry> format = w.format;
   w.Open();
-  Click(w.Button("addButton"));
+  ClickEnabled(w.Button("addButton"));
   w.Next();
   w.Next();
   w.Next();
   w.Grid("formatGrid")->selectRow(0);
-  Click(w.Button("deleteFormatButton"));
-  Child<QCheckBox>(w.window.get(), "prefixOn")->click();
+  ClickEnabled(w.Button("deleteFormatButton"));
+  Named<QCheckBox>(w.window.get(), "prefixOn")->click();
   ASSERT_NE(w.preSuf, preSuf);
   ASSERT_NE(w.format, format);
-  Click(w.Button("cancelButton"));
+  ClickEnabled(w.Button("cancelButton"));
   EXPECT_EQ(w.window->result(), QDialog::Rejected);
   EXPECT_EQ(w.preSuf, preSuf);
   EXPECT_EQ(w.format, format);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
@@ -48,6 +49,13 @@ QImage GrabToPng(QWidget& widget, const QString& name) {
   const QImage image = widget.grab().toImage();
   SaveToPng(image, name);
   return image;
+}
+
+void ClickEnabled(QPushButton* button) {
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+  button->click();
+  QApplication::processEvents();
 }
 
 }  // namespace widgettest
