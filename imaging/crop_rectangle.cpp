@@ -41,11 +41,13 @@ void CCropRectangle::NormalizeForPaint() {
 }
 
 void CCropRectangle::Mirror() {
+  // Line x stands at pixel column x - 1; the turned picture has that column at full width - x, whose line is one
+  // further. Mirroring about the full size itself would move a line at the edge to 0, which means "no crop".
   const int left = m_nLeftLineX, right = m_nRightLineX, top = m_nTopLineY, bottom = m_nBottomLineY;
-  m_nRightLineX = m_nMaxImgWidth - left;
-  m_nLeftLineX = m_nMaxImgWidth - right;
-  m_nBottomLineY = m_nMaxImgHeight - top;
-  m_nTopLineY = m_nMaxImgHeight - bottom;
+  m_nRightLineX = PictureWidth() - left;
+  m_nLeftLineX = PictureWidth() - right;
+  m_nBottomLineY = PictureHeight() - top;
+  m_nTopLineY = PictureHeight() - bottom;
 }
 
 CCropRectangle::Hit CCropRectangle::HitTest(double x, double y, double grip) const {

@@ -27,7 +27,7 @@ class CCropRectangle {
   void SetLines(int left, int top, int right, int bottom);
   // Lines that start at 0 become the full frame (1, width, 1, height), as painting does.
   void NormalizeForPaint();
-  // The lines mirrored for a picture turned by 180 degrees.
+  // The lines mirrored for a picture turned by 180 degrees: the same pixels stay inside.
   void Mirror();
 
   // x and y in picture pixels; grip in picture pixels (the view scales kGrip by its zoom).

@@ -94,14 +94,18 @@ TEST(CropRectangle, DragsStopAtTheEdgesAndNeverCrossTheOppositeLine) {
   EXPECT_FALSE(crop.MoveSelectedLines(10, 10));  // nothing dragged
 }
 
-TEST(CropRectangle, FlipMirrorsTheLines) {
+TEST(CropRectangle, FlipMirrorsTheLinesOverTheSamePixels) {
   CCropRectangle crop = FullFrame();
-  crop.SetLines(100, 50, 300, 200);
+  crop.SetLines(100, 50, 300, 200);  // columns 99..299, rows 49..199
   crop.Mirror();
-  EXPECT_EQ(crop.Left(), 340);
-  EXPECT_EQ(crop.Right(), 540);
-  EXPECT_EQ(crop.Top(), 280);
-  EXPECT_EQ(crop.Bottom(), 430);
+  EXPECT_EQ(crop.DisplayText(), "(340,280),(540,430)");  // columns 340..540 = 639 - 299 .. 639 - 99
+  crop.SetLines(120, 1, 640, 400);  // reaching the right edge
+  crop.Mirror();
+  EXPECT_EQ(crop.Left(), 1);
+  EXPECT_EQ(crop.Right(), 521);
+  crop.Mirror();
+  EXPECT_EQ(crop.Left(), 120);
+  EXPECT_EQ(crop.Right(), 640);
 }
 
 }  // namespace

@@ -19,3 +19,24 @@ imvara_add_test(imaging_view_model_test
     ${CMAKE_CURRENT_LIST_DIR}/imaging_settings_model_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_cycle_test.cpp
   LIBS imvara_imaging_view_model)
+
+# The Imaging view, its panels and the image windows.
+imvara_add_library(imvara_imaging_windows
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/imaging_panels.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/imaging_view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/imaging_view_device.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/imaging_view_settings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picture_files.cpp
+  LIBS imvara_image_kim
+  PUBLIC_LIBS imvara_imaging_view_model imvara_imaging imvara_printing imvara_device_handler Qt6::Widgets)
+set_target_properties(imvara_imaging_windows PROPERTIES AUTOMOC ON)
+
+if(IMVARA_TESTS AND NOT IMVARA_FUZZ)
+  add_library(imvara_imaging_window_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/imaging_window_test_support.cpp)
+  target_link_libraries(imvara_imaging_window_test_support PUBLIC imvara_imaging_windows)
+  imvara_apply_options(imvara_imaging_window_test_support)
+endif()
+imvara_add_test(imaging_view_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/imaging_view_test.cpp
+  LIBS imvara_imaging_windows imvara_imaging_window_test_support imvara_qt_test_support Qt6::Test)

@@ -211,6 +211,8 @@ constexpr MessageEntry kMessages[] = {
     {"IDS_CONNECT_FAIL", "Unable to connect to device.\r\nPlease ensure the device is connected, pull trigger, then retry.\r\nIf required, scan the RS232 Configuration Bar Code to put the device into serial mode."},
     {"IMG_COMPRESS_SIZE", "Compressed Image:"},
     {"IMG_COMP_TIFF_FILE", "Compressed binary TIFF cannot be displayed, but may be stored via File Save."},
+    {"IMG_CONF_READ_FAIL", "The imaging settings could not be read from the device."},
+    {"IMG_CONF_WRITE_FAIL", "The device did not take the imaging settings. The controls show the settings it holds."},
     {"IMG_CORRPUT_IMAGE", "Corrupt image."},
     {"IMG_CORRUPT_BMP_FILE", "Corrupt BMP File  "},
     {"IMG_CORRUPUT_IMAGE_FILE", "Some of the Image part is not valid "},
