@@ -99,7 +99,7 @@ TEST(CropRectangle, FlipMirrorsTheLinesOverTheSamePixels) {
   crop.SetLines(100, 50, 300, 200);  // columns 99..299, rows 49..199
   crop.Mirror();
   EXPECT_EQ(crop.DisplayText(), "(340,280),(540,430)");  // columns 340..540 = 639 - 299 .. 639 - 99
-  crop.SetLines(120, 1, 640, 400);  // reaching the right edge
+  crop.SetLines(120, 1, 640, 400);                       // reaching the right edge
   crop.Mirror();
   EXPECT_EQ(crop.Left(), 1);
   EXPECT_EQ(crop.Right(), 521);

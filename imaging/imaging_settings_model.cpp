@@ -335,4 +335,8 @@ void CImagingSettingsModel::ApplyConfigItems(const _tagIMAGE_ACQUISITION& acquis
   m_controls.edgeSharpen = Clamp(r->nEdgeSharpen, kMaxStrength);
   m_controls.documentFilter = Clamp(r->nUltraText, kMaxStrength);
   ApplyRecord(*r, FROM_STORE_OR_DEVICE, crop);
+  // Choosing the device's profile showed that profile's stored exposure and gain; the controls show the device's,
+  // and the profile takes them.
+  OnExposureScroll(r->nExposure / kExposureUnit);
+  OnGainScroll(r->nGain);
 }

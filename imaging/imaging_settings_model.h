@@ -127,7 +127,8 @@ class CImagingSettingsModel {
                                _tagIMAGE_ACQUISITION* acquisition, _tagIMAGE_TRANSFER* transfer);
   // Both items zeroed with their sizes and masks, for reading.
   static void PrepareConfigItems(_tagIMAGE_ACQUISITION* acquisition, _tagIMAGE_TRANSFER* transfer);
-  // What the device holds, into the record and the controls (ReadSettingsFromDevice steps 2 to 4).
+  // What the device holds, into the record and the controls (ReadSettingsFromDevice steps 2 to 4). The exposure and
+  // gain shown are the device's, also when its profile holds others; the profile takes them.
   void ApplyConfigItems(const _tagIMAGE_ACQUISITION& acquisition, const _tagIMAGE_TRANSFER& transfer,
                         SAVE_LOAD_SETTINGS* record, CCropRectangle* crop);
 

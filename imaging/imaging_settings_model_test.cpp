@@ -218,6 +218,9 @@ TEST_F(ImagingSettingsModel, WhatTheDeviceHoldsBecomesTheControlsAndTheRecord) {
   EXPECT_TRUE(m_model.PlayEnabled());
   EXPECT_TRUE(c.leds);
   EXPECT_EQ(c.profile, 3);
+  EXPECT_EQ(c.exposure, 20);  // the device's 1560, not Bright Light's 75
+  EXPECT_EQ(c.gain, 1);
+  EXPECT_EQ(m_model.Profiles()[2], (CAPTURE_SETTINGS{1560, 2}));
   EXPECT_EQ(m_model.GammaLabel(), "25%");
   EXPECT_EQ(m_crop.Left(), 100);
   EXPECT_EQ(m_crop.Bottom(), 400);

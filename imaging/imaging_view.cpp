@@ -127,7 +127,7 @@ const CDib* frmImagingView::ShownPicture() const {
 }
 
 void frmImagingView::ResetZoom() {
-  const QSize image = m_pBitmapOriginal ? m_pBitmapOriginal->GetDimensions() : QSize(0, 0);
+  const QSize image = m_pBitmapOriginal ? m_pBitmapOriginal->GetDimensions() * m_nPictureStep : QSize(0, 0);
   m_zoom.Reset(image, {m_crop.FullWidth(), m_crop.FullHeight()});
 }
 
@@ -144,8 +144,9 @@ void frmImagingView::RefreshPicture() {
   m_picImageView->update();
 }
 
-void frmImagingView::ShowPicture(std::unique_ptr<CDib> picture, bool grayscale) {
+void frmImagingView::ShowPicture(std::unique_ptr<CDib> picture, bool grayscale, int step) {
   m_pBitmapOriginal = std::move(picture);
+  m_nPictureStep = std::clamp(step, 1, 16);
   m_bIs8bitGrayScale = grayscale;
   ResetZoom();
   UpdateImage(m_model.Attributes());
@@ -228,7 +229,7 @@ void frmImagingView::RenderPendingFrame() {
   if (m_bIsBaseline && !m_bIsSnapShot) {
     m_bIsBlankImageOpen = false;
     m_bIsSnapShot = false;
-    ShowPicture(std::make_unique<CDib>(document->GetDib()), true);
+    ShowPicture(std::make_unique<CDib>(document->GetDib()), true, document->m_nSubsample);
   } else {
     ShowProcessedImage(QString(), document->GetDib());
     m_bIs8bitGrayScale = false;

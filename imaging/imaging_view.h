@@ -173,7 +173,7 @@ class frmImagingView : public QWidget {
   friend class CImagingPicture;
 
   // Display.
-  void ShowPicture(std::unique_ptr<CDib> picture, bool grayscale);
+  void ShowPicture(std::unique_ptr<CDib> picture, bool grayscale, int step = 1);
   void ShowBlankImage();
   void RenderPendingFrame();
   void RefreshPicture();
@@ -209,6 +209,9 @@ class frmImagingView : public QWidget {
   SAVE_LOAD_SETTINGS m_saveSettings;
   int m_nImagerWidth = 640;
   int m_nImagerHeight = 480;
+  // Sensor pixels per picture pixel: a picture the imager subsampled is shown at the sensor's scale, so the crop
+  // lines (in sensor pixels) stand over the part of the picture they cut.
+  int m_nPictureStep = 1;
 
   std::unique_ptr<CDib> m_pBitmapOriginal;  // as received or opened
   std::unique_ptr<CDib> m_pBitmap;          // the last processed copy, shown

@@ -230,13 +230,20 @@ void frmImagingView::DisplayCompressSize(const ImageSettingAttribute& attributes
   const long long n = m_crop.UncompressedBytes();
   const QString bytes = GetStringLiteral(QStringLiteral("CMN_BYTES"));
   SetText(s.m_pLblUncompressed, GetStringLiteral(QStringLiteral("IMG_UNCOMPRESS_SIZE")) + QString::number(n) + bytes);
-  if (!m_bIs8bitGrayScale || !m_pBitmapOriginal) return;
-  const long long capacity = static_cast<long long>(m_crop.FullWidth()) * m_crop.FullHeight() * 3 / 2;
-  CImageProcessing processing;
-  const int c = processing.GetNumberOfCompressByte(m_pBitmapOriginal.get(), static_cast<int>(capacity),
-                                                   m_crop.CompressSize(), attributes.nJpegQualFactor);
-  SetText(s.m_pLblCompressed, GetStringLiteral(QStringLiteral("IMG_COMPRESS_SIZE")) + QString::number(c) + bytes);
-  if (c > 0) SetText(s.m_pLblRatio, GetStringLiteral(QStringLiteral("IMG_RATIO")) + QString::number(n / c) + ":1");
+  // No estimate for a picture that is not 8-bit grey: the labels do not keep the last picture's.
+  int c = 0;
+  if (m_bIs8bitGrayScale && m_pBitmapOriginal) {
+    const long long capacity = static_cast<long long>(m_crop.FullWidth()) * m_crop.FullHeight() * 3 / 2;
+    // The crop in the picture's own pixels.
+    const QSize crop = (m_crop.CompressSize() / m_nPictureStep).expandedTo({1, 1});
+    CImageProcessing processing;
+    c = processing.GetNumberOfCompressByte(m_pBitmapOriginal.get(), static_cast<int>(capacity),
+                                           crop.boundedTo(m_pBitmapOriginal->GetDimensions()),
+                                           attributes.nJpegQualFactor);
+  }
+  SetText(s.m_pLblCompressed,
+          GetStringLiteral(QStringLiteral("IMG_COMPRESS_SIZE")) + (c > 0 ? QString::number(c) + bytes : QString()));
+  SetText(s.m_pLblRatio, GetStringLiteral(QStringLiteral("IMG_RATIO")) + (c > 0 ? QString::number(n / c) + ":1" : ""));
 }
 
 // --- the test cycle --------------------------------------------------------------------------------------------------

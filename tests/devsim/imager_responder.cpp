@@ -193,6 +193,39 @@ bool RunJpeg(JpegJob& job, const Bytes& pixels, int width, int height, int quali
   return true;
 }
 
+void PutLe(Bytes& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// An 8-bit grey BMP file: 40-byte header, a 256-entry grey table, rows bottom-up padded to four bytes.
+Bytes EncodeGreyBmp(const Bytes& pixels, int width, int height) {
+  const std::uint32_t stride = (static_cast<std::uint32_t>(width) + 3) / 4 * 4;
+  const std::uint32_t offset = 14 + 40 + 256 * 4;
+  const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
+  Bytes out = {'B', 'M'};
+  PutLe(out, offset + imageSize, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, offset, 4);
+  PutLe(out, 40, 4);
+  PutLe(out, static_cast<std::uint32_t>(width), 4);
+  PutLe(out, static_cast<std::uint32_t>(height), 4);
+  PutLe(out, 1, 2);
+  PutLe(out, 8, 2);
+  PutLe(out, 0, 4);
+  PutLe(out, imageSize, 4);
+  PutLe(out, 2835, 4);
+  PutLe(out, 2835, 4);
+  PutLe(out, 256, 4);
+  PutLe(out, 0, 4);
+  for (std::uint32_t i = 0; i < 256; ++i) out.insert(out.end(), {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0});
+  for (int y = height - 1; y >= 0; --y) {
+    const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
+    out.insert(out.end(), row, row + width);
+    out.insert(out.end(), stride - static_cast<std::uint32_t>(width), 0);
+  }
+  return out;
+}
+
 std::string Field(int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d", value);
@@ -534,8 +567,9 @@ std::optional<Bytes> ImagerResponder::Ship(const std::string& arguments, ImageFo
   if (step < 1 || step > 10 || margin < 0 || 2 * margin > right - left || 2 * margin > bottom - top)
     return std::nullopt;
   if ((depth != 1 && depth != 8) || quality < 0 || quality > 100) return std::nullopt;
-  // Formats the imager ships: KIM (0), raw grey (5, tagged only) and JPEG (6).
-  if (format != 0 && format != 6 && (format != 5 || form == ImageForm::Stream)) return std::nullopt;
+  // Formats the imager ships: KIM (0), raw grey (5, tagged only), JPEG (6) and a grey bitmap (8, tagged only).
+  const bool taggedOnly = format == 5 || (format == 8 && depth == 8);
+  if (format != 0 && format != 6 && (!taggedOnly || form == ImageForm::Stream)) return std::nullopt;
 
   const int l = static_cast<int>(left + margin), t = static_cast<int>(top + margin);
   const int r = static_cast<int>(right - margin), b = static_cast<int>(bottom - margin);
@@ -551,6 +585,8 @@ std::optional<Bytes> ImagerResponder::Ship(const std::string& arguments, ImageFo
     if (data.empty()) return std::nullopt;
   } else if (format == 0) {
     data = depth == 8 ? EncodeGreyKim(pixels) : EncodeRunKim(pixels);
+  } else if (format == 8) {
+    data = EncodeGreyBmp(pixels, width, height);
   } else {
     data = std::move(pixels);
   }
