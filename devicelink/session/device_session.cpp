@@ -32,7 +32,12 @@ CDeviceSession::~CDeviceSession() {
 }
 
 int CDeviceSession::OpenPort(const char16_t* port, int baud, const char* framing) {
-  if (framing != nullptr && framing[0] != 0) {
+  if (framing == nullptr || framing[0] == 0) {
+    // No framing asked for is the usual 8N1, not whatever the last session used.
+    m_nDataBits = 8;
+    m_cParity = 'N';
+    m_nStopBits = 1;
+  } else {
     if (framing[0] == '7' || framing[0] == '8') m_nDataBits = framing[0] - '0';
     if (framing[1] != 0) {
       const char parity =

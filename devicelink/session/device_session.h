@@ -49,7 +49,8 @@ class CDeviceSession : public TCOMMAND_HANDLER,
 
   // --- port (device_session.cpp) --------------------------------------------------------------------------------
   // framing: data bits ("7", "8"), parity letter (E M N O S, either case), stop bits ("1", "2"), position by
-  // position; a character that does not fit keeps the value of the last open (8N1 at first). 2 opened, 1 failed.
+  // position; a character that does not fit, or is missing, keeps the value of the last open (8N1 at first). An
+  // empty (or null) framing is 8N1. 2 opened, 1 failed.
   int OpenPort(const char16_t* port, int baud, const char* framing);
   int ClosePort();
   // Open and not hung up.

@@ -350,9 +350,10 @@ TEST(DeviceSessionOpen, FramingTextSetsTheLinePositionByPosition) {
     const char* framing;
     const char* line;
   };
+  // An empty framing is 8N1 whatever the session before used.
   const Row rows[] = {
-      {"", "9600,N,8,1"},    {"7E1", "9600,E,7,1"}, {"9X3", "9600,E,7,1"},
-      {"8o2", "9600,O,8,2"}, {"8", "9600,O,8,2"},   {nullptr, "9600,O,8,2"},
+      {"", "9600,N,8,1"},  {"7E1", "9600,E,7,1"}, {"9X3", "9600,E,7,1"}, {"8o2", "9600,O,8,2"},
+      {"8", "9600,O,8,2"}, {"", "9600,N,8,1"},    {"7O2", "9600,O,7,2"}, {nullptr, "9600,N,8,1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.framing != nullptr ? row.framing : "(null)");
