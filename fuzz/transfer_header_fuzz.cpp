@@ -15,8 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       DecodeImageTransferStream(&in, &out, &coded, &width, &height, &depth, &left, &top, &right, &bottom, &step);
   if (ok && out.size != static_cast<unsigned>(width * height)) __builtin_trap();
 
+  // What a refused header announces is never negative nor beyond two four-digit fields.
+  const long long announced = AnnouncedImageTransferPixels(data, static_cast<unsigned>(size));
+  if (announced < 0 || announced > 9999LL * 9999LL) __builtin_trap();
+
   ImageTransferHeader header;
   if (!ParseImageTransferHeader(data, static_cast<unsigned>(size), &header)) return 0;
+  if (announced != static_cast<long long>(header.width) * header.height) __builtin_trap();
   if (!IsValidImageTransferHeader(header)) __builtin_trap();
   TSTRING text;
   ImageTransferHeader again;

@@ -102,6 +102,15 @@ bool ParseImageTransferHeader(const unsigned char* data, unsigned length, ImageT
   return true;
 }
 
+long long AnnouncedImageTransferPixels(const unsigned char* data, unsigned length) {
+  int width = 0;
+  int height = 0;
+  if (data == nullptr || length < kImageTransferHeaderLength || !ParseField(data + 8, &width) ||
+      !ParseField(data + 12, &height) || width <= 0 || height <= 0)
+    return 0;
+  return static_cast<long long>(width) * height;
+}
+
 bool AppendImageTransferHeader(TSTRING* out, const ImageTransferHeader& h) {
   if (out == nullptr || !IsValidImageTransferHeader(h)) return false;
   char text[kImageTransferHeaderLength + 1];

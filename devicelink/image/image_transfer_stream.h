@@ -44,6 +44,11 @@ struct ImageTransferHeader {
 // leading blanks and a sign are allowed. False for a short or malformed header or a field out of range.
 bool ParseImageTransferHeader(const unsigned char* data, unsigned length, ImageTransferHeader* header);
 
+// The number of pixels that a header's width and height fields announce (their product), whether or not the other
+// fields pass their checks: what a receiver must read past when it refuses the header. 0 when data is shorter than a
+// header or either field is not a positive number.
+[[nodiscard]] long long AnnouncedImageTransferPixels(const unsigned char* data, unsigned length);
+
 // Appends the 36 header characters to out; false, nothing appended, for an invalid header or no room.
 bool AppendImageTransferHeader(TSTRING* out, const ImageTransferHeader& header);
 

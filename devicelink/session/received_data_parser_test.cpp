@@ -349,6 +349,37 @@ TEST(ReceivedDataParserRawImage, FailuresAreReportedNotDelivered) {
   EXPECT_EQ(sink.images[0].status, kReceivedImageCorrupt);
 }
 
+// A header that fails its checks announces in its first field how many pixels follow: they are read and dropped, and
+// only the text around the image is text.
+TEST(ReceivedDataParserRawImage, PixelsOfARefusedHeaderAreDroppedNotTakenForText) {
+  const int width = 13, height = 5;
+  const std::string pixels = Pixels(width, height);
+  const struct {
+    int depth;
+    int field;  // the header field spoilt, counted from the width
+    const char* value;
+    std::string after;  // the grey stream ends with CR LF, which the device sends as text
+  } cases[] = {
+      {8, 6, "0000", "\r\nafter"},  // step 0
+      {1, 2, "0020", "after"},      // left beyond right
+      {0, 0, "3000", "after"},      // wider than any sensor: 3000 x 5 pixels, 1875 bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    std::string stream = RawImageStream(c.depth, pixels, width, height);
+    stream.replace(8 + 4 * static_cast<std::size_t>(c.field), 4, c.value);
+    if (c.depth == 0) stream = stream.substr(0, 36) + std::string(3000 * 5 / 8, '\x5A');
+    Rig rig;
+    rig.port.Add("before" + stream + "after");
+    rig.port.Silence();
+    rig.Drain();
+    ASSERT_EQ(rig.sink.images.size(), 1u);
+    EXPECT_EQ(rig.sink.images[0].status, kReceivedImageCorrupt);
+    EXPECT_EQ(rig.sink.AllText(), "before" + c.after);
+    EXPECT_EQ(rig.sink.rawImagesEnded, 1);
+  }
+}
+
 TEST(ReceivedDataParserJpeg, StreamEndsAtTheReplyAndIsDeliveredAsJpeg) {
   const std::string jpeg = Jpeg(24, 16);
   const std::string bytes = "scan" + jpeg + "IMGSHP\x06.";

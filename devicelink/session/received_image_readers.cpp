@@ -101,26 +101,31 @@ bool CReceivedDataParser::ReceiveRawImage(int depth) {
     if (n == 0) break;
     got += n;
   }
-  // A cut or damaged header says nothing about the pixels: none are read, and the failure is reported.
+  // A cut header says nothing about the pixels: none are read. One that fails its checks still announces in its
+  // first field how many pixels follow; they are read and dropped, so that none of them reach the text stream.
   ImageTransferHeader parsed;
-  if (got < kRawHeaderRest || !ParseImageTransferHeader(header, sizeof header, &parsed)) {
+  const bool whole = got == kRawHeaderRest;
+  const bool valid = whole && ParseImageTransferHeader(header, sizeof header, &parsed);
+  const long long pixelCount = valid   ? static_cast<long long>(parsed.width) * parsed.height
+                               : whole ? AnnouncedImageTransferPixels(header, sizeof header)
+                                       : 0;
+  if (pixelCount == 0) {
     DeliverCorruptImage(kCorruptRawImageText);
     return true;
   }
 
-  const long long pixelCount = static_cast<long long>(parsed.width) * parsed.height;
   if (m_pStatus != nullptr) m_pStatus->SetPosition(0, static_cast<int>(pixelCount));
-  TSTRING bytes(static_cast<unsigned>(std::min<long long>(pixelCount, 65536)));
+  TSTRING bytes(valid ? static_cast<unsigned>(std::min<long long>(pixelCount, 65536)) : 0u);
   bool complete = false;
   {
     ScopedReaderPriority priority;
-    complete = ReadRawPixels(depth, pixelCount, &bytes);
+    complete = ReadRawPixels(depth, pixelCount, valid ? &bytes : nullptr);
   }
   if (m_pStatus != nullptr) m_pStatus->SetPosition(static_cast<int>(pixelCount));
   if (m_pSink != nullptr) m_pSink->OnRawImageEnded();
 
   std::vector<unsigned char> pixels;
-  if (complete && DecodeRawPixels(bytes, depth, parsed.width, parsed.height, &pixels)) {
+  if (valid && complete && DecodeRawPixels(bytes, depth, parsed.width, parsed.height, &pixels)) {
     TIMAGE image(pixels.data(), parsed.width, parsed.height);
     if (image.m_pImageData->size == pixels.size()) {
       DeliverImage(&image, kReceivedImageOk, kReceivedImageOkText);
@@ -131,8 +136,8 @@ bool CReceivedDataParser::ReceiveRawImage(int depth) {
   return true;
 }
 
-// Reads pixel bytes until they account for pixelCount pixels. False when the device fell silent, a grey group was
-// cut short or the progress report asked to stop.
+// Reads pixel bytes until they account for pixelCount pixels; without bytes they are dropped. False when the device
+// fell silent, a grey group was cut short or the progress report asked to stop.
 bool CReceivedDataParser::ReadRawPixels(int depth, long long pixelCount, TSTRING* bytes) {
   enum class Group { kStart, kHighEscape, kFullByte };
   Group group = Group::kStart;
@@ -149,7 +154,7 @@ bool CReceivedDataParser::ReadRawPixels(int depth, long long pixelCount, TSTRING
       continue;
     }
     silentMs = 0;
-    if (!bytes->AppendChar(byte)) return false;
+    if (bytes != nullptr && !bytes->AppendChar(byte)) return false;
     int delta = 0;
     if (depth == 0) {
       delta = 8;
