@@ -14,6 +14,9 @@ namespace {
 
 constexpr char kImageCommand[] = "IMGSHP";
 constexpr int kFormatThreshold = 128;  // binary files of already binarised pixels
+// Every TIFF file of the image object carries an empty description (tag 270 holding only its closing zero), which
+// fixes the files' layout.
+constexpr char kTiffDescription[] = "";
 constexpr int kJpegSlowMode = 3;
 constexpr int kJpegFastMode = 4;
 constexpr int kHuffmanMode = 7;
@@ -149,10 +152,10 @@ bool TIMAGE::Format(int format, BITSTRING* out) {
     case TIMAGE_FORMAT_TIFF_BINARY:
     case TIMAGE_FORMAT_TIFF_GROUP4:
       return Binarize(pixels, &binary, w, h, flag) &&
-             WriteTIFF(out, &binary, w, h, false, format == TIMAGE_FORMAT_TIFF_GROUP4, nullptr, false,
+             WriteTIFF(out, &binary, w, h, false, format == TIMAGE_FORMAT_TIFF_GROUP4, kTiffDescription, false,
                        kFormatThreshold);
     case TIMAGE_FORMAT_TIFF_GREY:
-      return WriteTIFF(out, pixels, w, h, true, false, nullptr, false, kFormatThreshold);
+      return WriteTIFF(out, pixels, w, h, true, false, kTiffDescription, false, kFormatThreshold);
     case TIMAGE_FORMAT_RAW_BINARY: {
       const unsigned rowBytes = PackedRowBytes(w);
       if (!out->SetSize(rowBytes * static_cast<unsigned>(h))) return false;

@@ -65,6 +65,52 @@ TEST(Timage, EveryFormatRoundTripsThroughTheWorkingForm) {
   }
 }
 
+// The image object's TIFF files carry an empty description (tag 270, count 1, zero value field), so their layout is
+// fixed: 13 entries (14 with Group 4's T6Options), the resolutions after the directory and the strip right behind.
+TEST(Timage, TiffFilesHaveTheFixedLayoutWithAnEmptyDescription) {
+  constexpr int kWidth = 640, kHeight = 480;
+  const Pixels scene = Scene(kWidth, kHeight);
+  struct Case {
+    int format;
+    std::vector<unsigned> tags;
+    unsigned stripOffset;
+    unsigned stripLength;  // 0: whatever the Group 4 code takes
+  } const cases[] = {
+      {1, {256, 257, 258, 259, 262, 266, 270, 273, 278, 279, 282, 283, 296}, 186, 80 * kHeight},
+      {2, {256, 257, 258, 259, 262, 266, 270, 273, 278, 279, 282, 283, 293, 296}, 198, 0},
+      {3, {256, 257, 258, 259, 262, 266, 270, 273, 278, 279, 282, 283, 296}, 186, kWidth * kHeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    TIMAGE image(scene.data(), kWidth, kHeight);
+    ASSERT_TRUE(image.FormatImage(c.format));
+    const Pixels file = DataOf(image);
+    const auto u16 = [&](std::size_t at) { return unsigned(file.at(at)) | unsigned(file.at(at + 1)) << 8; };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    ASSERT_EQ(u16(8), c.tags.size());
+    std::vector<unsigned> tags;
+    unsigned stripOffset = 0, stripLength = 0;
+    for (std::size_t i = 0; i < c.tags.size(); ++i) {
+      const std::size_t entry = 10 + 12 * i;
+      tags.push_back(u16(entry));
+      if (u16(entry) == 270) {
+        EXPECT_EQ(u16(entry + 2), 2u);  // ASCII
+        EXPECT_EQ(u32(entry + 4), 1u);  // the closing zero alone
+        EXPECT_EQ(u32(entry + 8), 0u);
+      }
+      if (u16(entry) == 273) stripOffset = u32(entry + 8);
+      if (u16(entry) == 279) stripLength = u32(entry + 8);
+    }
+    EXPECT_EQ(tags, c.tags);
+    EXPECT_EQ(u32(10 + 12 * c.tags.size()), 0u);  // no next directory
+    EXPECT_EQ(stripOffset, c.stripOffset);
+    if (c.stripLength != 0) {
+      EXPECT_EQ(stripLength, c.stripLength);
+    }
+    EXPECT_EQ(file.size(), std::size_t{stripOffset} + stripLength);
+  }
+}
+
 TEST(Timage, JpegRoundTripKeepsTheSizeAndStaysClose) {
   constexpr int kWidth = 64, kHeight = 48;
   Pixels smooth(kWidth * kHeight);
