@@ -77,7 +77,10 @@ bool TTAG_COMMAND_PROCESSOR::SendFilledTag(char* resultText, TTAG* tag, int type
 bool TTAG_COMMAND_PROCESSOR::SendImageTag(char* resultText, TTAG_IMAGE* tag) {
   if (tag == nullptr) return false;
   tagprocessor::Operation operation(m_pTransferStatus);
+  // A tag prepared elsewhere goes out through this processor: its port, its progress and its reconnect.
   tag->SetCommunicationHandler(m_pCommunicationHandler);
+  tag->SetTransferStatus(m_pTransferStatus);
+  tag->SetCommandHandler(m_pCommandHandler);
   return SendTag(resultText, tag, kTypeImageSent, false);
 }
 

@@ -56,9 +56,9 @@ TEST(TagCommandProcessorSend, EachSenderPutsItsFramesOnTheLine) {
        "ABCD",
        {6},
        "image0"},
-      {"prepared image tag",
+      {"prepared image tag, built without port, status or command handler",
        [](auto& p, char* t) {
-         TTAG_IMAGE tag("IMGSHP", nullptr, p.GetTransferStatus(), p.GetCommandHandler());
+         TTAG_IMAGE tag("IMGSHP", nullptr, nullptr, nullptr);
          tag.m_nRight = 1;
          tag.m_nBottom = 0;
          tag.m_pImageData->Copy("XY", 2);

@@ -118,6 +118,8 @@ class TTAG {
   void SetPayloadBuffer(TSTRING* payload) { m_pPayload = payload; }
   [[nodiscard]] CCommunicationHandler* GetCommunicationHandler() const { return m_pCommunicationHandler; }
   void SetCommunicationHandler(CCommunicationHandler* handler) { m_pCommunicationHandler = handler; }
+  void SetTransferStatus(TTRANSFER_STATUS* status) { m_pTransferStatus = status; }
+  void SetCommandHandler(TCOMMAND_HANDLER* handler) { m_pCommandHandler = handler; }
 
   // --- building and parsing -----------------------------------------------------------------------------------
   bool WriteParameters(TSTRING* out) const;
