@@ -175,10 +175,14 @@ bool ReadBMP(const TSTRING* in, TSTRING* out, int* width, int* height, int* bits
     if (std::memcmp(palette, kBlackWhite, 3) != 0 || std::memcmp(palette + 4, kBlackWhite + 4, 3) != 0)
       return Fail(error, BmpError::kUnsupported);
   }
-  unsigned char greyOf[16] = {};
-  if (depth == 4)
-    for (std::uint32_t i = 0; i < entries; ++i)
+  // Palette pixels are the grey levels of their colours; a grey palette (as our files have) gives the indices.
+  unsigned char greyOf[256] = {};
+  bool greyPalette = true;
+  if (depth == 4 || depth == 8)
+    for (std::uint32_t i = 0; i < entries; ++i) {
       greyOf[i] = BmpGreyLevel(palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]);
+      greyPalette = greyPalette && greyOf[i] == i;
+    }
 
   const auto pixelCount = static_cast<unsigned>(w * h);
   if (!out->SetSize(pixelCount)) return Fail(error, BmpError::kNoRoom);
@@ -200,7 +204,11 @@ bool ReadBMP(const TSTRING* in, TSTRING* out, int* width, int* height, int* bits
         }
         break;
       case 8:
-        std::memcpy(line, row, cols);
+        if (greyPalette) {
+          std::memcpy(line, row, cols);
+        } else {
+          for (std::size_t x = 0; x < cols; ++x) line[x] = greyOf[row[x]];
+        }
         break;
       default:  // 24 bits: blue, green, red
         for (std::size_t x = 0; x < cols; ++x) line[x] = BmpGreyLevel(row[3 * x + 2], row[3 * x + 1], row[3 * x]);

@@ -113,7 +113,7 @@ TEST(BmpCodec, ReadsWhatItWritesAndTopDownFiles) {
   EXPECT_EQ(pixels, (Bytes{11, 12, 13, 14, 15, 6, 7, 8, 9, 10, 1, 2, 3, 4, 5}));
 }
 
-TEST(BmpCodec, ReadsFourAndTwentyFourBitFilesAsGrey) {
+TEST(BmpCodec, ReadsFourEightAndTwentyFourBitFilesAsGrey) {
   // BT.601 grey of pure red, green, blue: 76, 150, 29; white stays 255, mid grey 128.
   // 4 bits: a short palette (black, red, green, blue; blue, green, red, 0 each), two pixels a byte, high nibble first.
   const Bytes palette = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
@@ -133,6 +133,16 @@ TEST(BmpCodec, ReadsFourAndTwentyFourBitFilesAsGrey) {
   file = BuildBmp(3, 4, Bytes(17 * 4, 0), {{0x01, 0x20}});
   EXPECT_FALSE(Read(file, nullptr, nullptr, nullptr, nullptr, &error));
   EXPECT_EQ(error, BmpError::kBadHeader);
+
+  // 8 bits with a colour palette (entry i: red 255 - i, blue i): the pixels are grey levels of their colours, not the
+  // indices themselves. (A grey palette, as written above, gives the indices back.)
+  Bytes colours;
+  for (int i = 0; i < 256; ++i) colours.insert(colours.end(), {std::uint8_t(i), 0, std::uint8_t(255 - i), 0});
+  file = BuildBmp(3, 8, colours, {{0, 1, 255}, {128, 7, 0}});
+  ASSERT_TRUE(Read(file, &pixels, &width, &height, &bits, &error)) << BmpErrorText(error);
+  const auto grey = [](int i) { return BmpGreyLevel(255u - unsigned(i), 0, unsigned(i)); };
+  EXPECT_EQ(pixels, (Bytes{grey(0), grey(1), grey(255), grey(128), grey(7), grey(0)}));
+  EXPECT_EQ(bits, 8);
 
   // 24 bits: blue, green, red per pixel; rows of 6 bytes padded to 8.
   file = BuildBmp(2, 24, {}, {{0, 0, 255, 255, 255, 255}, {255, 0, 0, 128, 128, 128}});
