@@ -17,6 +17,7 @@ struct FakePortState {
   std::atomic<bool> rts{false};
   std::atomic<bool> dtr{true};
   std::atomic<int> lineCalls{0};
+  std::atomic<int> lines{0};  // what the modem lines read as (TIOCM_CTS ...); -1 unreadable
   bool haveAttributes = false;
   termios attributes{};  // the last settings asked for
 };
@@ -34,6 +35,8 @@ class FakePortOperations final : public CPortOperations {
     if ((clearMask & TIOCM_DTR) != 0) m_state->dtr = false;
     return true;
   }
+
+  int ModemLines(int) override { return m_state->lines; }
 
   int OutputQueueCount(int) override {
     const int now = m_state->outputQueue;

@@ -16,6 +16,11 @@ class CSystemPortOperations final : public CPortOperations {
     return ok;
   }
 
+  int ModemLines(int fd) override {
+    int lines = 0;
+    return ioctl(fd, TIOCMGET, &lines) == 0 ? lines : -1;
+  }
+
   int OutputQueueCount(int fd) override {
     int count = 0;
     return ioctl(fd, TIOCOUTQ, &count) == 0 ? count : -1;

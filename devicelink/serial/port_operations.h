@@ -13,6 +13,9 @@ class CPortOperations {
   // Raises the modem lines in setMask and lowers those in clearMask (TIOCM_RTS, TIOCM_DTR). False on failure.
   virtual bool SetModemLines(int fd, int setMask, int clearMask) = 0;
 
+  // The modem lines now (TIOCM_CTS ...); -1 when the driver cannot say (a pseudo-terminal has none).
+  virtual int ModemLines(int fd) = 0;
+
   // Bytes the driver still holds for output; -1 when it cannot say.
   virtual int OutputQueueCount(int fd) = 0;
 

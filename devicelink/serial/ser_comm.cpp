@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
 
 #include "devicelink/serial/deadline.h"
 #include "devicelink/serial/mode_string.h"
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr int kBaudRates[] = {921600, 460800, 230400, 115200, 57600, 38400, 28800, 19200, 9600};
+// How often WaitEvent looks at the modem lines.
+constexpr int kEventSliceMs = 10;
 
 struct SpeedEntry {
   unsigned baud;
@@ -261,6 +264,7 @@ int CSerComm::Open(const std::string& mode, bool rtsHandshake, bool ctsOutputFlo
     if (openedHere) CloseLocked();
     return result;
   }
+  m_eventMask = SERCOMM_EVENT_RECEIVED;
   std::lock_guard state(m_stateMutex);
   m_modeString = mode;
   return SERCOMM_OK;
@@ -323,6 +327,53 @@ unsigned CSerComm::Read(void* buffer, unsigned count, unsigned timeoutMs, int wa
     }
   }
   return got;
+}
+
+unsigned CSerComm::WaitEvent(unsigned mask, int timeoutMs) {
+  const auto fail = [this](int error) {
+    m_lastError = error;
+    return 0u;
+  };
+  std::lock_guard lock(m_readMutex);
+  const int fd = m_fd;
+  if (fd < 0) return fail(EBADF);
+  if (m_abort || m_removed) return fail(EIO);
+  m_eventMask |= mask & (SERCOMM_EVENT_RECEIVED | SERCOMM_EVENT_CTS_CHANGED);
+  const unsigned watched = m_eventMask;
+  const bool received = (watched & SERCOMM_EVENT_RECEIVED) != 0;
+  // CTS cannot be polled: its state is compared with the one at the start, in short slices.
+  const int startLines = (watched & SERCOMM_EVENT_CTS_CHANGED) != 0 ? m_operations->ModemLines(fd) : -1;
+  if (!received && startLines < 0) return fail(EINVAL);
+
+  const Deadline deadline(timeoutMs < 0 ? 0u : static_cast<unsigned>(timeoutMs));
+  for (;;) {
+    unsigned events = 0;
+    int queued = 0;
+    if (received && ioctl(fd, FIONREAD, &queued) == 0 && queued > 0) events |= SERCOMM_EVENT_RECEIVED;
+    if (startLines >= 0) {
+      const int lines = m_operations->ModemLines(fd);
+      if (lines >= 0 && ((lines ^ startLines) & TIOCM_CTS) != 0) events |= SERCOMM_EVENT_CTS_CHANGED;
+    }
+    if (events != 0) return events;
+    if (timeoutMs >= 0 && deadline.Expired()) return 0;
+    int wait = timeoutMs < 0 ? -1 : deadline.RemainingMs();
+    if (startLines >= 0) wait = wait < 0 ? kEventSliceMs : std::min(wait, kEventSliceMs);
+    pollfd fds[2] = {{fd, static_cast<short>(received ? POLLIN : 0), 0}, {m_wakeFd, POLLIN, 0}};
+    const int ready = poll(fds, 2, wait);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return fail(errno);
+    if (fds[1].revents != 0) return fail(ECANCELED);  // closed, reopened or about to be removed
+    // Bytes still queued were reported above; a hang-up with none left is the end of the device.
+    if (PollHungUp(fds[0].revents)) {
+      m_removed = true;
+      return fail(EIO);
+    }
+  }
+}
+
+std::string CSerComm::ShowLastError() const {
+  const int error = m_lastError;
+  return error == 0 ? std::string() : std::system_category().message(error);
 }
 
 unsigned CSerComm::ReadAvailable(void* buffer, unsigned capacity) {

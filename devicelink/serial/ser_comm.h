@@ -22,6 +22,12 @@ enum : int {
   SERCOMM_IN_USE = -9,            // another program (or another port object) holds the port
 };
 
+// Port events a caller can wait for with CSerComm::WaitEvent, as bits of an event mask.
+enum : unsigned {
+  SERCOMM_EVENT_RECEIVED = 0x0001,     // bytes have been received
+  SERCOMM_EVENT_CTS_CHANGED = 0x0008,  // the CTS line changed
+};
+
 class CSerComm {
  public:
   CSerComm();
@@ -57,6 +63,16 @@ class CSerComm {
   unsigned Write(const void* data, unsigned count);
   unsigned WriteByte(char byte) { return Write(&byte, 1); }
   unsigned WriteText(const std::string& text) { return Write(text.data(), static_cast<unsigned>(text.size())); }
+
+  // Adds mask's events to the port's event mask (received bytes only after Open), then waits until one of the
+  // events in it happens, at most timeoutMs (negative: no limit), and returns the bits of those that did. 0 after
+  // the time limit, and 0 on failure (port closed or closed meanwhile, hung up, nothing to wait for), which
+  // ShowLastError then describes. A change of CTS is looked for every 10 ms, on drivers that report modem lines.
+  // Reads wait for this to end.
+  unsigned WaitEvent(unsigned mask, int timeoutMs = -1);
+  // The system's text for the last failure of WaitEvent, empty when it has not failed; the application shows it
+  // (the device link opens no window).
+  [[nodiscard]] std::string ShowLastError() const;
 
   // Waits ms milliseconds (less when closed or aborted), then discards pending input. 1 on success, 0 when closed,
   // aborted or the purge failed.
@@ -134,7 +150,9 @@ class CSerComm {
   std::atomic<bool> m_writeRetried{false};
   std::atomic<unsigned> m_writePerByteMs{50};
   std::atomic<unsigned> m_writeConstantMs{1000};
-  int m_wakeFd = -1;  // eventfd that ends a poll early (close, pending removal)
+  std::atomic<unsigned> m_eventMask{SERCOMM_EVENT_RECEIVED};
+  std::atomic<int> m_lastError{0};  // errno of WaitEvent's last failure
+  int m_wakeFd = -1;                // eventfd that ends a poll early (close, pending removal)
 
   // Lock order: m_readMutex, then m_writeMutex, then m_stateMutex.
   std::mutex m_readMutex;

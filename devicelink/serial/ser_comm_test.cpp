@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 #include "devicelink/serial/fake_port_operations.h"
@@ -239,6 +240,59 @@ TEST_F(SerCommTest, HangUpIsSeenAsRemoval) {
   // A write that sends nothing closes the port; the device is gone, so the one reopen fails.
   EXPECT_EQ(m_port.Write("x", 1), 0u);
   EXPECT_FALSE(m_port.IsOpen());
+}
+
+// WaitEvent waits in poll() for received bytes (and, where the driver reports modem lines, a change of CTS); a
+// failure returns 0 and leaves its text for the application.
+TEST_F(SerCommTest, WaitEventReportsReceivedBytesAndCtsChangesAndExplainsFailures) {
+  EXPECT_EQ(m_port.ShowLastError(), "");
+  EXPECT_EQ(m_port.WaitEvent(SERCOMM_EVENT_RECEIVED, 10), 0u) << "closed";
+  EXPECT_NE(m_port.ShowLastError(), "");
+
+  FakePortState fake;
+  m_port.SetPortOperations(std::make_unique<FakePortOperations>(&fake));
+  ASSERT_EQ(m_port.Open(Mode("9600,N,8,1"), true, false, false, false), SERCOMM_OK);
+  auto start = Clock::now();
+  EXPECT_EQ(m_port.WaitEvent(SERCOMM_EVENT_RECEIVED, 30), 0u) << "nothing within the limit";
+  EXPECT_GE(MsSince(start), 30);
+
+  // Bytes end a wait without limit and stay there to be read.
+  std::thread device([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m_pty.WriteAll("x");
+  });
+  EXPECT_EQ(m_port.WaitEvent(0), SERCOMM_EVENT_RECEIVED) << "received bytes are watched from the open on";
+  device.join();
+  char byte = 0;
+  EXPECT_EQ(m_port.Read(&byte, 1, 100), 1u);
+
+  // A change of CTS, once asked for.
+  device = std::thread([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fake.lines = TIOCM_CTS;
+  });
+  EXPECT_EQ(m_port.WaitEvent(SERCOMM_EVENT_CTS_CHANGED, 10000), SERCOMM_EVENT_CTS_CHANGED);
+  device.join();
+
+  // Closing the port ends a wait without limit; so does a hang-up.
+  device = std::thread([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m_port.Close();
+  });
+  EXPECT_EQ(m_port.WaitEvent(SERCOMM_EVENT_RECEIVED), 0u);
+  device.join();
+  EXPECT_NE(m_port.ShowLastError(), "");
+  ASSERT_EQ(m_port.Open(Mode("9600,N,8,1"), true, false, false, false), SERCOMM_OK);
+  device = std::thread([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m_pty.CloseMaster();
+  });
+  start = Clock::now();
+  EXPECT_EQ(m_port.WaitEvent(SERCOMM_EVENT_RECEIVED), 0u);
+  EXPECT_LT(MsSince(start), 5000);
+  device.join();
+  EXPECT_TRUE(m_port.IsRemoved());
+  EXPECT_EQ(m_port.ShowLastError(), std::system_category().message(EIO));
 }
 
 TEST_F(SerCommTest, WriteThatSendsNothingReopensThePort) {
