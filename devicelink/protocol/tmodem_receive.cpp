@@ -196,11 +196,13 @@ void TMODEM::ReceiveHeader(ReceiveJob& job) {
   const tmodem::Header header = tmodem::ParseHeaderFields(block);
   const uint64_t needed = std::max<uint64_t>(header.paddedSize, header.length);
   if (needed > job.maxLength) {
-    // Announced sizes come from the other side: a growable output is enlarged only up to the size limit.
-    const uint64_t enlarged = needed + tmodem::kLargeBlock;
+    // Announced sizes come from the other side: a growable output is enlarged only for a size within the limit,
+    // with a block of room to spare where the limit allows it.
+    const uint64_t enlarged =
+        std::min<uint64_t>(needed + tmodem::kLargeBlock, std::max<uint64_t>(needed, m_nSizeLimit));
     bool grown = false;
     if (job.outString && !job.out && job.outString->IsAutoResize() && !job.outString->IsReadOnly() &&
-        enlarged <= m_nSizeLimit) {
+        needed <= m_nSizeLimit) {
       grown = job.outString->Resize(static_cast<unsigned>(enlarged), false) && job.outString->GetCapacity() >= enlarged;
     }
     if (!grown) {

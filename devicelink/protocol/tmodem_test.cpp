@@ -158,6 +158,26 @@ TEST(TmodemLoopback, LargeTransfersWithAndWithoutStreamingAndBlockNumberWrap) {
   }
 }
 
+// The receiver takes data up to its size limit (4 MiB, the largest tagged message) itself: the announced size is
+// compared with the limit, with no block of room added on top.
+TEST(TmodemLoopback, DataUpToTheSizeLimitIsTakenAndBeyondItRefused) {
+  constexpr unsigned kLimit = TMODEM_MAX_MESSAGE_SIZE;
+  const Bytes all = RandomBytes(kLimit + 1, 4);
+  for (const unsigned size : {kLimit - 1024, kLimit - 1023, kLimit, kLimit + 1}) {
+    SCOPED_TRACE(size);
+    const Bytes data(all.begin(), all.begin() + size);
+    const Outcome o = Transfer(data, {});
+    if (size <= kLimit) {
+      EXPECT_EQ(o.sent, TMODEM_SUCCESS) << o.sendError;
+      EXPECT_EQ(o.received, TMODEM_SUCCESS) << o.receiveError;
+      EXPECT_TRUE(o.data == data);
+    } else {
+      EXPECT_EQ(o.received, TMODEM_TOO_LARGE);
+      EXPECT_NE(o.sent, TMODEM_SUCCESS);
+    }
+  }
+}
+
 TEST(TmodemLoopback, WithoutHeaderBlockThePaddingIsReportedNotHidden) {
   const Bytes data = RandomBytes(1024 + 100, 3);
   const Outcome o = Transfer(data, {.header = false, .capacity = 4096});
