@@ -199,6 +199,36 @@ TEST(TagClasses, RefusedValuesKeepTheOldOne) {
   EXPECT_EQ(status.m_nProcessed, 6);
 }
 
+// Unsigned 32-bit values from the device (a checksum, a serial number) keep their bit pattern in the int parameter,
+// as the byte string's ParseDecimal keeps it; only values beyond 32 bits are refused.
+TEST(TagClasses, UnsignedThirtyTwoBitValuesKeepTheirBitPattern) {
+  struct Row {
+    std::string parameters;
+    bool loaded;
+    int imd, crc;
+  };
+  const Row rows[] = {
+      {"2147483648IMD", true, INT_MIN, 5}, {"4294967295IMD", true, -1, 5},
+      {"4294967294CRC", true, 7, -2},      {"3000000000CRC", true, 7, static_cast<int>(3000000000u)},
+      {"4294967296CRC", false, 7, 5},  // 33 bits
+      {"-4294967295IMD", true, 1, 5},  // the magnitude's two's complement, as ParseDecimal gives it
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.parameters);
+    TTAG_DECODE_RESULT result("DECRES", nullptr, nullptr, nullptr);
+    TTAG_READER_CODE code("APPCOD", nullptr, nullptr, nullptr);
+    result.m_nImd = 7;
+    code.m_nCrc = 5;
+    const bool imd = row.parameters.find("IMD") != std::string::npos;
+    TTAG& tag = imd ? static_cast<TTAG&>(result) : code;
+    const std::string frame = Frame((imd ? "DECRES2P" : "APPCOD2P") + row.parameters + kGs);
+    TSTRING data(frame.data(), static_cast<unsigned>(frame.size()));
+    EXPECT_EQ(tag.LoadTaggedImage(&data) == TTAG_OK, row.loaded);
+    EXPECT_EQ(result.m_nImd, row.imd);
+    EXPECT_EQ(code.m_nCrc, row.crc);
+  }
+}
+
 TEST(TagClasses, FillOperationsSetTheirParametersAndPayload) {
   TTAG_DECODE_RESULT decode("DECRES", nullptr, nullptr, nullptr);
   const char16_t wide[] = u"A\u0142";

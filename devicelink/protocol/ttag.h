@@ -189,7 +189,8 @@ int ValidateTaggedFrameHeader(const char* data, unsigned length, int maxLength);
 int ReceiveTaggedHeader(char* resultText, TSTRING* pending, TSTRING* command, int* length,
                         CCommunicationHandler* handler, TSTRING* log);
 // Reads a decimal parameter value as the tag parser does: leading blanks, an optional sign, at most 10 digits.
-// *consumed is 0 when no digit was found; *overflow is set when the value does not fit a signed 32-bit int.
+// *consumed is 0 when no digit was found; *overflow is set when the value does not fit 32 bits. Values from 2^31 to
+// 2^32 - 1 keep their bit pattern (as TSTRING::ParseDecimal does), so an unsigned device value survives the int.
 int ParseTagInteger(const char* data, unsigned length, unsigned* consumed, bool* overflow);
 // Copies a text (NUL-terminated, at most TTAG_RESULT_TEXT_SIZE bytes) into a caller's result buffer; null ignored.
 void SetTagResultText(char* resultText, const char* text);

@@ -58,7 +58,7 @@ int ParseTagInteger(const char* data, unsigned length, unsigned* consumed, bool*
     ++i;
     while (i < length && IsBlank(p[i])) ++i;
   }
-  int64_t value = 0;
+  uint64_t value = 0;
   unsigned digits = 0;
   while (i < length && digits < 10 && IsDecimalDigit(p[i])) {
     value = value * 10 + (p[i] - '0');
@@ -67,13 +67,15 @@ int ParseTagInteger(const char* data, unsigned length, unsigned* consumed, bool*
   }
   if (digits == 0) return 0;
   *consumed = i;
-  if (negative) value = -value;
-  // Ten digits reach past 32 bits; such a value is refused rather than wrapped.
-  if (value < INT32_MIN || value > INT32_MAX) {
+  // Ten digits reach past 32 bits; such a value is refused rather than wrapped. Up to 32 bits the bit pattern is
+  // kept, as the byte string's ParseDecimal keeps it: devices send unsigned values (checksums, serial numbers).
+  if (value > UINT32_MAX) {
     *overflow = true;
     return 0;
   }
-  return static_cast<int>(value);
+  uint32_t bits = static_cast<uint32_t>(value);
+  if (negative) bits = 0u - bits;
+  return static_cast<int>(bits);
 }
 
 bool TTAG::StoreParameter(TTAG_PARAMETER& entry, const char* data, unsigned length, bool isString, int value) {

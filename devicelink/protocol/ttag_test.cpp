@@ -189,7 +189,8 @@ TEST(TTagParse, ResultsAndValues) {
       {9, "3", TTAG_MISSING_NAME, 2, 0},          // a value without a name
       {10, "3P\"abc", TTAG_STRING_FAILED, 3, 0},  // unterminated string
       {11, "-1RSPREQ", -2, 2, 0},
-      // Values beyond 32 bits are refused, never wrapped into range.
+      // Values beyond 32 bits are refused, never wrapped into range (up to 32 bits the bit pattern is kept, and the
+      // range decides).
       {12, "4294967297RSPREQ", -2, 2, 0},
       {13, "4294967299P", 0, 2, 0},
       {14, "-2147483649RSPREQ", -2, 2, 0},
