@@ -31,3 +31,11 @@ add_executable(imvara ${_prog}/main.cpp)
 target_link_libraries(imvara PRIVATE imvara_mainwindow imvara_shell_app imvara_model)
 imvara_apply_options(imvara)
 install(TARGETS imvara RUNTIME DESTINATION bin)
+
+# The bare read the program's start-up is measured against (scripts/bench_startup.sh).
+if(IMVARA_BENCH AND NOT IMVARA_FUZZ)
+  add_executable(imvara-startup-read ${PROJECT_SOURCE_DIR}/bench/startup_read_main.cpp)
+  target_link_libraries(imvara-startup-read PRIVATE imvara_shell_app imvara_model_core imvara_device_handler)
+  set_target_properties(imvara-startup-read PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  imvara_apply_options(imvara-startup-read)
+endif()
