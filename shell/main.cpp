@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
 #include <QTimer>
 
 #include <chrono>
@@ -89,6 +91,8 @@ void ShowLikeLastTime(frmApplicationWindow& window) {
       return;
     }
   }
+  // Without a window manager a request to maximize goes unheard: the window fills the screen itself first.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
   window.showMaximized();
 }
 

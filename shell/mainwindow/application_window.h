@@ -319,6 +319,7 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   int m_nDeviceWork = 0;
   bool m_bCloseRequested = false;
   QString m_strDeviceDescription;  // what the module views say about the device
+  QString m_strConnectingPort;     // the port of the connection in progress
   QString m_strSettingsSummary;    // what was read, while no pages show it
   bool m_bDeviceIsImager = false;
   std::unique_ptr<Device> m_pDevice;

@@ -99,6 +99,8 @@ void frmApplicationWindow::CreateNewDevice(DeviceRuntimeClass cls) {
 }
 
 QString frmApplicationWindow::DevicePortName() {
+  // While a connection runs its device is not the model yet.
+  if (!m_strConnectingPort.isEmpty()) return m_strConnectingPort;
   return m_pDevice ? m_pDevice->GetCommPort() : QString();
 }
 
@@ -195,10 +197,12 @@ bool frmApplicationWindow::ConnectToDevice(const QString& port) {
   if (m_bIsConnectionInProgress) return false;
   DeviceWork work(this);
   m_bIsConnectionInProgress = true;
+  m_strConnectingPort = port;
   struct Done {
     frmApplicationWindow* w;
     ~Done() {
       w->m_bIsConnectionInProgress = false;
+      w->m_strConnectingPort.clear();
       w->m_connectionBar.reset();
       w->m_pFrmProgressBar.reset();
     }

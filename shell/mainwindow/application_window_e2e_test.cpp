@@ -9,10 +9,12 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -24,6 +26,7 @@
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/winutil/win_util.h"
 #include "model/config/form_configure.h"
+#include "model/config/form_configure_progress_bar.h"
 #include "model/device.h"
 #include "shell/application_settings.h"
 #include "shell/imvara_application.h"
@@ -237,6 +240,17 @@ TEST_F(ApplicationWindowTest, EachPersonalityConnectsReadsItsSettingsAndIsSynchr
        "VantorRFBaseDevice", devsim::CordlessBase::kTables, 639},
   };
   Prefer(true);
+  // The search names the port it tries (the connection dialog's step line 3).
+  QString checking;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<FormConfigureProgressBar*>(w); dialog != nullptr && dialog->Item(3) != nullptr) {
+        if (dialog->Item(3)->text().startsWith(QStringLiteral("Checking Port"))) checking = dialog->Item(3)->text();
+      }
+    }
+  });
+  watch.start(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.plug(*this);
@@ -266,6 +280,8 @@ TEST_F(ApplicationWindowTest, EachPersonalityConnectsReadsItsSettingsAndIsSynchr
     m_window.reset();
     EXPECT_FALSE(SessionOpen());
   }
+  EXPECT_TRUE(checking.startsWith(QStringLiteral("Checking Port ") + m_link + QStringLiteral(" at ")))
+      << qPrintable(checking);
 }
 
 TEST_F(ApplicationWindowTest, PullingTheCableAndPluggingItInAgainFollowsTheDevice) {
