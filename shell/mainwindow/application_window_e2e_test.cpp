@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "devicelink/handler/device_handler.h"
+#include "devicelink/session/device_session.h"
 #include "devicelink/winutil/win_util.h"
 #include "model/config/form_configure.h"
 #include "model/config/form_configure_progress_bar.h"
@@ -331,6 +332,30 @@ TEST_F(ApplicationWindowTest, AfterAFirmwareDownloadTheDeviceIsIdentifiedBeforeI
   window.AfterFirmWareDownLoadReconnectDevice();
   EXPECT_TRUE(SessionOpen());
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
+}
+
+TEST_F(ApplicationWindowTest, AConnectionThatFindsNoDeviceKeepsTheConfigurationShown) {
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  frmApplicationWindow& window = Start();
+  const Device* model = window.GetDevice();
+  const auto settings = model->m_ObArraySettings.size();
+  const int pages = ConfigureChildren();
+  ASSERT_GT(pages, 0);
+
+  m_sim->HangUp();  // gone, and nobody said so
+  CDeviceSession* session = CDeviceHandler::m_pDeviceSession;
+  ASSERT_NE(session, nullptr);
+  session->SetResponseTimeout(200);
+  session->SetByteTimeout(50);
+  window.ConnectDevice();
+  EXPECT_EQ(m_boxes, QStringList({Text("IDS_CONNECT_FAIL")}));
+  EXPECT_EQ(window.GetDevice(), model);
+  EXPECT_EQ(window.GetDevice()->m_ObArraySettings.size(), settings);
+  EXPECT_EQ(ConfigureChildren(), pages);
+  EXPECT_FALSE(window.IsDeviceConnected());
+  EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
+  Grab("main_window_device_gone");
 }
 
 TEST_F(ApplicationWindowTest, AProductTheDeviceListDoesNotKnowKeepsThePortOpenAndSaysSoOnce) {
