@@ -28,6 +28,7 @@
 #include "shell/application_event_handler.h"
 #include "shell/application_settings.h"
 #include "shell/mainwindow/glyphs.h"
+#include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_empty_view.h"
 #include "shell/message_boxes.h"
 #include "shell/message_format.h"
@@ -79,6 +80,7 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
   m_nImageDelay = std::max(0, Number(QStringLiteral("Imaging\\ImageDelaymsecs"), 0));
   m_portMonitor = std::make_unique<PortMonitor>([this](const PortEvent& event) { OnDeviceChange(event); }, this);
   if (m_options.listenForPorts) m_portMonitor->Start();
+  m_modules = std::make_unique<MainWindowModules>(*this);
   s_pInstance = this;
 }
 

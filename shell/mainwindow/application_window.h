@@ -34,6 +34,7 @@ class ConfigureManager;
 class CDeviceHandler;
 class Device;
 class FormConfigureProgressBar;
+class MainWindowModules;
 class ModuleEmptyView;
 class ProgressReporter;
 class QComboBox;
@@ -175,6 +176,24 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   // The focus check of the configuration pages, asked before a command or a node change; true lets it go on.
   void SetFocusCheck(std::function<bool()> check) { m_focusCheck = std::move(check); }
   bool KillFocus();
+  // Runs at every change of module, before the menus are set for it (also once at start-up).
+  void SetModuleMenuHook(std::function<void(int module)> hook) { m_moduleMenuHook = std::move(hook); }
+  // The modules' own work: the Configure module's orchestration, the Scan Data module, the port-settings panel.
+  [[nodiscard]] MainWindowModules& Modules() { return *m_modules; }
+  // Whether a device operation runs now (a nested event loop may be serving the user meanwhile).
+  [[nodiscard]] bool IsDeviceWorkRunning() const { return m_nDeviceWork > 0; }
+  // Counts a device operation in progress. A close requested meanwhile (from a nested event loop) is carried out
+  // once the outermost operation has finished.
+  class DeviceWork {
+   public:
+    explicit DeviceWork(frmApplicationWindow* window);
+    ~DeviceWork();
+    DeviceWork(const DeviceWork&) = delete;
+    DeviceWork& operator=(const DeviceWork&) = delete;
+
+   private:
+    frmApplicationWindow* m_window;
+  };
   void OnDeviceChange(const PortEvent& event);
   void UpdateGUIOnDeviceConnectDisconnect(bool connected);
   [[nodiscard]] QString GetCurrentConnectionString() const;
@@ -184,6 +203,14 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
 
   // --- configuration state -----------------------------------------------------------------------------------------
   [[nodiscard]] const QString& CurrentOpenFile() const { return m_strCurrentOpenFile; }
+  void SetCurrentOpenFile(const QString& file) { m_strCurrentOpenFile = file; }
+  // Replaces the model and its settings-table file with a configuration read aside (from a file); the pages are
+  // rebuilt by the caller.
+  void AdoptConfiguration(std::unique_ptr<Device> device, VantorDeviceDataFile tabFile);
+  // Loads the settings-table file of a product into `file`; false (the user told why) when it cannot be loaded.
+  bool LoadDeviceTabFile(const QString& prodId, VantorDeviceDataFile& file);
+  // The selected node becomes the one selected again once the tree is rebuilt.
+  void RememberSelectedNode();
   [[nodiscard]] bool HasUnsavedConfiguration() const { return m_bForceUserToSaveFile; }
   void SetUnsavedConfiguration(bool unsaved) { m_bForceUserToSaveFile = unsaved; }
   // How a configuration is saved before the program ends; without one, the exit prompt offers No and Cancel only.
@@ -269,8 +296,6 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   bool IdentifiesAsReadDevice();
   void DeviceCommand(int (CDeviceHandler::*request)());
   // Whether a device operation runs now (a nested event loop may be serving the user meanwhile).
-  [[nodiscard]] bool IsDeviceWorkRunning() const { return m_nDeviceWork > 0; }
-  class DeviceWork;
 
   // Shut-down.
   bool RunClosingSequence();
@@ -332,6 +357,7 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   QPointer<frmDownload> m_DownloadForm;
   std::function<void(int)> m_tableChangeHandler;
   std::function<bool()> m_focusCheck;
+  std::function<void(int)> m_moduleMenuHook;
   std::vector<PortEvent> m_pendingPortEvents;
 
   // Configuration and shut-down state.
@@ -344,4 +370,5 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   std::unique_ptr<UiInvoker> m_invoker;
   std::unique_ptr<ApplicationEventHandler> m_eventHandler;
   std::unique_ptr<PortMonitor> m_portMonitor;
+  std::unique_ptr<MainWindowModules> m_modules;
 };

@@ -65,30 +65,23 @@ class PortAccess {
 
 }  // namespace
 
-// Counts a device operation in progress. A close requested meanwhile (from a nested event loop) is carried out
-// once the outermost operation has finished.
-class frmApplicationWindow::DeviceWork {
- public:
-  explicit DeviceWork(frmApplicationWindow* window) : m_window(window) { ++m_window->m_nDeviceWork; }
-  ~DeviceWork() {
-    if (--m_window->m_nDeviceWork != 0) return;
-    if (!m_window->m_pendingPortEvents.empty()) {
-      QTimer::singleShot(0, m_window, [window = m_window] {
-        const std::vector<PortEvent> events = std::exchange(window->m_pendingPortEvents, {});
-        for (const PortEvent& event : events) window->OnDeviceChange(event);
-      });
-    }
-    if (m_window->m_bCloseRequested) {
-      m_window->m_bCloseRequested = false;
-      QTimer::singleShot(0, m_window, [window = m_window] { window->close(); });
-    }
-  }
-  DeviceWork(const DeviceWork&) = delete;
-  DeviceWork& operator=(const DeviceWork&) = delete;
+frmApplicationWindow::DeviceWork::DeviceWork(frmApplicationWindow* window) : m_window(window) {
+  ++m_window->m_nDeviceWork;
+}
 
- private:
-  frmApplicationWindow* m_window;
-};
+frmApplicationWindow::DeviceWork::~DeviceWork() {
+  if (--m_window->m_nDeviceWork != 0) return;
+  if (!m_window->m_pendingPortEvents.empty()) {
+    QTimer::singleShot(0, m_window, [window = m_window] {
+      const std::vector<PortEvent> events = std::exchange(window->m_pendingPortEvents, {});
+      for (const PortEvent& event : events) window->OnDeviceChange(event);
+    });
+  }
+  if (m_window->m_bCloseRequested) {
+    m_window->m_bCloseRequested = false;
+    QTimer::singleShot(0, m_window, [window = m_window] { window->close(); });
+  }
+}
 
 void frmApplicationWindow::CreateNewDevice(DeviceRuntimeClass cls) {
   m_pDevice = CreateDevice(cls);
@@ -356,11 +349,14 @@ bool frmApplicationWindow::LoadSettingsFromDevice(ProgressReporter* dialog) {
 }
 
 bool frmApplicationWindow::PrepareDeviceTabFileData() {
-  const QString prodId = m_pDevice ? m_pDevice->GetDeviceName().GetProdIDString() : QString();
+  return LoadDeviceTabFile(m_pDevice ? m_pDevice->GetDeviceName().GetProdIDString() : QString(), m_pDeviceDataFile);
+}
+
+bool frmApplicationWindow::LoadDeviceTabFile(const QString& prodId, VantorDeviceDataFile& file) {
   const QString path = VantorDeviceDataFile::TabFilePath(ApplicationHome(), prodId);
-  m_pDeviceDataFile = VantorDeviceDataFile(path, VantorDeviceDataFile::TabFileTitles(), QStringLiteral(","));
+  file = VantorDeviceDataFile(path, VantorDeviceDataFile::TabFileTitles(), QStringLiteral(","));
   // A product ID that cannot name a file in the data folder is a file that cannot be opened.
-  const int result = path.isEmpty() ? VantorDeviceDataFile::LOAD_CANNOT_OPEN : m_pDeviceDataFile.LoadData();
+  const int result = path.isEmpty() ? VantorDeviceDataFile::LOAD_CANNOT_OPEN : file.LoadData();
   const QString shown = QDir::toNativeSeparators(path.isEmpty() ? prodId : path);
   QString message;
   switch (result) {
@@ -383,6 +379,16 @@ bool frmApplicationWindow::PrepareDeviceTabFileData() {
   }
   MessageBoxes::ShowTitled(this, message);
   return false;
+}
+
+void frmApplicationWindow::AdoptConfiguration(std::unique_ptr<Device> device, VantorDeviceDataFile tabFile) {
+  if (!device) return;
+  m_pDevice = std::move(device);
+  m_pDeviceDataFile = std::move(tabFile);
+}
+
+void frmApplicationWindow::RememberSelectedNode() {
+  if (m_trvLeftDisplay->currentItem() != nullptr) m_strSelectednode = SelectedNodePath();
 }
 
 bool frmApplicationWindow::CreateForms(ProgressReporter* dialog, int line) {

@@ -133,6 +133,7 @@ void frmApplicationWindow::HideAllMenuItems() {
 
 void frmApplicationWindow::ShowHideMenuItems() {
   const int module = m_CurrentNode.load();
+  if (m_moduleMenuHook) m_moduleMenuHook(module);
   HideAllMenuItems();
   m_menu.Item(MENU_FILE, file_item::PRINT_PREVIEW)->setText(QStringLiteral("Print Pre&view..."));
   for (const auto& [menu, position] :

@@ -10,3 +10,10 @@ imvara_add_library(imvara_configuration_texts
 imvara_add_test(mainwindow_configuration_texts_test
   SOURCES ${_mod}/configuration_texts_test.cpp
   LIBS imvara_configuration_texts imvara_qt_test_support)
+
+# The modules' work is part of the main window's library.
+target_sources(imvara_mainwindow PRIVATE
+  ${_mod}/main_window_modules.cpp ${_mod}/module_commands.cpp ${_mod}/file_prompts.cpp
+  ${_mod}/configuration_orchestrator.cpp)
+target_link_libraries(imvara_mainwindow PUBLIC imvara_configuration_texts imvara_dcf imvara_formatter_windows
+  imvara_firmware_download imvara_printing)

@@ -1,0 +1,22 @@
+#include "shell/mainwindow/main_window_modules.h"
+
+#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/configuration_orchestrator.h"
+#include "shell/mainwindow/module_commands.h"
+#include "shell/print_options.h"
+
+MainWindowModules::MainWindowModules(frmApplicationWindow& window) : m_window(window) {
+  m_printing = std::make_unique<CPrintOptions>(true, &window);
+  m_pPrintOption = m_printing.get();
+  m_commands = std::make_unique<ModuleCommands>(window);
+  m_configuration = std::make_unique<ConfigurationOrchestrator>(window, *m_commands, m_pPrintOption);
+  window.SetModuleMenuHook([this](int module) { m_commands->ApplyModule(module); });
+}
+
+MainWindowModules::~MainWindowModules() = default;
+
+void MainWindowModules::SetPrinting(std::unique_ptr<CPrintOptions> printing) {
+  if (!printing) return;
+  m_printing = std::move(printing);
+  m_pPrintOption = m_printing.get();
+}

@@ -1,0 +1,34 @@
+// The work of the main window's modules beside the frame: the commands that depend on the module shown, the
+// Configure module's orchestration with the printing service, and (as they are added) the Scan Data module and the
+// port-settings panel. Created by the main window with it.
+#pragma once
+
+#include <memory>
+
+class CPrintOptions;
+class ConfigurationOrchestrator;
+class ModuleCommands;
+class frmApplicationWindow;
+
+class MainWindowModules {
+ public:
+  explicit MainWindowModules(frmApplicationWindow& window);
+  ~MainWindowModules();
+  MainWindowModules(const MainWindowModules&) = delete;
+  MainWindowModules& operator=(const MainWindowModules&) = delete;
+
+  [[nodiscard]] ModuleCommands& Commands() { return *m_commands; }
+  [[nodiscard]] ConfigurationOrchestrator& Configuration() { return *m_configuration; }
+
+  // The printing service of the modules; configuration mode on, cleared while text or images print.
+  [[nodiscard]] CPrintOptions& Printing() { return *m_pPrintOption; }
+  // Replaces the printing service (a test prints to a file without the print dialog).
+  void SetPrinting(std::unique_ptr<CPrintOptions> printing);
+
+ private:
+  frmApplicationWindow& m_window;
+  std::unique_ptr<CPrintOptions> m_printing;
+  CPrintOptions* m_pPrintOption = nullptr;  // what the modules print with
+  std::unique_ptr<ModuleCommands> m_commands;
+  std::unique_ptr<ConfigurationOrchestrator> m_configuration;
+};
