@@ -135,7 +135,13 @@ ConfigurationOrchestrator::ConfigurationOrchestrator(frmApplicationWindow& windo
   });
 }
 
-ConfigurationOrchestrator::~ConfigurationOrchestrator() = default;
+ConfigurationOrchestrator::~ConfigurationOrchestrator() {
+  // The pages may still report (losing the focus as they go) while the window ends.
+  m_window.SetPageEventHandler({});
+  m_window.SetFocusCheck({});
+  m_window.SetTableChangeHandler({});
+  m_window.SetConfigurationSaver({});
+}
 
 Device& ConfigurationOrchestrator::Model() const {
   return *m_window.GetDevice();

@@ -13,7 +13,9 @@ MainWindowModules::MainWindowModules(frmApplicationWindow& window) : m_window(wi
   window.SetModuleMenuHook([this](int module) { m_commands->ApplyModule(module); });
 }
 
-MainWindowModules::~MainWindowModules() = default;
+MainWindowModules::~MainWindowModules() {
+  m_window.SetModuleMenuHook({});
+}
 
 void MainWindowModules::SetPrinting(std::unique_ptr<CPrintOptions> printing) {
   if (!printing) return;

@@ -16,7 +16,7 @@ void ModuleCommands::Register(QAction* action, int module, std::function<void()>
     m_entries.push_back(std::make_unique<Entry>());
     entry = m_entries.back().get();
     entry->action = action;
-    QObject::connect(action, &QAction::triggered, &m_window, [this, entry] { Trigger(*entry); });
+    QObject::connect(action, &QAction::triggered, &m_context, [this, entry] { Trigger(*entry); });
   }
   entry->handlers.insert(module, std::move(handler));
   entry->focusChecks.insert(module, focusCheck);

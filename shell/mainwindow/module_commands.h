@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QPointer>
 
 #include <functional>
@@ -40,5 +41,6 @@ class ModuleCommands {
   void Trigger(Entry& entry);
 
   frmApplicationWindow& m_window;
+  QObject m_context;  // the triggers' connections end with this object
   std::vector<std::unique_ptr<Entry>> m_entries;
 };

@@ -17,3 +17,10 @@ target_sources(imvara_mainwindow PRIVATE
   ${_mod}/configuration_orchestrator.cpp)
 target_link_libraries(imvara_mainwindow PUBLIC imvara_configuration_texts imvara_dcf imvara_formatter_windows
   imvara_firmware_download imvara_printing)
+
+imvara_add_test(mainwindow_configuration_module_e2e_test
+  SOURCES ${_mod}/configuration_module_e2e_test.cpp
+  LIBS imvara_mainwindow imvara_devsim imvara_device_handler imvara_winutil imvara_terminal_test_support
+       imvara_zxing_test_decoder imvara_qt_test_support Qt6::Test
+  LABELS facade
+  TIMEOUT 300)
