@@ -469,7 +469,7 @@ TEST_F(ApplicationWindowTest, ScannedTextReachesTheScanDataWindowOnlyInTheScanDa
 
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Configure")));
   m_sim->Push(devsim::ToBytes("ABCDEFGH\r\n"));
-  QTest::qWait(300);
+  QTest::qWait(1500);  // long enough for the block to be delivered (and dropped) while Configure shows
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
   QTest::qWait(100);
   EXPECT_FALSE(scan->Text().contains(QStringLiteral("ABCDEFGH")));  // dropped while Configure was shown
