@@ -5,5 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 [ -f build/release/build.ninja ] || cmake --preset release >/dev/null
-cmake --build --preset release --target imvara imvara-devsim | grep -v '^ninja: no work to do.$' || true
+status=0
+cmake --build --preset release --target imvara imvara-devsim | { grep -v '^ninja: no work to do\.$' || true; } || status=$?
+[ "$status" -eq 0 ] || exit "$status"
 exec build/release/shell/imvara "$@"
