@@ -473,6 +473,13 @@ TEST_F(ApplicationWindowTest, ScannedTextReachesTheScanDataWindowOnlyInTheScanDa
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
   QTest::qWait(100);
   EXPECT_FALSE(scan->Text().contains(QStringLiteral("ABCDEFGH")));  // dropped while Configure was shown
+
+  // Close All Windows spares the live scan-data window, and its text.
+  window.CloseAllWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(window.ScanDataWindow(), scan);
+  EXPECT_TRUE(scan->isVisible());
+  EXPECT_TRUE(scan->Text().contains(QStringLiteral("0123456789")));
 }
 
 TEST_F(ApplicationWindowTest, AnEmptyPortPreferenceLeavesAPortlessSessionAndTheDefaultTree) {
