@@ -251,10 +251,8 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
   facade->CloseReaderSession();
 
   // 8. Connect, or keep a portless session with the default tree.
-  bool connected = false;
   if (autoDetect && !port.isEmpty()) {
-    connected = ConnectToDevice(port);
-    m_bIsConnected = connected;
+    m_bIsConnected = ConnectToDevice(port);
   } else {
     m_bIsConnected = false;
     OpenPortlessSession();
@@ -273,7 +271,6 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
 
   // 11. The port-settings panel as it was left.
   ApplyStartupPortSettingsVisibility();
-  Q_UNUSED(connected);
 }
 
 void frmApplicationWindow::ApplyStartupPortSettingsVisibility() {

@@ -170,11 +170,9 @@ void frmApplicationWindow::ShowHideGroupTableComboBox(bool show) {
 
 void frmApplicationWindow::ShowHideToolbarButton() {
   const int module = m_CurrentNode.load();
+  // Preview mode ends with the module that started it.
   if (m_bIsPreviewModeActive.load()) {
-    if (CDeviceSession* session = CDeviceHandler::m_pDeviceSession) {
-      Q_UNUSED(session);
-      CDeviceHandler::GetInstance()->PreviewMode(false, 0, 0, 0);
-    }
+    CDeviceHandler::GetInstance()->PreviewMode(false, 0, 0, 0);
     m_bIsPreviewModeActive = false;
   }
   if (!m_toolbar->isVisibleTo(this)) return;
