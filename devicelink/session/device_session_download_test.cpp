@@ -264,14 +264,17 @@ TEST(DeviceSessionDownload, ApplicationChecksRefuseBeforeAnythingIsPrepared) {
     SCOPED_TRACE(row.name);
     FirmwareBench b;
     ASSERT_TRUE(b.opened);
+    bool silent = false;
     for (const auto& [request, answer] : row.answers) {
       if (answer) {
         b.Answer(request, *answer);
       } else {
         b.sim.Rules().Add(Rule::Exact(request));
+        silent = true;
       }
     }
-    b.session.SetResponseTimeout(300);
+    // An unanswered request costs the whole limit; the answered ones before it must still fit in it.
+    if (silent) b.session.SetResponseTimeout(1500);
     const int length = row.length.value_or(static_cast<int>(row.image.size()));
     Bytes image = row.image;
     image.resize(std::max<std::size_t>(image.size(), static_cast<std::size_t>(length)));
@@ -394,7 +397,8 @@ TEST(DeviceSessionDownload, FailedPreparationStopsAndPutsBackOnlyWhatWasReadWhol
     SCOPED_TRACE(row.name);
     FirmwareBench b;
     ASSERT_TRUE(b.opened);
-    b.session.SetResponseTimeout(300);
+    // An unanswered request costs the whole limit; the answered ones around it must still fit in it.
+    b.session.SetResponseTimeout(1500);
     TSTRING reply;
     ASSERT_TRUE(b.session.SendMenuCommandWithResponse("232WRD5!", &reply, false));
     b.sim.Rules().Add(Rule::Exact(row.silent).Answer(row.answer).Times(1));
@@ -409,6 +413,7 @@ TEST(DeviceSessionDownload, FailedPreparationStopsAndPutsBackOnlyWhatWasReadWhol
     ASSERT_NE(failed, std::string::npos) << Shown(log);
     EXPECT_EQ(log.find(Menu("232WRD5!"), failed) != std::string::npos, row.wordFormatBack) << Shown(log);
     EXPECT_EQ(log.find(Menu("ASYSTA0!"), failed) != std::string::npos, row.statusBack) << Shown(log);
+    b.session.SetResponseTimeout(kAnswerTimeoutMs);
     EXPECT_EQ(b.Setting("232WRD"), "5");
     EXPECT_EQ(b.Setting("ASYSTA"), "0");
     EXPECT_EQ(b.status.GetNesting(), 0);
@@ -477,12 +482,13 @@ TEST(DeviceSessionDownload, ActivityReportsRestartTheStorageWait) {
   AfterTransfer after;
   after.ended = [&ended] { ended.set_value(); };
   AcceptTransfer(b.sim, "NEWAPP", after);
-  // 1.2 s apart against a wait of two seconds: only a restarted wait sees the acknowledgement at 3.6 s.
-  b.session.SetStorageWait(2);
+  // 1.1 s apart against a wait of three seconds: only a restarted wait sees the acknowledgement after 3.3 s, and a
+  // slow device thread has almost two seconds to spare at each step.
+  b.session.SetStorageWait(3);
   std::thread device([&] {
-    if (ended.get_future().wait_for(10s) != std::future_status::ready) return;
+    if (ended.get_future().wait_for(60s) != std::future_status::ready) return;
     for (const Bytes& bytes : {ActivityReport("Erasing"), ActivityReport("Writing"), Bytes{kAck}}) {
-      std::this_thread::sleep_for(1200ms);
+      std::this_thread::sleep_for(1100ms);
       b.sim.Push(bytes);
     }
   });
@@ -491,7 +497,7 @@ TEST(DeviceSessionDownload, ActivityReportsRestartTheStorageWait) {
   device.join();
   EXPECT_TRUE(stored);
   EXPECT_EQ(std::string(b.text), kSuccess);
-  EXPECT_GE(MsSince(start), 3600);
+  EXPECT_GE(MsSince(start), 3300);
   EXPECT_EQ(b.status.activities, (std::vector<std::string>{"Erasing", "Writing"}));
 }
 

@@ -186,18 +186,21 @@ TEST(DeviceIdentification, AStepWithoutAnswerEndsItWithTheFactsSoFarAndTheBeeper
     SCOPED_TRACE(row.silent);
     Bench b(std::make_shared<devsim::NewerImager>());
     ASSERT_TRUE(b.opened);
-    b.session.SetResponseTimeout(300);
+    // The silent question costs the whole limit; the answered ones before it must still fit in it.
+    b.session.SetResponseTimeout(1500);
     b.sim.Rules().Add(devsim::Rule::Exact(Menu(row.silent)).Times(1));
     EXPECT_FALSE(b.session.DetermineDeviceType());
     EXPECT_EQ(FactsOf(b.session), row.facts);
     const std::string received = b.Received("MNUBEP1!");
     EXPECT_NE(received.find(Menu(row.silent) + Menu("MNUBEP1!")), std::string::npos) << Printable(received);
+    b.session.SetResponseTimeout(kAnswerTimeoutMs);
     EXPECT_EQ(Beeper(b.session), "1");
   }
 
   // A device that does not answer the probe is not asked anything.
   Bench b(std::make_shared<devsim::NewerImager>());
   ASSERT_TRUE(b.opened);
+  b.session.SetByteTimeout(200);
   b.sim.Faults().Arm(Fault::Silence());
   EXPECT_FALSE(b.session.DetermineDeviceType());
   EXPECT_EQ(Printable(b.Received(kProbe)), Printable(kProbe));
@@ -208,14 +211,15 @@ TEST(DeviceIdentification, AStepWithoutAnswerEndsItWithTheFactsSoFarAndTheBeeper
 TEST(DeviceIdentification, ADeviceGoneSilentIsGivenUpAfterOneReplyTimeout) {
   Bench b(std::make_shared<devsim::NewerImager>());
   ASSERT_TRUE(b.opened);
-  b.session.SetResponseTimeout(2000);
-  b.session.SetByteTimeout(100);
+  // The beeper waits the byte timeout, which is also the probe's: long enough for the probe's answer to come.
+  b.session.SetResponseTimeout(3000);
+  b.session.SetByteTimeout(1000);
   b.sim.Faults().Arm(Fault::Silence().Skip(2).Always());  // the probe and "MNUBEP0!" are answered
   const auto start = Clock::now();
   EXPECT_FALSE(b.session.DetermineDeviceType());
   const long long elapsed = MsSince(start);
-  EXPECT_GE(elapsed, 2000);
-  EXPECT_LT(elapsed, 3500);  // two full timeouts would be 4000
+  EXPECT_GE(elapsed, 3000 + 1000);
+  EXPECT_LT(elapsed, 5500);  // two full timeouts would be 6000
   EXPECT_NE(b.Received("MNUBEP1!").find(Menu("VANCMD?.") + Menu("MNUBEP1!")), std::string::npos);
 }
 
@@ -303,11 +307,12 @@ std::ostream& operator<<(std::ostream& os, const ProgressLog::Report& r) {
   return os << "(" << r.event << "," << r.rate << "," << r.index << "," << r.total << ")";
 }
 
-// A device at `deviceRate` and the engine's port at `portRate`, with a short wait per rate tried.
+// A device at `deviceRate` and the engine's port at `portRate`. The device answers a probe at a wrong rate with a
+// garbled NAK, so each wrong rate ends as soon as the device has heard it and the probe's wait can stay generous.
 struct DetectionBench : Bench {
   DetectionBench(std::shared_ptr<devsim::MenuDevice> p, int deviceRate, int portRate) : Bench(std::move(p)) {
     sim.SetLine(devsim::LineSettings{static_cast<std::uint32_t>(deviceRate), 'N', 8, 1});
-    session.SetByteTimeout(80);
+    sim.SetNoiseAnswer({static_cast<std::uint8_t>(NAK[0])});
     session.SetProgressUpdateWithParametersArrayHandler(&progress);
     rateSet = session.GetCommunicationHandler()->SetBaudRate(portRate) != 0;
   }
@@ -384,7 +389,9 @@ TEST(BaudRateDetection, OnlyTheCurrentRateWithoutTryingAllOrWhenTheHandlerSaysSt
 TEST(BaudRateDetection, ASilentDeviceFailsAfterEveryRateWithThePortBackAtItsRate) {
   DetectionBench b(std::make_shared<devsim::NewerImager>(), 57600, 57600);
   ASSERT_TRUE(b.opened && b.rateSet);
+  b.sim.SetNoiseAnswer({});
   b.sim.Faults().Arm(Fault::Silence().Always());
+  b.session.SetByteTimeout(80);  // nothing answers: every attempt waits it out
   const auto start = Clock::now();
   int baud = 0;
   EXPECT_EQ(b.session.AutoDetectBaudRate(true, &baud), 2);

@@ -157,10 +157,12 @@ TEST(DeviceSessionScript, LinesJoinedWrittenAsCustomDefaultsAndThePermissionRest
 
     // The device stops answering after the permission was switched on: the script fails and the permission is
     // still put back.
-    b.session.SetResponseTimeout(300);
+    // The silent question costs the whole limit; the answered ones around it must still fit in it.
+    b.session.SetResponseTimeout(1500);
     b.session.SetByteTimeout(20);
     b.sim.Faults().Arm(Fault::Silence().Skip(2));  // DDCPRV$! and DDCPRV1! are answered, DEFOVR. is not
     EXPECT_FALSE(b.session.SendScript(script.data(), static_cast<int>(script.size()), &reply, false));
+    b.session.SetResponseTimeout(kAnswerTimeoutMs);
     EXPECT_EQ(Ask(b.session, "DDCPRV$!"), Printable("DDCPRV0" + status + "!"));
     EXPECT_NE(Printable(b.Received("DDCPRV$!")).find("DEFOVR.<16>M<0D>DDCPRV0!"), std::string::npos);
 

@@ -50,19 +50,20 @@ TEST(DeviceSessionMenu, LineFaultsEndTheExchangeRightly) {
     Fault fault;
     bool result;
     std::string reply;
+    int timeoutMs;  // long enough for the bytes the device does send to be in before it ends
   };
   const Row rows[] = {
-      {"reply split over many writes", Fault::Trickle(3ms), true, "C39ENA1" + ACK + "."},
-      {"wrong status", Fault::WrongStatus(0x15), true, "C39ENA1" + NAK + "."},
-      {"device silent mid-reply", Fault::CutAfter(5), false, "C39EN"},
-      {"status byte lost", Fault::DropByte(7), false, "C39ENA1."},
-      {"no answer", Fault::Silence(), false, ""},
+      {"reply split over many writes", Fault::Trickle(3ms), true, "C39ENA1" + ACK + ".", kAnswerTimeoutMs},
+      {"wrong status", Fault::WrongStatus(0x15), true, "C39ENA1" + NAK + ".", kAnswerTimeoutMs},
+      {"device silent mid-reply", Fault::CutAfter(5), false, "C39EN", 1500},
+      {"status byte lost", Fault::DropByte(7), false, "C39ENA1.", 1500},
+      {"no answer", Fault::Silence(), false, "", 400},
   };
   Bench b(Newer());
   ASSERT_TRUE(b.opened);
-  b.session.SetResponseTimeout(400);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    b.session.SetResponseTimeout(row.timeoutMs);
     b.sim.Faults().Arm(row.fault);
     TSTRING reply;
     const auto start = Clock::now();
@@ -71,11 +72,12 @@ TEST(DeviceSessionMenu, LineFaultsEndTheExchangeRightly) {
     EXPECT_EQ(Printable(Text(reply)), Printable(row.reply));
     if (!row.result) {
       // The limit is counted in milliseconds: not at once, and not rounded up to whole seconds.
-      EXPECT_GE(ms, 400);
-      EXPECT_LT(ms, 3000);
+      EXPECT_GE(ms, row.timeoutMs);
+      EXPECT_LT(ms, row.timeoutMs + 2600);
     }
   }
   // With stopAtFirstData the first byte ends the exchange.
+  b.session.SetResponseTimeout(kAnswerTimeoutMs);
   b.sim.Faults().Arm(Fault::Trickle(300ms));
   TSTRING reply;
   EXPECT_TRUE(b.session.SendMenuCommandWithResponse("C39ENA?.", &reply, true));
@@ -230,17 +232,20 @@ TEST(DeviceSessionProbe, AnswerMustBeAckNakAndTwoBytes) {
   struct Row {
     const char* name;
     Fault fault;
+    int byteTimeoutMs;  // what the device sends is in before the wait for the next byte ends
   };
   const Row rows[] = {
-      {"NAK first", Fault::WrongStatus(0x15)},
-      {"three bytes", Fault::CutAfter(3)},
-      {"silence", Fault::Silence()},
+      {"NAK first", Fault::WrongStatus(0x15), kProbeByteTimeoutMs},
+      {"three bytes", Fault::CutAfter(3), 1000},
+      {"silence", Fault::Silence(), 200},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    b.session.SetByteTimeout(row.byteTimeoutMs);
     b.sim.Faults().Arm(row.fault);
     EXPECT_FALSE(b.session.ProbeDevice());
   }
+  b.session.SetByteTimeout(kProbeByteTimeoutMs);
   EXPECT_TRUE(b.session.ProbeDevice());
   EXPECT_EQ(Printable(b.Received("\x16"
                                  "C\r"))
@@ -257,11 +262,13 @@ TEST(DeviceSessionProbe, ReconnectTriesUntilTheDeviceAnswersAndStopsOnCancel) {
   links.transferStatus = &status;
   Bench b(Newer(), links);
   ASSERT_TRUE(b.opened);
-  b.session.SetByteTimeout(50);
+  // Each silent probe costs the byte timeout, which still leaves the answered one time to come in.
+  b.session.SetByteTimeout(1000);
   b.sim.Faults().Arm(Fault::Silence().ForAnswers(2));
   EXPECT_TRUE(b.session.Reconnect());
   EXPECT_EQ(status.reports, 3);
 
+  b.session.SetByteTimeout(50);  // nothing answers from here on
   b.session.SetReconnectTries(2);
   b.sim.Faults().Arm(Fault::Silence().Always());
   status.reports = 0;

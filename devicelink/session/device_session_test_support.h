@@ -39,21 +39,27 @@ inline long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// One personality on its own line and an engine opened at the device's rate, with short time limits.
+// Limits for answers that do come: generous, because a loaded machine may leave the device's thread waiting, and an
+// exchange that goes right ends as soon as its answer is in. Tests that expect silence set short limits themselves.
+inline constexpr int kAnswerTimeoutMs = 5000;
+inline constexpr int kProbeByteTimeoutMs = 2000;
+
+// One personality on its own line and an engine opened at the device's rate.
 struct Bench {
   explicit Bench(std::shared_ptr<devsim::MenuDevice> p, const DeviceSessionLinks& links = {})
       : personality(std::move(p)), sim(personality->DefaultLine()), session(links) {
     ClearAbortFlag();
     sim.SetPersonality(personality);
-    session.SetResponseTimeout(1000);
-    session.SetByteTimeout(200);
+    session.SetResponseTimeout(kAnswerTimeoutMs);
+    session.SetByteTimeout(kProbeByteTimeoutMs);
     const std::u16string path = Wide(sim.SlavePath());
     opened = session.OpenPort(path.c_str(), static_cast<int>(sim.Line().baud), "8N1") == 2;
   }
 
   // Everything the device received, once the expected tail has arrived.
   std::string Received(const std::string& tail) {
-    EXPECT_TRUE(sim.WaitForReceived(devsim::ToBytes(tail), 2000ms)) << sim.Log().Dump();
+    EXPECT_TRUE(sim.WaitForReceived(devsim::ToBytes(tail), std::chrono::milliseconds(kAnswerTimeoutMs)))
+        << sim.Log().Dump();
     const devsim::Bytes bytes = sim.Log().Received();
     return std::string(bytes.begin(), bytes.end());
   }

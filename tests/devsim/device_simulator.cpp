@@ -76,6 +76,11 @@ void DeviceSimulator::SetUnmatchedPolicy(UnmatchedPolicy policy) {
   m_unmatched = std::move(policy);
 }
 
+void DeviceSimulator::SetNoiseAnswer(Bytes answer) {
+  std::lock_guard lock(m_mutex);
+  m_noiseAnswer = std::move(answer);
+}
+
 void DeviceSimulator::SetPartialTimeout(std::chrono::milliseconds timeout) {
   {
     std::lock_guard lock(m_mutex);
@@ -237,6 +242,12 @@ void DeviceSimulator::ReadInput(int master) {
               "program at " + (program ? program->ToString() : std::string("?")) + ", device at " + line.ToString());
     // Noise breaks whatever request was being received.
     if (!m_input.empty()) DropInput("input broken by noise");
+    Bytes answer;
+    {
+      std::lock_guard lock(m_mutex);
+      answer = m_noiseAnswer;
+    }
+    if (!answer.empty()) m_output.push_back(Output{OutputStep{Garble(std::move(answer))}, std::nullopt});
     Notify();
     return;
   }

@@ -62,6 +62,10 @@ class DeviceSimulator {
   ByteLog& Log() { return m_log; }
 
   void SetUnmatchedPolicy(UnmatchedPolicy policy);
+  // What the device sends back whenever it hears bytes at settings other than its own (nothing by default); it
+  // arrives garbled and is not subject to faults. A program searching for the device's rate then learns at once that
+  // a wrong rate was not understood, instead of waiting out a timeout that a slow device thread could overrun.
+  void SetNoiseAnswer(Bytes answer);
   // Bytes that start a request but stay incomplete this long are dropped; zero (the default) waits forever.
   void SetPartialTimeout(std::chrono::milliseconds timeout);
 
@@ -110,6 +114,7 @@ class DeviceSimulator {
   LineSettings m_line;
   std::shared_ptr<Personality> m_personality;
   UnmatchedPolicy m_unmatched;
+  Bytes m_noiseAnswer;
   std::chrono::milliseconds m_partialTimeout{0};
   std::deque<Bytes> m_pushes;
   bool m_hangUpRequested = false;

@@ -244,6 +244,21 @@ TEST_F(DevsimTest, UnsolicitedBytesArriveAndAreGarbledAtOtherSettings) {
   for (std::size_t i = 0; i < garbled.size(); ++i) EXPECT_NE(garbled[i], "ABC"[i]);
 }
 
+TEST_F(DevsimTest, ANoiseAnswerGoesBackGarbledOnlyForNoise) {
+  sim.SetNoiseAnswer({0x15});
+  TestSlavePort port(sim.SlavePath(), 19200);
+  ASSERT_TRUE(port.IsOpen());
+  Send(port, "PING");
+  const std::string answer = port.Read(1, kAnswerWait);
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_NE(answer[0], '\x15');
+  EXPECT_EQ(port.Read(1, kSilenceWindow), "");  // one answer per noise heard
+
+  ASSERT_TRUE(port.Configure(9600));
+  Send(port, "PING");
+  EXPECT_EQ(port.Read(4, kAnswerWait), "PONG");
+}
+
 TEST_F(DevsimTest, LogKeepsTheDialogueInOrder) {
   TestSlavePort port(sim.SlavePath(), 9600);
   ASSERT_TRUE(port.IsOpen());
