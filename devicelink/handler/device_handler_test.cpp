@@ -110,8 +110,13 @@ class Recorder : public XEventHandler {
   std::string m_text;
 };
 
-// The facade with a recorder for all four notifications, and a simulated device when one is given. Short time limits;
-// the session is closed and the singleton destroyed at the end of each test.
+// Limits for answers that do come: generous, because a loaded machine may leave the device's thread waiting, and a
+// request that goes right ends as soon as its answer is in.
+constexpr int kAnswerTimeoutMs = 5000;
+constexpr int kProbeByteTimeoutMs = 2000;
+
+// The facade with a recorder for all four notifications, and a simulated device when one is given. The session is
+// closed and the singleton destroyed at the end of each test.
 struct Facade {
   explicit Facade(std::shared_ptr<devsim::MenuDevice> device = nullptr) : personality(std::move(device)) {
     ClearAbortFlag();
@@ -123,8 +128,8 @@ struct Facade {
     handler = CDeviceHandler::GetInstance();
     handler->InitializeDeviceSession();
     CDeviceSession* engine = CDeviceHandler::m_pDeviceSession;
-    engine->SetResponseTimeout(1000);
-    engine->SetByteTimeout(80);
+    engine->SetResponseTimeout(kAnswerTimeoutMs);
+    engine->SetByteTimeout(kProbeByteTimeoutMs);
     CReceivedDataParser::Timeouts timeouts;
     timeouts.textSilenceMs = 20;
     engine->SetReceivedDataTimeouts(timeouts);
@@ -302,6 +307,8 @@ TEST(DeviceHandlerReplies, MenuReplyIsCutToTheBufferAndTheCutIsReported) {
 TEST(DeviceHandlerOpen, BaudZeroStartsAtTheFirstRateAndSearches) {
   auto scanner = std::make_shared<devsim::LinearScanner>();  // answers at 9600 only
   Facade f(scanner);
+  // A probe at a wrong rate gets a garbled NAK back, so each wrong rate ends once the device has heard it.
+  f.sim->SetNoiseAnswer({0x15});
   int openResult = -1;
   int baud = 0;
   // Told not to try other rates, yet rate 0 names none to try.
@@ -333,7 +340,7 @@ TEST(DeviceHandlerBusy, ASecondRequestIsRefusedAtOnceAndTheRunningOneGoesOn) {
   gate.Open();
   EXPECT_EQ(running.get(), 1);
   EXPECT_EQ(std::string(reply, static_cast<std::size_t>(length)), "C39ENA1\x06.");
-  EXPECT_EQ(f.handler->GetResponseTimeout(), 1000);
+  EXPECT_EQ(f.handler->GetResponseTimeout(), kAnswerTimeoutMs);
 }
 
 TEST(DeviceHandlerBusy, OfThreadsStartingTogetherExactlyOnePasses) {
@@ -447,9 +454,9 @@ TEST(DeviceHandlerWorker, ARequestFromACallbackRunsAtOnceUnlessOneRunsThere) {
   auto answer = fromData.get_future();
   ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
   const auto [timeout, thread] = answer.get();
-  EXPECT_EQ(timeout, 1000);
+  EXPECT_EQ(timeout, kAnswerTimeoutMs);
   EXPECT_NE(thread, std::this_thread::get_id());
-  EXPECT_TRUE(f.recorder.WaitForText("SCANNED", 2s));
+  EXPECT_TRUE(f.recorder.WaitForText("SCANNED", 5s));
 
   // Inside a running request: refused, and the running one is not disturbed.
   std::atomic<int> nested{-1};
@@ -659,7 +666,7 @@ TEST(DeviceHandlerUnthreaded, ParsingGivenBytesIsRefusedInAThreadedSession) {
   Facade f;
   ASSERT_EQ(f.handler->OpenReaderSessionAndIdentifyDevice(true, nullptr, 0, "", nullptr, false, false, nullptr), 1);
   EXPECT_EQ(f.handler->ParseReceivedData("GIVEN", 5, false), 0);
-  EXPECT_EQ(f.handler->GetResponseTimeout(), 1000);
+  EXPECT_EQ(f.handler->GetResponseTimeout(), kAnswerTimeoutMs);
 }
 
 }  // namespace

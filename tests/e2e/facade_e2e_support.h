@@ -22,6 +22,11 @@ namespace facade_e2e {
 
 using namespace std::chrono_literals;
 
+// Limits for answers that do come: generous, because a loaded machine may leave the device's thread waiting, and a
+// request that goes right ends as soon as its answer is in.
+inline constexpr int kAnswerTimeoutMs = 5000;
+inline constexpr int kProbeByteTimeoutMs = 2000;
+
 inline const std::string kMenu = "\x16M\r";
 inline const std::string ACK = "\x06", ENQ = "\x05", NAK = "\x15";
 

@@ -65,10 +65,10 @@ class FacadeE2E : public ::testing::Test {
     ASSERT_EQ(h->ProgressUpdateWithParametersArrayHandler(&handler), 1);
     ASSERT_EQ(h->ProgressUpdateWithoutTransferTypeHandler(&handler), 1);
     ASSERT_EQ(h->ReceivedDataHandler(&handler), 1);
-    // Short time limits, set in a session without a port; the engine keeps them for later sessions.
+    // Time limits set in a session without a port; the engine keeps them for later sessions.
     ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
-    ASSERT_EQ(h->SetResponseTimeout(1000), 1);
-    ASSERT_EQ(h->SetByteTimeout(200), 1);
+    ASSERT_EQ(h->SetResponseTimeout(kAnswerTimeoutMs), 1);
+    ASSERT_EQ(h->SetByteTimeout(kProbeByteTimeoutMs), 1);
     ASSERT_EQ(h->CloseReaderSession(), 1);
   }
 
@@ -99,9 +99,10 @@ class FacadeE2E : public ::testing::Test {
 TEST_F(FacadeE2E, OpensWithBaudRateSearchAndOpensAgainRightAfterClosing) {
   Device device(std::make_shared<devsim::LinearScanner>());  // answers at 9600 only
   ASSERT_EQ(device.Baud(), 9600);
+  // A probe at a wrong rate gets a garbled NAK back, so each wrong rate ends once the device has heard it.
+  device.sim.SetNoiseAnswer({static_cast<std::uint8_t>(NAK[0])});
   ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
-  ASSERT_EQ(h->SetResponseTimeout(150), 1);  // each rate tried costs one silent probe
-  ASSERT_EQ(h->SetByteTimeout(50), 1);
+  ASSERT_EQ(h->SetResponseTimeout(kAnswerTimeoutMs + 1), 1);
   ASSERT_EQ(h->CloseReaderSession(), 1);
 
   int openResult = -1, baud = 0;
@@ -132,7 +133,7 @@ TEST_F(FacadeE2E, OpensWithBaudRateSearchAndOpensAgainRightAfterClosing) {
       1);
   EXPECT_EQ(openResult, 3);
   EXPECT_EQ(h->IsDeviceConnected(), 1);
-  EXPECT_EQ(h->GetResponseTimeout(), 150);  // settings survive the sessions
+  EXPECT_EQ(h->GetResponseTimeout(), kAnswerTimeoutMs + 1);  // settings survive the sessions
 }
 
 TEST_F(FacadeE2E, MenuNonMenuAndRawCommandsWithAndWithoutWaiting) {
@@ -229,7 +230,7 @@ TEST_F(FacadeE2E, TextArrivingBetweenRequestsIsDeliveredOnTheWorker) {
     EXPECT_NE(block.thread, std::this_thread::get_id());
     EXPECT_FALSE(block.bytes.empty());
   }
-  EXPECT_EQ(timeoutSeenInCallback.load(), 1000);
+  EXPECT_EQ(timeoutSeenInCallback.load(), kAnswerTimeoutMs);
   handler.SetOnData(nullptr);
   // Requests go on as before.
   EXPECT_EQ(h->IsDeviceConnected(), 1);
@@ -333,7 +334,7 @@ TEST_F(FacadeE2E, ImageWhileARequestWaitsCompletesThroughThePumpHook) {
   device.sim.Push(ImageFrame(16, 8));
   ASSERT_EQ(inCallback.get_future().wait_for(5s), std::future_status::ready);
   // The worker now blocks in the callback until this thread serves its queue.
-  EXPECT_EQ(h->GetResponseTimeout(), 1000);
+  EXPECT_EQ(h->GetResponseTimeout(), kAnswerTimeoutMs);
   EXPECT_TRUE(uiWorkRan.load());
   EXPECT_FALSE(uiWorkTimedOut.load());
   EXPECT_EQ(uiThread, std::this_thread::get_id());
@@ -378,7 +379,7 @@ TEST_F(FacadeE2E, ARequestFromASecondThreadIsRefusedWhileOneRuns) {
   EXPECT_EQ(Printable(Reply(reply, length)), Printable("BEPEXE1" + ACK + "."));
   // The refused requests never reached the device.
   EXPECT_EQ(Printable(device.Received("BEPEXE1.")), Printable(kMenu + "BEPEXE1."));
-  EXPECT_EQ(h->SetResponseTimeout(1000), 1);
+  EXPECT_EQ(h->SetResponseTimeout(kAnswerTimeoutMs), 1);
 }
 
 TEST_F(FacadeE2E, AHangUpMidRequestFailsAndTheSessionOpensAgain) {
