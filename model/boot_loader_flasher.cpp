@@ -59,7 +59,7 @@ BootLoaderTiming BootLoaderFlasher::Timing() {
 
 bool BootLoaderFlasher::IsStillConnected() {
   const int baud = m_port.BaudRate();
-  const int readMs = baud > 0 && baud <= 600 ? 900 - baud : 100;
+  const int readMs = baud > 0 && baud <= 600 ? 900 - baud : Timing().probeAnswerMs;
   bool ok = false;
   const int eor = m_device.m_strEORCharacter.toInt(&ok, 16);
   m_port.Write(QByteArray(1, static_cast<char>(ok && eor >= 0 && eor <= 0xFF ? eor : kCr)));

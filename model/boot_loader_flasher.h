@@ -13,6 +13,7 @@ class ProgressReporter;
 struct BootLoaderTiming {
   int recordAnswerMs = 6000;  // for the device to accept a record
   int rateAnswerMs = 100;     // for the device to accept a rate
+  int probeAnswerMs = 100;    // for the device to answer the probe, above 600 baud
   int probePurgeMs = 200;
   int enterPurgeMs = 500;
 };

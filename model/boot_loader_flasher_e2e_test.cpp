@@ -78,16 +78,21 @@ class BootLoaderFlash : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearAbortFlag();
+    // The device answers every probe, rate and record (a refusal too), so the waits for answers can be generous: a
+    // loaded machine may leave the device's thread waiting, and an answer that is in ends the wait.
     BootLoaderTiming timing;
-    timing.recordAnswerMs = 2000;
-    timing.enterPurgeMs = 100;
+    timing.recordAnswerMs = 5000;
+    timing.rateAnswerMs = 5000;
+    timing.probeAnswerMs = 5000;
+    // The device hears the enter command at the old rate only if it reads it before the port is reopened at the new.
+    timing.enterPurgeMs = 500;
     timing.probePurgeMs = 50;
     BootLoaderFlasher::SetTiming(timing);
     h = CDeviceHandler::GetInstance();
     ASSERT_EQ(h->InitializeDeviceSession(), 1);
     ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
-    ASSERT_EQ(h->SetResponseTimeout(1000), 1);
-    ASSERT_EQ(h->SetByteTimeout(200), 1);
+    ASSERT_EQ(h->SetResponseTimeout(5000), 1);
+    ASSERT_EQ(h->SetByteTimeout(2000), 1);
     ASSERT_EQ(h->CloseReaderSession(), 1);
   }
 
@@ -105,6 +110,8 @@ class BootLoaderFlash : public ::testing::Test {
         std::make_shared<BootLoaderDevice>(std::make_shared<devsim::LinearScanner>(), generation, std::move(rates));
     sim = std::make_unique<devsim::DeviceSimulator>(personality->Application().DefaultLine());
     sim->SetPersonality(personality);
+    // A probe at a wrong rate gets a garbled NAK back, so the rate search moves on once the device has heard it.
+    sim->SetNoiseAnswer({0x15});
     const std::u16string port(sim->SlavePath().begin(), sim->SlavePath().end());
     int baud = 0;
     ASSERT_EQ(h->OpenReaderSessionAndIdentifyDevice(true, port.c_str(), 0, "8N1", nullptr, true, true, &baud), 1);

@@ -1,6 +1,6 @@
 // What the end-to-end tests of the device model and of the windows over it share: a simulated device on its own
-// line, named by the port preference, and a fixture that sets the facade and the model up with short limits and
-// connects and reads as the program does.
+// line, named by the port preference, and a fixture that sets the facade and the model up and connects and reads as
+// the program does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,11 +20,18 @@
 
 namespace device_test {
 
-// A simulated device on its own line at the personality's rate.
+// Limits for answers that do come: generous, because a loaded machine may leave the device's thread waiting, and an
+// exchange that goes right ends as soon as its answer is in.
+inline constexpr int kAnswerTimeoutMs = 5000;
+inline constexpr int kProbeByteTimeoutMs = 2000;
+
+// A simulated device on its own line at the personality's rate. A probe at a wrong rate gets a garbled NAK back, so
+// the program's rate search moves on once the device has heard it.
 struct SimulatedDevice {
   explicit SimulatedDevice(std::shared_ptr<devsim::MenuDevice> p)
       : personality(std::move(p)), sim(personality->DefaultLine()), sandbox(QString::fromStdString(sim.SlavePath())) {
     sim.SetPersonality(personality);
+    sim.SetNoiseAnswer({0x15});
   }
   QString Path() const { return QString::fromStdString(sim.SlavePath()); }
   devsim::SettingsStore& Store() { return personality->Unit().Store(); }
@@ -42,12 +49,12 @@ class DeviceModelE2EFixture : public ::testing::Test {
     Device::SetTiming(DeviceTiming{5, 20, 50});
     h = CDeviceHandler::GetInstance();
     ASSERT_EQ(h->InitializeDeviceSession(), 1);
-    // Short limits, set in a session without a port; the engine keeps them.
+    // Limits set in a session without a port; the engine keeps them.
     ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
-    ASSERT_EQ(h->SetResponseTimeout(1000), 1);
-    ASSERT_EQ(h->SetByteTimeout(60), 1);
+    ASSERT_EQ(h->SetResponseTimeout(kAnswerTimeoutMs), 1);
+    ASSERT_EQ(h->SetByteTimeout(kProbeByteTimeoutMs), 1);
     ASSERT_EQ(h->CloseReaderSession(), 1);
-    CDeviceHandler::m_pDeviceSession->SetSlidingWindow(1000, 50);
+    CDeviceHandler::m_pDeviceSession->SetSlidingWindow(kAnswerTimeoutMs, 50);
   }
 
   void TearDown() override {

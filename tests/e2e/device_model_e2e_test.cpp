@@ -155,8 +155,9 @@ TEST_F(DeviceModelE2E, RefusedUnknownAndUnansweredSettingsAreNeverReportedWritte
   SimulatedDevice device(std::make_shared<devsim::NewerImager>());
   std::unique_ptr<Device> model = Connect(device);
   ASSERT_TRUE(model && ReadAll(*model));
-  // The second message goes unanswered.
+  // The second message goes unanswered and costs the whole limit; the first must still fit in it.
   device.sim.Rules().Add(devsim::Rule::PrefixUntil("\x16M\rBEPGRD", '.').Times(1));
+  ASSERT_EQ(h->SetResponseTimeout(1500), 1);
   QString text = Changes({{"BEPCNT", "99"}, {"ZZZZZZ", "1"}, {"BEPDUR", "2"}});
   for (int i = 0; i < 7; ++i) text += Changes({{"TRGMOD", "0"}});
   text += Changes({{"BEPGRD", "0"}, {"BEPVOL", "1"}});
