@@ -73,7 +73,8 @@ class FirmwareDownload : public ::testing::Test {
     m_initial = {kWordFormat, asyncStatus};
     m_bench = std::make_unique<Bench>(m_imager);
     ASSERT_TRUE(m_bench->opened);
-    m_bench->session.SetStorageWait(1);
+    // Only a cap: a device that stores acknowledges at once, however long a loaded machine keeps it waiting.
+    m_bench->session.SetStorageWait(30);
   }
   void Configure(FirmwareSetup setup) { m_imager->Firmware().Configure(std::move(setup)); }
 
@@ -233,7 +234,10 @@ TEST_F(FirmwareDownload, ChecksRefuseBeforeTheDeviceIsTouched) {
     setup.expectedImage = row.image;
     Configure(setup);
 
+    // An unanswered limit question costs the whole reply limit.
+    if (!row.limit) m_bench->session.SetResponseTimeout(1500);
     EXPECT_FALSE(row.boot ? BootCode(row.image, 0, true) : Application(row.image, 0, true));
+    m_bench->session.SetResponseTimeout(kAnswerTimeoutMs);
     EXPECT_EQ(ResultText(), row.expected);
     EXPECT_EQ(Outcome().state, FirmwareOutcome::State::Idle);
     const std::string received = Received();
@@ -256,6 +260,7 @@ TEST_F(FirmwareDownload, StorageNotConfirmedEndsInTheStorageTimeoutWithSettingsR
     setup.expectedImage = refuse ? other : image;
     setup.neverAcknowledgeStorage = !refuse;
     Configure(setup);
+    m_bench->session.SetStorageWait(1);  // waited out
 
     EXPECT_FALSE(Application(image, 0, true));
     EXPECT_EQ(ResultText(), "TModem Download - Timeout waiting for device to complete storage");

@@ -55,15 +55,16 @@ struct Delivery : TTAG_IMAGE_POST_TRANSFER_PROCESSOR {
   void ProcessTextMessage(int*, char*, TSTRING* t) override { text.append(t->buffer, t->size); }
 };
 
-// An imager the engine has identified, its images going to the delivery target; waits are short.
+// An imager the engine has identified, its images going to the delivery target. Every image here arrives whole, so
+// the waits for its bytes only need to outlast a device thread that a loaded machine leaves waiting.
 struct ImagingBench {
   explicit ImagingBench(std::shared_ptr<devsim::MenuDevice> device) : bench(std::move(device), Links()) {
     CReceivedDataParser::Timeouts timeouts;
     timeouts.textSilenceMs = 20;
-    timeouts.rawHeaderMs = 200;
-    timeouts.rawByteMs = 200;
-    timeouts.rawSilenceMs = 400;
-    timeouts.jpegChunkMs = 200;
+    timeouts.rawHeaderMs = kAnswerTimeoutMs;
+    timeouts.rawByteMs = kAnswerTimeoutMs;
+    timeouts.rawSilenceMs = kAnswerTimeoutMs;
+    timeouts.jpegChunkMs = kAnswerTimeoutMs;
     bench.session.SetReceivedDataTimeouts(timeouts);
     identified = bench.opened && bench.session.DetermineDeviceType();
     bench.ClearLog();
@@ -75,10 +76,11 @@ struct ImagingBench {
   }
   ImagerResponder& Imager() { return *bench.personality->Imager(); }
 
-  // Runs the received-data parser until `count` images have been delivered in all, or five seconds have passed.
+  // Runs the received-data parser until `count` images have been delivered in all, or twenty seconds have passed.
   bool ReceiveImages(std::size_t count) {
     const auto start = Clock::now();
-    while (delivery.pictures.size() < count && MsSince(start) < 5000) bench.session.ProcessReceivedData(nullptr, false);
+    while (delivery.pictures.size() < count && MsSince(start) < 20000)
+      bench.session.ProcessReceivedData(nullptr, false);
     return delivery.pictures.size() >= count;
   }
   // Runs the parser for a while and reports whether anything at all arrived.
@@ -301,12 +303,13 @@ TEST(Preview, NewerImagerImagesFollowEachOtherUntilPreviewStops) {
 
   ASSERT_TRUE(b.bench.session.PreviewMode(false, 0, 0, 0));
   EXPECT_EQ(b.bench.session.IsPreviewModeEnabled(), 0);
+  // The image already asked for still comes, and nothing after it.
   const std::size_t delivered = b.delivery.pictures.size();
-  b.AnythingArrives();  // the image already asked for may still come
+  EXPECT_TRUE(b.ReceiveImages(delivered + 1));
+  EXPECT_FALSE(b.AnythingArrives());
   const auto commands = MenuCommands(b.bench);
   EXPECT_EQ(std::count(commands.begin(), commands.end(), preview), static_cast<long>(delivered) + 1);
-  EXPECT_LE(b.delivery.pictures.size(), delivered + 1);
-  EXPECT_FALSE(b.AnythingArrives());
+  EXPECT_EQ(b.delivery.pictures.size(), delivered + 1);
 
   // The whole sensor, every third pixel.
   const int width = 1280 / 3, height = 800 / 3;
@@ -365,7 +368,8 @@ TEST(ConfigItems, AcquisitionItemsRoundTripAndAnOutOfRangeValueIsRefused) {
   EXPECT_EQ(write.SNPAIM, 0);  // what the device holds
   // The answer let the later items inherit their group (the device logs what it sent once the write returned).
   const Bytes inherited = devsim::ToBytes("SNPWHT200" + ACK + ",DEL150" + ACK + ",TRY3" + ACK + ",LED0");
-  EXPECT_TRUE(b.bench.sim.WaitUntil([&] { return devsim::Contains(b.bench.sim.Log().Sent(), inherited); }, 2000ms));
+  EXPECT_TRUE(b.bench.sim.WaitUntil([&] { return devsim::Contains(b.bench.sim.Log().Sent(), inherited); },
+                                    std::chrono::milliseconds(kAnswerTimeoutMs)));
 
   CDeviceSession::LastKnownConfigItems() = {};  // what follows comes from the device
   _tagIMAGE_ACQUISITION read = Acquisition(0x1FF);
