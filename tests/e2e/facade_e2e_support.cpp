@@ -141,7 +141,7 @@ bool UiQueue::RunAndWait(std::function<void()> work, std::chrono::milliseconds t
 }
 
 std::string Device::Received(const std::string& tail) {
-  sim.WaitForReceived(devsim::ToBytes(tail), 3000ms);
+  sim.WaitForReceived(devsim::ToBytes(tail), std::chrono::milliseconds(kAnswerTimeoutMs));
   const devsim::Bytes bytes = sim.Log().Received();
   return std::string(bytes.begin(), bytes.end());
 }

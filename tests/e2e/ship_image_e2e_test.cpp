@@ -47,8 +47,8 @@ class ShipImageE2E : public ::testing::Test {
     ASSERT_EQ(h->InitializeDeviceSession(), 1);
     ASSERT_EQ(h->ProgressUpdateHandler(&handler), 1);
     ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
-    ASSERT_EQ(h->SetResponseTimeout(600), 1);
-    ASSERT_EQ(h->SetByteTimeout(100), 1);
+    ASSERT_EQ(h->SetResponseTimeout(kAnswerTimeoutMs), 1);
+    ASSERT_EQ(h->SetByteTimeout(kProbeByteTimeoutMs), 1);
     ASSERT_EQ(h->CloseReaderSession(), 1);
     int openResult = -1, baud = 0;
     ASSERT_EQ(h->OpenReaderSessionAndIdentifyDevice(true, device.path.c_str(), device.Baud(), "8N1", &openResult, true,
@@ -126,12 +126,17 @@ TEST_F(ShipImageE2E, AColourBitmapIsShippedAsItsLuminanceEveryStepthPixel) {
 
 TEST_F(ShipImageE2E, NothingFollowsARefusedOrUnansweredAnnouncement) {
   const auto kim = KimOf(Picture(16, 8), 16, 8);
-  for (const devsim::Fault& fault : {devsim::Fault::Silence(), devsim::Fault::WrongStatus(0x15)}) {
+  struct Row {
+    devsim::Fault fault;
+    int timeoutMs;  // silence costs the whole limit; a refusal ends the wait
+  };
+  for (const Row& row : {Row{devsim::Fault::Silence(), 600}, Row{devsim::Fault::WrongStatus(0x15), kAnswerTimeoutMs}}) {
     device.sim.Log().Clear();
-    device.sim.Faults().Arm(fault);
+    device.sim.Faults().Arm(row.fault);
+    ASSERT_EQ(h->SetResponseTimeout(row.timeoutMs), 1);
     CShipImage shipper;
     EXPECT_EQ(shipper.SendImageData(kim.get(), QRect(0, 0, 16, 8), 1, 1), 0);
-    EXPECT_EQ(device.sim.Log().Received(), devsim::ToBytes("\x16M\rimgput1N."));
+    EXPECT_EQ(device.Received("imgput1N."), "\x16M\rimgput1N.");
   }
   EXPECT_TRUE(handler.Progress(TRANSFER_IMAGE_SHIPPING).empty());
 }
@@ -140,8 +145,11 @@ TEST_F(ShipImageE2E, AWriteThatFailsStopsTheShipmentAndIsReported) {
   const auto kim = KimOf(Picture(64, 32), 64, 32);
   std::atomic<bool> hungUp{false};
   handler.SetOnProgress([&](const ProgressEvent& p) {
-    if (p.type == TRANSFER_IMAGE_SHIPPING && p.event == EVENT_PROGRESS && p.position == 50 && !hungUp.exchange(true))
+    if (p.type == TRANSFER_IMAGE_SHIPPING && p.event == EVENT_PROGRESS && p.position == 50 && !hungUp.exchange(true)) {
+      // The line is dead before the next byte goes out, however late the device's thread gets to it.
       device.sim.HangUp();
+      EXPECT_TRUE(device.sim.WaitUntil([&] { return device.sim.IsHungUp(); }, 10s));
+    }
   });
   CShipImage shipper;
   EXPECT_EQ(shipper.SendImageData(kim.get(), QRect(0, 0, 64, 32), 1, 2), 0);

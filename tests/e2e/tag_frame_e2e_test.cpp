@@ -27,8 +27,11 @@ namespace {
 using namespace std::chrono_literals;
 using devsim::Bytes;
 
-constexpr int kHeaderTimeoutMs = 400;
-constexpr int kBlockTimeoutMs = 200;
+// Waits for bytes that do come: generous, because a loaded machine may leave the device's thread waiting, and a read
+// that goes right ends as soon as its bytes are in. The short ones are for rows whose wait is meant to run out.
+constexpr int kAnswerTimeoutMs = 5000;
+// Waits that run out: still long enough for what is already on the line to be taken in first.
+constexpr int kShortTimeoutMs = 1000;
 
 Bytes Pattern(std::size_t n) {
   Bytes b(n);
@@ -62,10 +65,14 @@ class TagFramesOverPty : public ::testing::Test {
     m_device.SetPersonality(m_peer);
     TSTRING mode((m_device.SlavePath() + ":115200,N,8,1").c_str());
     ASSERT_EQ(m_port.Open(&mode, false, false, false, false), 1);
-    m_port.m_headerReadTimeoutMs = kHeaderTimeoutMs;
-    m_port.m_dataReadTimeoutMs = kBlockTimeoutMs;
+    UseTimeouts(kAnswerTimeoutMs, kAnswerTimeoutMs);
   }
   void TearDown() override { ClearAbortFlag(); }
+
+  void UseTimeouts(int headerMs, int blockMs) {
+    m_port.m_headerReadTimeoutMs = headerMs;
+    m_port.m_dataReadTimeoutMs = blockMs;
+  }
 
   Outcome Receive(TTAG& tag) {
     Outcome out;
@@ -86,6 +93,32 @@ class TagFramesOverPty : public ::testing::Test {
       m_device.Push(pieces[i]);
     }
     return receiving.get();
+  }
+
+  // The device sends the first piece while the engine receives, and the rest only after the engine gave up waiting
+  // for it, as behind a pause longer than any of its waits.
+  Outcome ReceiveWithTheRestTooLate(TTAG& tag, const Bytes& first, const Bytes& rest) {
+    auto receiving = std::async(std::launch::async, [&] { return Receive(tag); });
+    m_device.Push(first);
+    const Outcome got = receiving.get();
+    m_device.Push(rest);
+    return got;
+  }
+
+  // Reads and drops what is left of a failed frame: everything up to a marker the device sends behind it.
+  void DropLeftovers() {
+    const std::string marker = "\x01-leftovers end-\x01";
+    m_device.Push(devsim::ToBytes(marker));
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (seen.find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      unsigned char buffer[4096];
+      unsigned n = m_port.Read(buffer, 1, 100);
+      if (n == 1) n += m_port.ReadAvailable(buffer + 1, sizeof buffer - 1);
+      seen.append(reinterpret_cast<const char*>(buffer), n);
+      if (seen.size() > 2 * marker.size()) seen.erase(0, seen.size() - marker.size());
+    }
+    ASSERT_NE(seen.find(marker), std::string::npos) << "the line did not come clear";
   }
 
   static std::vector<Bytes> Split(const Bytes& bytes, const std::vector<std::size_t>& cuts) {
@@ -142,39 +175,48 @@ TEST_F(TagFramesOverPty, MenuCommandAndResponseRoundTrip) {
 TEST_F(TagFramesOverPty, FragmentsAndPauses) {
   const Bytes frame = tag_peer::Encode(MenuResponse(Pattern(30000)));
   const std::size_t n = frame.size();
+  // Pauses shorter than the waits are bridged.
   struct Row {
     int row;
     std::vector<std::size_t> cuts;
     std::chrono::milliseconds pause;
-    int header;
-    int load;
-    std::string text;
   } rows[] = {
-      {0, {}, 0ms, TTAG_OK, TTAG_OK, ""},
-      {1, {1, 5, 7, 12, 15, 20, n / 2, n - 1}, 40ms, TTAG_OK, TTAG_OK, ""},
-      // A pause longer than the block timeout inside the body.
-      {2,
-       {n - 1000},
-       3 * std::chrono::milliseconds(kBlockTimeoutMs),
-       TTAG_OK,
-       TTAG_TRANSFER_FAILED,
-       "Timeout while waiting for remaining 1000 bytes of TTag data\r\n"},
-      // A pause longer than the header timeout inside the length field.
-      {3, {4}, 2 * std::chrono::milliseconds(kHeaderTimeoutMs), TTAG_FRAME_NO_LENGTH, 0, ""},
+      {0, {}, 0ms},
+      {1, {1, 5, 7, 12, 15, 20, n / 2, n - 1}, 40ms},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE("row " + std::to_string(r.row));
     TTAG_MENU_COMMAND response("MNURSP", &m_port, &m_status, nullptr);
     const Outcome got = ReceiveInPieces(response, Split(frame, r.cuts), r.pause);
+    EXPECT_EQ(got.header, TTAG_OK) << got.text;
+    EXPECT_EQ(got.load, TTAG_OK) << got.text;
+    EXPECT_TRUE(Str(*response.Data()) == AsString(Pattern(30000)));
+  }
+
+  // A pause longer than the wait ends the frame.
+  struct LateRow {
+    const char* name;
+    std::size_t cut;
+    int header;
+    int load;
+    std::string text;
+  } late[] = {
+      {"inside the body, longer than the block timeout", n - 1000, TTAG_OK, TTAG_TRANSFER_FAILED,
+       "Timeout while waiting for remaining 1000 bytes of TTag data\r\n"},
+      {"inside the length field, longer than the header timeout", 4, TTAG_FRAME_NO_LENGTH, 0, ""},
+  };
+  UseTimeouts(kShortTimeoutMs, kShortTimeoutMs);
+  for (const LateRow& r : late) {
+    SCOPED_TRACE(r.name);
+    TTAG_MENU_COMMAND response("MNURSP", &m_port, &m_status, nullptr);
+    const Outcome got = ReceiveWithTheRestTooLate(response, Bytes(frame.begin(), frame.begin() + r.cut),
+                                                  Bytes(frame.begin() + r.cut, frame.end()));
     EXPECT_EQ(got.header, r.header) << got.text;
     EXPECT_EQ(got.load, r.load) << got.text;
     if (!r.text.empty()) {
       EXPECT_EQ(got.text, r.text);
     }
-    if (r.load == TTAG_OK) {
-      EXPECT_TRUE(Str(*response.Data()) == AsString(Pattern(30000)));
-    }
-    m_port.WaitAndPurgeInput(2 * kBlockTimeoutMs);  // what was left of a failed frame
+    DropLeftovers();
   }
 }
 
@@ -229,13 +271,13 @@ TEST_F(TagFramesOverPty, DamagedFramesAreRefused) {
     EXPECT_EQ(got.load, r.load);
     EXPECT_EQ(got.text, r.text);
     EXPECT_EQ(response.m_nProtocol, 2);
-    m_port.WaitAndPurgeInput(2 * kBlockTimeoutMs);
+    DropLeftovers();
   }
 }
 
 TEST_F(TagFramesOverPty, SendingToAHungUpDeviceIsAFailure) {
   m_device.HangUp();
-  ASSERT_TRUE(m_device.WaitUntil([&] { return m_device.IsHungUp(); }, 2s));
+  ASSERT_TRUE(m_device.WaitUntil([&] { return m_device.IsHungUp(); }, 10s));
   TTAG_FILE file("FILSTO", &m_port, &m_status, nullptr);
   const Bytes payload = Pattern(20000);
   file.SetPayload(reinterpret_cast<const char*>(payload.data()), static_cast<unsigned>(payload.size()));
@@ -252,8 +294,8 @@ class TagBlockBodyOverPty : public ::testing::Test {
     ClearAbortFlag();
     TSTRING mode((m_pty.SlavePath() + ":115200,N,8,1").c_str());
     ASSERT_EQ(m_port.Open(&mode, false, false, false, false), 1);
-    m_port.m_headerReadTimeoutMs = kHeaderTimeoutMs;
-    m_port.m_dataReadTimeoutMs = kBlockTimeoutMs;
+    m_port.m_headerReadTimeoutMs = kAnswerTimeoutMs;
+    m_port.m_dataReadTimeoutMs = kAnswerTimeoutMs;
   }
 
   // Reads exactly n bytes from the device's side, or what came before a second of silence.
