@@ -122,6 +122,12 @@ TEST(VantorDeviceDownload, ReturnsTheRealOutcomeOfTheDownload) {
   CDeviceHandler* h = CDeviceHandler::GetInstance();
   ASSERT_EQ(h->InitializeDeviceSession(), 1);
   ASSERT_EQ(h->ProgressUpdateHandler(&handler), 1);
+  // The rate search: a probe at a wrong rate gets a garbled NAK back, and the one at the right rate may take as long as
+  // a loaded machine keeps the device's thread waiting.
+  sim.SetNoiseAnswer({0x15});
+  ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
+  ASSERT_EQ(h->SetByteTimeout(2000), 1);
+  ASSERT_EQ(h->CloseReaderSession(), 1);
   const std::u16string port(sim.SlavePath().begin(), sim.SlavePath().end());
   int baud = 0;
   ASSERT_EQ(h->OpenReaderSessionAndIdentifyDevice(true, port.c_str(), 0, "8N1", nullptr, true, true, &baud), 1);

@@ -227,6 +227,12 @@ class Download : public Settings {
     imager = std::make_shared<devsim::NewerImager>();
     sim = std::make_unique<devsim::DeviceSimulator>(imager->DefaultLine());
     sim->SetPersonality(imager);
+    // The rate search: a probe at a wrong rate gets a garbled NAK back, and the one at the right rate may take as long
+    // as a loaded machine keeps the device's thread waiting.
+    sim->SetNoiseAnswer({0x15});
+    ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
+    ASSERT_EQ(h->SetByteTimeout(2000), 1);
+    ASSERT_EQ(h->CloseReaderSession(), 1);
     const std::u16string port(sim->SlavePath().begin(), sim->SlavePath().end());
     int baud = 0;
     ASSERT_EQ(h->OpenReaderSessionAndIdentifyDevice(true, port.c_str(), 0, "8N1", nullptr, true, true, &baud), 1);

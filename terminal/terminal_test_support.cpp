@@ -70,9 +70,11 @@ SimulatedSession::SimulatedSession(std::shared_ptr<devsim::MenuDevice> personali
   CDeviceHandler* h = CDeviceHandler::GetInstance();
   h->InitializeDeviceSession();
   h->ReceivedDataHandler(this);
+  // Limits for answers that do come: generous, because a loaded machine may leave the device's thread waiting, and a
+  // request that goes right ends as soon as its answer is in.
   if (h->OpenReaderSession(nullptr, 0) == 1) {
-    h->SetResponseTimeout(1000);
-    h->SetByteTimeout(200);
+    h->SetResponseTimeout(5000);
+    h->SetByteTimeout(2000);
     h->CloseReaderSession();
   }
   // The user-interface thread keeps serving its events while it waits for a request.

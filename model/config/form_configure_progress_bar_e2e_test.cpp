@@ -87,6 +87,9 @@ TEST(FormConfigureProgressBarE2E, FollowsALongDownloadAndEscapeCancelsIt) {
 
   auto imager = std::make_shared<devsim::NewerImager>();
   facade_e2e::Device device(imager);
+  ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
+  ASSERT_EQ(h->SetByteTimeout(facade_e2e::kProbeByteTimeoutMs), 1);
+  ASSERT_EQ(h->CloseReaderSession(), 1);
   int openResult = -1, baud = 0;
   ASSERT_EQ(h->OpenReaderSessionAndIdentifyDevice(true, device.path.c_str(), device.Baud(), "8N1", &openResult, true,
                                                   false, &baud),

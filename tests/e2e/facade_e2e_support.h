@@ -98,10 +98,12 @@ class UiQueue {
   std::deque<std::function<void()>> m_items;
 };
 
-// A simulated device on its own line at the personality's rate.
+// A simulated device on its own line at the personality's rate. A probe at a wrong rate gets a garbled NAK back, so a
+// rate search moves on once the device has heard it.
 struct Device {
   explicit Device(std::shared_ptr<devsim::MenuDevice> p) : personality(std::move(p)), sim(personality->DefaultLine()) {
     sim.SetPersonality(personality);
+    sim.SetNoiseAnswer({0x15});
     path = Wide(sim.SlavePath());
   }
   [[nodiscard]] int Baud() const { return static_cast<int>(sim.Line().baud); }

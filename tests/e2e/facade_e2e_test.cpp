@@ -99,8 +99,6 @@ class FacadeE2E : public ::testing::Test {
 TEST_F(FacadeE2E, OpensWithBaudRateSearchAndOpensAgainRightAfterClosing) {
   Device device(std::make_shared<devsim::LinearScanner>());  // answers at 9600 only
   ASSERT_EQ(device.Baud(), 9600);
-  // A probe at a wrong rate gets a garbled NAK back, so each wrong rate ends once the device has heard it.
-  device.sim.SetNoiseAnswer({static_cast<std::uint8_t>(NAK[0])});
   ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
   ASSERT_EQ(h->SetResponseTimeout(kAnswerTimeoutMs + 1), 1);
   ASSERT_EQ(h->CloseReaderSession(), 1);
