@@ -23,6 +23,8 @@ imvara_add_test(imaging_view_model_test
 # The Imaging view, its panels and the image windows.
 imvara_add_library(imvara_imaging_windows
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/child_form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/form_image_aux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/imaging_panels.cpp
     ${CMAKE_CURRENT_LIST_DIR}/imaging_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/imaging_view_device.cpp
@@ -34,9 +36,9 @@ set_target_properties(imvara_imaging_windows PROPERTIES AUTOMOC ON)
 
 if(IMVARA_TESTS AND NOT IMVARA_FUZZ)
   add_library(imvara_imaging_window_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/imaging_window_test_support.cpp)
-  target_link_libraries(imvara_imaging_window_test_support PUBLIC imvara_imaging_windows)
+  target_link_libraries(imvara_imaging_window_test_support PUBLIC imvara_imaging_windows imvara_devsim)
   imvara_apply_options(imvara_imaging_window_test_support)
 endif()
 imvara_add_test(imaging_view_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/imaging_view_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/imaging_view_test.cpp ${CMAKE_CURRENT_LIST_DIR}/child_form_test.cpp
   LIBS imvara_imaging_windows imvara_imaging_window_test_support imvara_qt_test_support Qt6::Test)

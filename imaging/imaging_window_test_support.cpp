@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+#include "devicelink/strings/bitstring.h"
+#include "imaging/image_processing.h"
+#include "tests/devsim/imager_responder.h"
+
 namespace imagingtest {
 
 SettingsSandbox::SettingsSandbox() {
@@ -30,6 +34,16 @@ std::unique_ptr<CDib> GreyPicture(int width, int height) {
   auto dib = std::make_unique<CDib>();
   dib->CreateBWDibFromImageInMemory(pixels.data(), width, height, nullptr, false);
   return dib;
+}
+
+std::shared_ptr<CDibDoc> DeviceDocument(int width, int height, const QString& bitmapFile) {
+  const devsim::Bytes frame =
+      devsim::TaggedFrame("IMGSHP", "0L" + std::to_string(width - 1) + "R0T" + std::to_string(height - 1) + "B5F",
+                          devsim::ScenePicture(0, 0, width, height, 1));
+  BITSTRING bits(0u, true);
+  bits.Copy(reinterpret_cast<const char*>(frame.data()), static_cast<unsigned>(frame.size()));
+  CImageProcessing processing;
+  return std::shared_ptr<CDibDoc>(processing.OpenImageFromDevice(&bits, bitmapFile, 640, 480).release());
 }
 
 std::vector<std::uint8_t> GreyBytes(const QImage& image) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "imaging/dib.h"
+#include "imaging/dib_doc.h"
 #include "imaging/imaging_panels.h"
 #include "imaging/imaging_view.h"
 
@@ -32,6 +33,8 @@ class SettingsSandbox {
 
 // An 8-bit grey picture whose pixel (x, y) is (x * 3 + y * 5) & 0xFF.
 std::unique_ptr<CDib> GreyPicture(int width, int height);
+// A device image of the simulated imager's scene, width x height from (0, 0), as the decoder makes it.
+std::shared_ptr<CDibDoc> DeviceDocument(int width, int height, const QString& bitmapFile);
 // The picture's grey values, top row first.
 std::vector<std::uint8_t> GreyBytes(const QImage& image);
 

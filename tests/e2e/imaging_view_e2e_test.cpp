@@ -23,6 +23,7 @@
 #include "devicelink/session/device_session.h"
 #include "devicelink/strings/bitstring.h"
 #include "devicelink/winutil/win_util.h"
+#include "imaging/child_form.h"
 #include "imaging/dib_doc.h"
 #include "imaging/image_processing.h"
 #include "imaging/imaging_window_test_support.h"
@@ -303,6 +304,20 @@ TEST_F(ImagingViewE2E, ConfigurationItemsAreWrittenReadBackAndARefusalIsShown) {
             "The device did not take the imaging settings. The controls show the settings it holds.");
   EXPECT_EQ(C().m_pTbrGain->value(), 1);
   EXPECT_EQ(C().m_pTbrGamma->value(), 8);
+}
+
+TEST_F(ImagingViewE2E, AnImageWindowShipsItsPictureIntoTheFrameBufferChosen) {
+  Open(std::make_shared<devsim::NewerImager>());
+  const QString path = m_sandbox.Path("ship.bmp");
+  ASSERT_TRUE(GreyPicture(48, 32)->WriteFile(path));
+  ChildForm form(path, ChildForm::BITMAP);
+  ASSERT_TRUE(form.ChildForm_Load());
+  ASSERT_TRUE(form.ShipImageToSerialPort(1));
+  ASSERT_TRUE(m_device->sim.WaitUntil([&] { return !Imager().ShippedImages().empty(); }, 5000ms));
+  const auto shipped = Imager().ShippedImages().front();
+  EXPECT_EQ(shipped.buffer, 1);
+  const std::vector<std::uint8_t> picture = GreyBytes(form.get_CurrentImage());
+  EXPECT_EQ(shipped.pixels, devsim::Bytes(picture.begin(), picture.end()));
 }
 
 }  // namespace
