@@ -121,9 +121,13 @@ void ChildForm::FitWindow() {
   QSize wanted = m_zoom.Displayed() + QSize(2, 2);
   if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
     const QSize extra = frame->size() - size();
-    QSize outer = wanted + extra;
-    // A picture larger than the document area scrolls inside a window that fits it.
-    if (QMdiArea* area = frame->mdiArea()) outer = outer.boundedTo(area->viewport()->size());
+    // Wide enough for the caption and the frame's buttons, whatever the picture's size.
+    QSize outer = (wanted + extra).expandedTo(QSize(220, 0));
+    // A picture larger than what is left of the document area scrolls inside a window that fits it.
+    if (QMdiArea* area = frame->mdiArea()) {
+      const QSize room = area->viewport()->size() - QSize(frame->x(), frame->y());
+      outer = outer.boundedTo(room.expandedTo(QSize(160, 120)));
+    }
     frame->resize(outer);
   } else {
     resize(wanted);
@@ -171,7 +175,12 @@ bool ChildForm::ChildForm_Load() {
 
 void ChildForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!m_bLoaded && !m_bIsOpenFromDevice) ChildForm_Load();
+  if (!m_bLoaded && !m_bIsOpenFromDevice) {
+    ChildForm_Load();
+  } else if (m_bLoaded) {
+    // A frame sized before it was first shown did not yet know its own borders.
+    FitWindow();
+  }
 }
 
 bool ChildForm::OpenImageFromDevice(std::shared_ptr<CDibDoc> document, const QString& bitmapFile) {

@@ -10,21 +10,6 @@
 
 namespace imagingtest {
 
-SettingsSandbox::SettingsSandbox() {
-  // The installation's defaults, as a fresh installation has them.
-  QFile::copy(qEnvironmentVariable("IMVARA_SOURCE_DIR") + QStringLiteral("/data/settings.ini"),
-              m_dir.filePath(QStringLiteral("system.ini")));
-  setenv("IMVARA_SYSTEM_SETTINGS", qPrintable(m_dir.filePath(QStringLiteral("system.ini"))), 1);
-  setenv("IMVARA_USER_SETTINGS", qPrintable(m_dir.filePath(QStringLiteral("user.ini"))), 1);
-  setenv("TMPDIR", qPrintable(m_dir.path()), 1);
-}
-
-SettingsSandbox::~SettingsSandbox() {
-  unsetenv("IMVARA_SYSTEM_SETTINGS");
-  unsetenv("IMVARA_USER_SETTINGS");
-  unsetenv("TMPDIR");
-}
-
 std::unique_ptr<CDib> GreyPicture(int width, int height) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)

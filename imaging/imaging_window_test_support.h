@@ -17,19 +17,9 @@
 #include "imaging/dib_doc.h"
 #include "imaging/imaging_panels.h"
 #include "imaging/imaging_view.h"
+#include "shell/testing/settings_sandbox.h"
 
 namespace imagingtest {
-
-// Settings files in a folder of their own for the life of the object.
-class SettingsSandbox {
- public:
-  SettingsSandbox();
-  ~SettingsSandbox();
-  [[nodiscard]] QString Path(const QString& name) const { return m_dir.filePath(name); }
-
- private:
-  QTemporaryDir m_dir;
-};
 
 // An 8-bit grey picture whose pixel (x, y) is (x * 3 + y * 5) & 0xFF.
 std::unique_ptr<CDib> GreyPicture(int width, int height);

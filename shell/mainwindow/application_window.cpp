@@ -28,6 +28,7 @@
 #include "shell/application_event_handler.h"
 #include "shell/application_settings.h"
 #include "shell/mainwindow/glyphs.h"
+#include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_empty_view.h"
 #include "shell/message_boxes.h"
@@ -305,6 +306,7 @@ bool frmApplicationWindow::RunClosingSequence() {
   }
   DisconnectDevice();
   if (m_frmData) m_frmData->SetApplicationClosing(true);
+  m_modules->Imaging().OnMainWindowClosing();
   const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
   for (QMdiSubWindow* window : windows) window->close();
   SaveTreeLayoutSettings();
@@ -348,8 +350,8 @@ bool frmApplicationWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // --- device events ---------------------------------------------------------------------------------------------------
 
-void frmApplicationWindow::ShipImageProgress(int, int, int) {
-  // Images are shipped from the image windows, which this build does not have yet.
+void frmApplicationWindow::ShipImageProgress(int eventType, int totalTransmitted, int totalToBeSent) {
+  m_modules->Imaging().ShipImageProgress(eventType, totalTransmitted, totalToBeSent);
 }
 
 std::optional<int> frmApplicationWindow::DownloadReportProgress(int transferType, int eventType,
@@ -382,9 +384,17 @@ bool frmApplicationWindow::AppendScanData(const QString& text) {
   return true;
 }
 
-void frmApplicationWindow::ChangeCursorToWait() {}
+void frmApplicationWindow::ChangeCursorToWait() {
+  m_modules->Imaging().ChangeCursorToWait();
+}
 
-void frmApplicationWindow::ChangeMouseCursorToDefault() {}
+void frmApplicationWindow::ChangeMouseCursorToDefault() {
+  m_modules->Imaging().ChangeMouseCursorToDefault();
+}
+
+DeviceImageSink* frmApplicationWindow::Images() {
+  return m_modules ? &m_modules->Imaging() : nullptr;
+}
 
 void frmApplicationWindow::SetCTSStatus() {}
 

@@ -238,7 +238,7 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   void ChangeMouseCursorToDefault() override;
   void SetCTSStatus() override;
   void ShowCallbackFailure(const QString& message) override;
-  DeviceImageSink* Images() override { return nullptr; }
+  DeviceImageSink* Images() override;
   QString NewTemporaryFileName() override;
 
  protected:

@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,6 +33,8 @@
 #include "shell/application_settings.h"
 #include "shell/imvara_application.h"
 #include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/imaging_module.h"
+#include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_empty_view.h"
 #include "shell/message_boxes.h"
 #include "shell/testing/settings_sandbox.h"
@@ -176,8 +179,10 @@ TEST_F(ApplicationWindowTest, WithoutAutomaticConnectionAPortlessSessionShowsThe
   EXPECT_EQ(ConfigureChildren(), 0);
   EXPECT_EQ(window.SelectedNodePath(), QStringLiteral("Imaging"));
   EXPECT_EQ(frmApplicationWindow::m_CurrentNode.load(), IMAGING_VIEW);
-  ASSERT_NE(ShownModuleView(), nullptr);
-  EXPECT_EQ(ShownModuleView()->Message(), QStringLiteral("No imager is connected."));
+  // The Imaging view, its capture buttons off without an imager.
+  ASSERT_NE(window.Modules().Imaging().View(), nullptr);
+  EXPECT_EQ(window.DocumentArea()->currentSubWindow()->widget(), window.Modules().Imaging().View());
+  EXPECT_FALSE(window.Modules().Imaging().Controls().m_pBtnCaptureImage->isEnabled());
   EXPECT_FALSE(DeviceItem(device_item::HOLD_POWER)->isEnabled());
   EXPECT_FALSE(DeviceItem(device_item::WRITE_NEW_SETTINGS)->isEnabled());
 }

@@ -18,6 +18,8 @@
 #include "shell/application_settings.h"
 #include "shell/frm_preferences.h"
 #include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/imaging_module.h"
+#include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/program_flags.h"
 
@@ -170,6 +172,7 @@ void frmApplicationWindow::ShowHideGroupTableComboBox(bool show) {
 
 void frmApplicationWindow::ShowHideToolbarButton() {
   const int module = m_CurrentNode.load();
+  Modules().Imaging().OnModuleChanged(module);
   // Preview mode ends with the module that started it.
   if (m_bIsPreviewModeActive.load()) {
     CDeviceHandler::GetInstance()->PreviewMode(false, 0, 0, 0);

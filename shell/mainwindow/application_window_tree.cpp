@@ -15,6 +15,8 @@
 #include "model/config/form_configure_progress_bar.h"
 #include "shell/application_settings.h"
 #include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/imaging_module.h"
+#include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_empty_view.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/program_flags.h"
@@ -265,8 +267,9 @@ void frmApplicationWindow::CreateAndInitializeForm(int key, const QString& nodeP
       m_nLastDisplayFormIndex = SCAN;
       return;
     case IMAGING_VIEW:
-      caption = QStringLiteral("Imaging");
-      break;
+      frmItems[IMAGING] = m_modules->Imaging().ShowView();
+      m_nLastDisplayFormIndex = IMAGING;
+      return;
     case DOWNLOAD_VIEW:
       ShowDownloadModule();
       m_nLastDisplayFormIndex = DOWNLOAD;
@@ -368,6 +371,9 @@ void frmApplicationWindow::OnPageEvent(QWidget* sender, int code) {
 }
 
 void frmApplicationWindow::RefreshModuleViews() {
+  if (m_modules && m_CurrentNode.load() == IMAGING_VIEW) {
+    m_modules->Imaging().EnableImagingOptions(m_bDeviceConnected && m_bDeviceIsImager);
+  }
   const QString device = m_strDeviceDescription;
   const QString port = CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort"), "/dev/ttyS0");
   const QString connectHint = QStringLiteral("Device > Connect looks for the device on %1.").arg(port);

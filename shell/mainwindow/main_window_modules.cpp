@@ -2,6 +2,7 @@
 
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/configuration_orchestrator.h"
+#include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/print_options.h"
 
@@ -10,6 +11,7 @@ MainWindowModules::MainWindowModules(frmApplicationWindow& window) : m_window(wi
   m_pPrintOption = m_printing.get();
   m_commands = std::make_unique<ModuleCommands>(window);
   m_configuration = std::make_unique<ConfigurationOrchestrator>(window, *m_commands, m_pPrintOption);
+  m_imaging = std::make_unique<CImagingModule>(window, *this);
   window.SetModuleMenuHook([this](int module) { m_commands->ApplyModule(module); });
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class CImagingModule;
 class CPrintOptions;
 class ConfigurationOrchestrator;
 class ModuleCommands;
@@ -19,6 +20,7 @@ class MainWindowModules {
 
   [[nodiscard]] ModuleCommands& Commands() { return *m_commands; }
   [[nodiscard]] ConfigurationOrchestrator& Configuration() { return *m_configuration; }
+  [[nodiscard]] CImagingModule& Imaging() { return *m_imaging; }
 
   // The printing service of the modules; configuration mode on, cleared while text or images print.
   [[nodiscard]] CPrintOptions& Printing() { return *m_pPrintOption; }
@@ -31,4 +33,5 @@ class MainWindowModules {
   CPrintOptions* m_pPrintOption = nullptr;  // what the modules print with
   std::unique_ptr<ModuleCommands> m_commands;
   std::unique_ptr<ConfigurationOrchestrator> m_configuration;
+  std::unique_ptr<CImagingModule> m_imaging;
 };

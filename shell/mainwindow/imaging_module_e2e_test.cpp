@@ -1,0 +1,248 @@
+// The Imaging module in the main window against the simulated imagers: the capture buttons through the gate, images
+// arriving through the callback object in the view and in the processed-image window, the save dialog's formats,
+// preview, images received in the Scan Data module with and without a new window each, and shipping an image into the
+// frame buffer chosen.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "devicelink/handler/device_handler.h"
+#include "imaging/dib_doc.h"
+#include "model/device.h"
+#include "shell/application_settings.h"
+#include "shell/imvara_application.h"
+#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/imaging_module.h"
+#include "shell/mainwindow/main_window_modules.h"
+#include "shell/message_boxes.h"
+#include "shell/testing/settings_sandbox.h"
+#include "tests/devsim/device_simulator.h"
+#include "tests/devsim/imager_responder.h"
+#include "tests/devsim/personalities.h"
+#include "tests/qtsupport/widget_test_support.h"
+
+namespace {
+
+class ImagingModuleTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    InstallDeviceLinkHooks(qApp, &m_escapeFilter);
+    DeviceTiming timing;
+    timing.shortPurgeMs = 2;
+    timing.longPurgeMs = 10;
+    timing.reconnectPauseMs = 20;
+    Device::SetTiming(timing);
+    MessageBoxes::SetResponder([this](const MessageBoxes::Box& box) {
+      m_boxes.append(box.text);
+      return QMessageBox::No;
+    });
+    CImagingModule::SetFileResponder([this](bool, const QStringList& filters, int* index) {
+      m_filters = filters;
+      if (m_files.empty()) return QString();
+      const auto [name, chosen] = m_files.front();
+      m_files.pop_front();
+      *index = chosen;
+      return name;
+    });
+    m_link = m_sandbox.Path(QStringLiteral("imager"));
+    qputenv("IMVARA_EXTRA_PORTS", m_link.toLocal8Bit());
+  }
+  void TearDown() override {
+    m_window.reset();
+    CImagingModule::SetFileResponder({});
+    MessageBoxes::SetResponder({});
+    RemoveDeviceLinkHooks(qApp, &m_escapeFilter);
+    qunsetenv("IMVARA_EXTRA_PORTS");
+  }
+
+  template <typename Personality>
+  frmApplicationWindow& StartWith(bool connect = true) {
+    auto personality = std::make_shared<Personality>();
+    m_imager = personality->Imager();
+    m_sim = std::make_unique<devsim::DeviceSimulator>(personality->DefaultLine());
+    m_sim->SetPersonality(personality);
+    std::filesystem::remove(m_link.toStdString());
+    std::filesystem::create_symlink(m_sim->SlavePath(), m_link.toStdString());
+    CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\CommPort"), m_link);
+    CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\AutoDetectDevice"), connect ? 1 : 0);
+    ApplicationWindowOptions options;
+    options.reconnectPauseMs = 0;
+    options.firmwareReconnectPauseMs = 0;
+    options.purgeMs = 2;
+    options.listenForPorts = false;
+    m_window = std::make_unique<frmApplicationWindow>(options);
+    m_window->resize(1200, 800);
+    m_window->show();
+    m_window->frmApplicationWindow_Load();
+    return *m_window;
+  }
+  CImagingModule& Module() { return m_window->Modules().Imaging(); }
+  QString Received() {
+    const devsim::Bytes bytes = m_sim->Log().Received();
+    return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  }
+  void Grab(const char* name) {
+    QApplication::processEvents();
+    widgettest::GrabToPng(*m_window, QString::fromLatin1(name));
+  }
+  ChildForm* ActiveImageWindow() const {
+    QMdiSubWindow* active = m_window->DocumentArea()->activeSubWindow();
+    return active != nullptr ? qobject_cast<ChildForm*>(active->widget()) : nullptr;
+  }
+  int ImageWindows() const {
+    int n = 0;
+    for (QMdiSubWindow* w : m_window->DocumentArea()->subWindowList())
+      n += qobject_cast<ChildForm*>(w->widget()) ? 1 : 0;
+    return n;
+  }
+
+  SettingsSandbox m_sandbox;
+  EscapeKeyFilter m_escapeFilter;
+  QString m_link;
+  QStringList m_boxes;
+  QStringList m_filters;
+  std::deque<std::pair<QString, int>> m_files;
+  devsim::ImagerResponder* m_imager = nullptr;
+  std::unique_ptr<devsim::DeviceSimulator> m_sim;
+  std::unique_ptr<frmApplicationWindow> m_window;
+};
+
+TEST_F(ImagingModuleTest, CapturesArriveInTheViewAndTheProcessedWindowAndAreSaved) {
+  frmApplicationWindow& window = StartWith<devsim::NewerImager>();
+  ASSERT_TRUE(window.IsDeviceConnected());
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Imaging")));
+  const CImageSettings& c = Module().Controls();
+  ASSERT_TRUE(c.m_pBtnCaptureImage->isEnabled());
+  EXPECT_TRUE(Module().ActionDock()->isVisible());
+  EXPECT_TRUE(Module().SettingsDock()->isVisible());
+
+  c.m_pBtnCaptureImage->click();
+  frmImagingView* view = Module().View();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->DibDoc() != nullptr; }, 8000));
+  EXPECT_TRUE(Received().contains(QStringLiteral("IMGSHP0L0T1279R799B8F.")));
+  EXPECT_EQ(view->windowTitle(), QStringLiteral("Imaging - Baseline"));
+  EXPECT_EQ(view->DibDoc()->GetDib()->GetDimensions(), QSize(640, 400));  // the imager's subsample 2
+  EXPECT_EQ(frmApplicationWindow::m_CurrenImageMode.load(), 1);
+  Grab("imaging_module_baseline");
+
+  // The device image saved from File > Save As: the device's formats are offered.
+  m_files = {{m_sandbox.Path(QStringLiteral("base")), 5}};
+  window.Menus().Item(MENU_FILE, file_item::SAVE_AS)->trigger();
+  EXPECT_EQ(m_filters.size(), 7);
+  EXPECT_TRUE(QFile::exists(m_sandbox.Path(QStringLiteral("base.tif"))));
+  EXPECT_TRUE(view->IsImageSaved());
+
+  c.m_pBtnCaptureProcess->click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return Module().ProcessedWindow() && Module().ProcessedWindow()->DibDoc(); }, 8000));
+  ChildForm* processed = Module().ProcessedWindow();
+  EXPECT_EQ(processed->windowTitle(), QStringLiteral("Imaging - Processed"));
+  EXPECT_TRUE(processed->m_bIsOpenFromImaging);
+  EXPECT_TRUE(Received().contains(QStringLiteral("IMGSHP1L1T1279R799B6F.")));
+  Grab("imaging_module_processed");
+
+  window.DocumentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(processed->parentWidget()));
+  m_files = {{m_sandbox.Path(QStringLiteral("proc")), 3}};
+  window.Menus().Item(MENU_FILE, file_item::SAVE)->trigger();
+  EXPECT_TRUE(QFile::exists(m_sandbox.Path(QStringLiteral("proc.bmp"))));
+  EXPECT_TRUE(processed->m_bIsImageSaved);
+  EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'|'));
+}
+
+TEST_F(ImagingModuleTest, PreviewAndSnapshotThroughTheButtons) {
+  frmApplicationWindow& window = StartWith<devsim::NewerImager>();
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Imaging")));
+  const CImageSettings& c = Module().Controls();
+  frmImagingView* view = Module().View();
+  c.m_pBtnPreviewMode->click();
+  EXPECT_TRUE(frmApplicationWindow::m_bIsPreviewModeActive.load());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->FramesShown() >= 5; }, 15000));
+  EXPECT_EQ(view->windowTitle(), QStringLiteral("Imaging - Preview"));
+  Grab("imaging_module_preview");
+  c.m_pBtnPreviewMode->click();
+  EXPECT_FALSE(frmApplicationWindow::m_bIsPreviewModeActive.load());
+  // Straight after preview, with its last picture still on the line, the gate still lets the snapshot through.
+  EXPECT_EQ(CDeviceHandler::GetInstance()->IsPreviewModeEnabled(), 0);
+
+  // The snapshot fires on the trigger's event, which the callback object hands back to the device session.
+  c.m_pBtnSnapShot->click();
+  EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Cancel Snapshot"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 5000));
+  const std::uint64_t before = view->FramesShown();
+  ASSERT_TRUE(m_imager->PullTrigger(*m_sim));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->FramesShown() > before; }, 8000));
+  EXPECT_EQ(view->windowTitle(), QStringLiteral("Imaging - Snapshot"));
+  EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Snapshot"));
+}
+
+TEST_F(ImagingModuleTest, WithoutAnImagerTheCaptureButtonsTurnOff) {
+  frmApplicationWindow& window = StartWith<devsim::NewerImager>(false);  // a portless session
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Imaging")));
+  const CImageSettings& c = Module().Controls();
+  EXPECT_FALSE(c.m_pBtnSnapShot->isEnabled());
+  Module().Snapshot();
+  EXPECT_FALSE(c.m_pBtnCaptureImage->isEnabled());
+  EXPECT_FALSE(window.Menus().SubMenu(MENU_FILE, file_item::READ_SETTINGS)->actions().value(1)->isEnabled());
+  EXPECT_FALSE(window.Menus().SubMenu(MENU_FILE, file_item::WRITE_SETTINGS)->actions().value(1)->isEnabled());
+  EXPECT_TRUE(window.Menus().SubMenu(MENU_FILE, file_item::READ_SETTINGS)->actions().value(0)->isEnabled());
+
+  // An image file opened from File > Open; the same file again is refused.
+  const QString path = m_sandbox.Path(QStringLiteral("open.bmp"));
+  QImage picture(64, 48, QImage::Format_Grayscale8);
+  picture.fill(90);
+  ASSERT_TRUE(picture.save(path, "BMP"));
+  m_files = {{path, 2}, {path, 2}};
+  window.Menus().Item(MENU_FILE, file_item::OPEN)->trigger();
+  EXPECT_EQ(Module().View()->OpenFileName(), path);
+  window.Menus().Item(MENU_FILE, file_item::OPEN)->trigger();
+  EXPECT_EQ(m_boxes.value(0), QStringLiteral("File already open."));
+}
+
+TEST_F(ImagingModuleTest, ScanDataImagesOpenInImageWindowsAndShipIntoTheFrameBufferChosen) {
+  CApplicationSettings::WriteSetting(QStringLiteral("ScanData\\ShipImage"), QStringLiteral("1"));
+  CApplicationSettings::WriteSetting(QStringLiteral("ScanData\\ShipImageProperties"), QStringLiteral("1"));
+  CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\NewWindow"), 1);
+  frmApplicationWindow& window = StartWith<devsim::NewerImager>();
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
+  const auto send = [&] {
+    m_sim->Push(devsim::TaggedFrame("IMGSHP", "0L63R0T47B5F", devsim::ScenePicture(0, 0, 64, 48, 1)));
+  };
+  send();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWindows() == 1 && !Module().ScanImageWindow(); }, 8000));
+  send();  // the next image in a window of its own
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWindows() == 2; }, 8000));
+
+  // Shipping the active image into frame buffer 1.
+  ChildForm* shown = nullptr;
+  for (QMdiSubWindow* w : window.DocumentArea()->subWindowList()) {
+    if (auto* form = qobject_cast<ChildForm*>(w->widget()); form != nullptr && form->DibDoc() != nullptr) shown = form;
+  }
+  ASSERT_NE(shown, nullptr);
+  window.DocumentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(shown->parentWidget()));
+  EXPECT_TRUE(window.Menus().Item(MENU_DEVICE, device_item::SHIP_IMAGE)->isEnabled());
+  QMenu* buffers = window.Menus().SubMenu(MENU_DEVICE, device_item::SHIP_IMAGE_PROPERTIES);
+  EXPECT_TRUE(buffers->actions().value(0)->isChecked());
+  buffers->actions().value(1)->trigger();
+  EXPECT_FALSE(buffers->actions().value(0)->isChecked());
+  EXPECT_EQ(Module().FrameBuffer(), 1);
+  window.Menus().Item(MENU_DEVICE, device_item::SHIP_IMAGE)->trigger();
+  ASSERT_TRUE(m_sim->WaitUntil([&] { return !m_imager->ShippedImages().empty(); }, std::chrono::seconds(8)));
+  EXPECT_EQ(m_imager->ShippedImages().front().buffer, 1);
+  EXPECT_EQ(m_imager->ShippedImages().front().pixels, devsim::ScenePicture(0, 0, 64, 48, 1));
+  Grab("imaging_module_scan_images");
+}
+
+}  // namespace
