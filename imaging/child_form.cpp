@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -362,12 +361,7 @@ ChildForm::Answer ChildForm::AskSaveBeforeClose() {
 }
 
 QString ChildForm::AskSaveFileName(const QStringList& filters, int* filterIndex) {
-  QFileDialog dialog(this);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters(filters);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  *filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-  return dialog.selectedFiles().first();
+  return PromptImageFile(this, true, QString(), filters, filterIndex);
 }
 
 void ChildForm::ShowMessage(const QString& text, const QString& title) {

@@ -1,7 +1,6 @@
 #include "imaging/imaging_view.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -413,13 +412,7 @@ bool frmImagingView::RunPrint(CPrintOptions& printer, const QImage& picture, boo
 }
 
 QString frmImagingView::AskFileName(bool save, const QString& title, const QStringList& filters, int* filterIndex) {
-  QFileDialog dialog(this, title);
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setNameFilters(filters);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  if (filterIndex != nullptr) *filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-  return dialog.selectedFiles().first();
+  return PromptImageFile(this, save, title, filters, filterIndex);
 }
 
 void frmImagingView::ShowMessage(const QString& text, const QString& title) {

@@ -1,5 +1,6 @@
 #include "imaging/picture_files.h"
 
+#include <QFileDialog>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -59,4 +60,29 @@ bool SavePictureFile(const CDib& picture, const QString& path, int format, QStri
   }
   if (!file.commit()) return fail(file.errorString());
   return true;
+}
+
+namespace {
+
+ImageFilePromptResponder& Responder() {
+  static ImageFilePromptResponder responder;
+  return responder;
+}
+
+}  // namespace
+
+void SetImageFilePromptResponder(ImageFilePromptResponder responder) {
+  Responder() = std::move(responder);
+}
+
+QString PromptImageFile(QWidget* parent, bool save, const QString& title, const QStringList& filters,
+                        int* filterIndex) {
+  if (Responder()) return Responder()(save, filters, filterIndex);
+  QFileDialog dialog(parent, title);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setNameFilters(filters);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  if (filterIndex != nullptr) *filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  return dialog.selectedFiles().first();
 }

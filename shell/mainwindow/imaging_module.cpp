@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QFile>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -18,6 +17,7 @@
 #include "imaging/dib_doc.h"
 #include "imaging/image_processing.h"
 #include "imaging/image_save_formats.h"
+#include "imaging/picture_files.h"
 #include "model/config/form_configure_progress_bar.h"
 #include "shell/application_settings.h"
 #include "shell/mainwindow/application_window.h"
@@ -29,11 +29,6 @@
 #include "terminal/command_center.h"
 
 namespace {
-
-CImagingModule::FileResponder& Responder() {
-  static CImagingModule::FileResponder responder;
-  return responder;
-}
 
 QString Text(const char* key) {
   return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
@@ -55,10 +50,6 @@ std::shared_ptr<CDibDoc> DocumentOf(const std::shared_ptr<DecodedDeviceImage>& i
 }
 
 }  // namespace
-
-void CImagingModule::SetFileResponder(FileResponder responder) {
-  Responder() = std::move(responder);
-}
 
 CImagingModule::CImagingModule(frmApplicationWindow& window, MainWindowModules& modules)
     : m_window(window), m_modules(modules) {
@@ -303,14 +294,7 @@ void CImagingModule::PreviewMode() {
 // ------------------------------------------------------------------------------------------------------------
 
 QString CImagingModule::AskFile(bool save, const QString& title, const QStringList& filters, int* filterIndex) {
-  if (Responder()) return Responder()(save, filters, filterIndex);
-  QFileDialog dialog(&m_window, title);
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setNameFilters(filters);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  if (filterIndex != nullptr) *filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-  return dialog.selectedFiles().first();
+  return PromptImageFile(&m_window, save, title, filters, filterIndex);
 }
 
 void CImagingModule::OpenImageToShow() {

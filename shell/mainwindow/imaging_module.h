@@ -86,10 +86,6 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
   [[nodiscard]] QDockWidget* ActionDock() const { return m_actionDock; }
   [[nodiscard]] QDockWidget* SettingsDock() const { return m_settingsDock; }
 
-  // Stand-in for the user in the file prompts (tests): the file chosen ("" for Cancel) and the filter index.
-  using FileResponder = std::function<QString(bool save, const QStringList& filters, int* filterIndex)>;
-  static void SetFileResponder(FileResponder responder);
-
   // --- DeviceImageSink ----------------------------------------------------------------------------------------------
   std::shared_ptr<DecodedDeviceImage> Decode(const QByteArray& message, const QString& tempName) override;
   bool ScanImageWindowExists() override;

@@ -21,6 +21,7 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "imaging/dib_doc.h"
+#include "imaging/picture_files.h"
 #include "model/device.h"
 #include "shell/application_settings.h"
 #include "shell/imvara_application.h"
@@ -49,7 +50,7 @@ class ImagingModuleTest : public ::testing::Test {
       m_boxes.append(box.text);
       return QMessageBox::No;
     });
-    CImagingModule::SetFileResponder([this](bool, const QStringList& filters, int* index) {
+    SetImageFilePromptResponder([this](bool, const QStringList& filters, int* index) {
       m_filters = filters;
       if (m_files.empty()) return QString();
       const auto [name, chosen] = m_files.front();
@@ -62,7 +63,7 @@ class ImagingModuleTest : public ::testing::Test {
   }
   void TearDown() override {
     m_window.reset();
-    CImagingModule::SetFileResponder({});
+    SetImageFilePromptResponder({});
     MessageBoxes::SetResponder({});
     RemoveDeviceLinkHooks(qApp, &m_escapeFilter);
     qunsetenv("IMVARA_EXTRA_PORTS");
