@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -12,62 +14,136 @@ namespace {
 
 using group4::Code;
 
-// Reads bits most significant first; bits past the end read as 0 when peeked, and consuming them is an error.
+// Reads bits most significant first through a 64-bit window that is refilled eight bytes at a time. Bits past the
+// end of the data read as 0; consuming them is an error, which Skip reports.
 class BitReader {
  public:
-  BitReader(const unsigned char* data, std::size_t length) : data_(data), length_(length) {}
+  BitReader(const unsigned char* data, std::size_t length)
+      : next_(data), end_(data + length), left_(static_cast<std::int64_t>(length) * 8) {
+    Refill();
+  }
 
-  // The next count (at most 24) bits, right-aligned.
-  [[nodiscard]] std::uint32_t Peek(int count) const {
-    const std::size_t byte = static_cast<std::size_t>(pos_ >> 3);
-    std::uint32_t window = 0;
-    for (std::size_t i = 0; i < 4; ++i) window = (window << 8) | (byte + i < length_ ? data_[byte + i] : 0u);
-    return (window << (pos_ & 7)) >> (32 - count);
+  // Makes at least count (at most 56) bits available to Window.
+  void Ensure(int count) {
+    if (avail_ < count) Refill();
   }
+  // The next bits, the first of them in the top bit.
+  [[nodiscard]] std::uint64_t Window() const { return window_; }
+  // The next count (at most the number made available) bits, right-aligned.
+  [[nodiscard]] std::uint32_t Peek(int count) const { return static_cast<std::uint32_t>(window_ >> (64 - count)); }
   // True when fewer than count bits are left: a code that does not match may just be cut off.
-  [[nodiscard]] bool FewerThan(int count) const {
-    return std::uint64_t{length_} * 8 < pos_ + static_cast<unsigned>(count);
-  }
+  [[nodiscard]] bool FewerThan(int count) const { return left_ < count; }
   // False when the bits consumed run past the end of the data.
   bool Skip(int count) {
-    pos_ += static_cast<unsigned>(count);
-    return pos_ <= std::uint64_t{length_} * 8;
+    window_ <<= count;
+    avail_ -= count;
+    left_ -= count;
+    return left_ >= 0;
   }
 
  private:
-  const unsigned char* data_;
-  std::size_t length_;
-  std::uint64_t pos_ = 0;
+  // Tops the window up to at least 56 bits. The bits below the counted ones already hold the data that follows, so
+  // or-ing the next eight bytes in again changes nothing there.
+  void Refill() {
+    if (end_ - next_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, next_, 8);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+      window_ |= word >> avail_;
+      next_ += (63 - avail_) >> 3;
+      avail_ |= 56;
+      return;
+    }
+    while (avail_ <= 56) {
+      const std::uint64_t byte = next_ < end_ ? *next_++ : 0u;
+      window_ |= byte << (56 - avail_);
+      avail_ += 8;
+    }
+  }
+
+  const unsigned char* next_;
+  const unsigned char* end_;
+  std::uint64_t window_ = 0;
+  std::int64_t avail_ = 0;  // bits counted in the window
+  std::int64_t left_;       // bits of data not yet consumed; negative once consumption runs past the end
 };
 
-// Direct look-up of run codes by their next 13 bits (the longest run code).
-constexpr int kRunLookupBits = 13;
+// Run codes are looked up in two steps: their first 8 bits index a primary table, which holds every code of up to 8
+// bits (all white terminating codes, the black ones up to run 14) and, for the prefixes of longer codes, a small
+// table indexed by the bits after the prefix.
+constexpr int kRunPrimaryBits = 8;
 struct RunEntry {
-  std::int16_t run = -1;  // -1: no code starts with these bits
-  std::uint8_t length = 0;
+  std::uint16_t value = 0;  // the run; or, with sub set, where the prefix's table starts
+  std::uint8_t length = 0;  // in bits; 0 where no code starts with these bits
+  std::uint8_t sub = 0;     // the number of bits that index the prefix's table
 };
-using RunTable = std::array<RunEntry, 1u << kRunLookupBits>;
 
-void AddRunCode(RunTable& table, Code code, int run) {
-  const unsigned shift = kRunLookupBits - code.length;
-  const unsigned first = static_cast<unsigned>(code.bits) << shift;
-  for (unsigned i = 0; i < (1u << shift); ++i) table[first + i] = {static_cast<std::int16_t>(run), code.length};
-}
+class RunTable {
+ public:
+  RunTable() : entries_(1u << kRunPrimaryBits) {}
 
-const std::array<RunTable, 2>& RunTables() {
-  static const std::array<RunTable, 2> tables = [] {
-    std::array<RunTable, 2> t{};
+  void Build(const std::vector<std::pair<Code, int>>& codes) {
+    std::array<int, 1u << kRunPrimaryBits> depth{};
+    for (const auto& [code, run] : codes)
+      if (code.length > kRunPrimaryBits) {
+        const unsigned prefix = static_cast<unsigned>(code.bits) >> (code.length - kRunPrimaryBits);
+        depth[prefix] = std::max(depth[prefix], code.length - kRunPrimaryBits);
+      }
+    for (unsigned prefix = 0; prefix < depth.size(); ++prefix)
+      if (depth[prefix] > 0) {
+        entries_[prefix] = {static_cast<std::uint16_t>(entries_.size()), 0, static_cast<std::uint8_t>(depth[prefix])};
+        entries_.resize(entries_.size() + (1u << depth[prefix]));
+      }
+    for (const auto& [code, run] : codes) {
+      const RunEntry entry{static_cast<std::uint16_t>(run), code.length, 0};
+      if (code.length <= kRunPrimaryBits) {
+        const unsigned shift = kRunPrimaryBits - code.length;
+        const unsigned first = static_cast<unsigned>(code.bits) << shift;
+        std::fill_n(entries_.begin() + first, 1u << shift, entry);
+        continue;
+      }
+      const int rest = code.length - kRunPrimaryBits;
+      const RunEntry& table = entries_[static_cast<unsigned>(code.bits) >> rest];
+      const unsigned shift = table.sub - rest;
+      const unsigned first = table.value + ((static_cast<unsigned>(code.bits) & ((1u << rest) - 1)) << shift);
+      std::fill_n(entries_.begin() + first, 1u << shift, entry);
+    }
+  }
+
+  // The code at the top of window; its length is 0 when there is none.
+  [[nodiscard]] RunEntry Find(std::uint64_t window) const {
+    RunEntry entry = entries_[window >> (64 - kRunPrimaryBits)];
+    if (entry.sub != 0) entry = entries_[entry.value + ((window << kRunPrimaryBits) >> (64 - entry.sub))];
+    return entry;
+  }
+
+ private:
+  std::vector<RunEntry> entries_;
+};
+
+struct RunTables {
+  RunTable colour[2];
+};
+
+const RunTables& Runs() {
+  static const RunTables tables = [] {
+    RunTables t;
     for (int colour = 0; colour < 2; ++colour) {
+      std::vector<std::pair<Code, int>> codes;
       for (int run = 0; run < group4::kTerminatingCodes; ++run)
-        AddRunCode(t[colour], group4::kTerminating[colour][run], run);
-      for (int i = 0; i < group4::kMakeupCodes; ++i) AddRunCode(t[colour], group4::kMakeup[colour][i], 64 * (i + 1));
+        codes.emplace_back(group4::kTerminating[colour][run], run);
+      for (int i = 0; i < group4::kMakeupCodes; ++i) codes.emplace_back(group4::kMakeup[colour][i], 64 * (i + 1));
       for (int i = 0; i < group4::kExtendedMakeupCodes; ++i)
-        AddRunCode(t[colour], group4::kExtendedMakeup[i], 64 * (group4::kMakeupCodes + 1 + i));
+        codes.emplace_back(group4::kExtendedMakeup[i], 64 * (group4::kMakeupCodes + 1 + i));
+      t.colour[colour].Build(codes);
     }
     return t;
   }();
   return tables;
 }
+
+// The longest run code.
+constexpr int kLongestRunCode = 13;
 
 enum class Mode : std::uint8_t { kNone, kPass, kHorizontal, kVertical, kEol, kExtension };
 constexpr int kModeLookupBits = 7;
@@ -77,146 +153,150 @@ struct ModeEntry {
   std::int8_t offset = 0;  // a1 - b1 of a vertical mode
 };
 
-const std::array<ModeEntry, 1u << kModeLookupBits>& ModeTable() {
-  static const std::array<ModeEntry, 1u << kModeLookupBits> table = [] {
-    std::array<ModeEntry, 1u << kModeLookupBits> t{};
-    auto add = [&t](Code code, ModeEntry entry) {
-      const unsigned shift = kModeLookupBits - code.length;
-      for (unsigned i = 0; i < (1u << shift); ++i) t[(static_cast<unsigned>(code.bits) << shift) + i] = entry;
-    };
-    add(group4::kPassCode, {Mode::kPass, group4::kPassCode.length, 0});
-    add(group4::kHorizontalCode, {Mode::kHorizontal, group4::kHorizontalCode.length, 0});
-    for (int d = -3; d <= 3; ++d) {
-      const Code code = group4::kVerticalCodes[d + 3];
-      add(code, {Mode::kVertical, code.length, static_cast<std::int8_t>(d)});
-    }
-    // 0000001xxx introduces an extension (uncompressed mode); 0000000 can only begin an EOL.
-    t[1] = {Mode::kExtension, 7, 0};
-    t[0] = {Mode::kEol, 0, 0};
-    return t;
-  }();
-  return table;
+constexpr std::array<ModeEntry, 1u << kModeLookupBits> kModes = [] {
+  std::array<ModeEntry, 1u << kModeLookupBits> t{};
+  auto add = [&t](Code code, ModeEntry entry) {
+    const unsigned shift = kModeLookupBits - code.length;
+    for (unsigned i = 0; i < (1u << shift); ++i) t[(static_cast<unsigned>(code.bits) << shift) + i] = entry;
+  };
+  add(group4::kPassCode, {Mode::kPass, group4::kPassCode.length, 0});
+  add(group4::kHorizontalCode, {Mode::kHorizontal, group4::kHorizontalCode.length, 0});
+  for (int d = -3; d <= 3; ++d) {
+    const Code code = group4::kVerticalCodes[static_cast<std::size_t>(d + 3)];
+    add(code, {Mode::kVertical, code.length, static_cast<std::int8_t>(d)});
+  }
+  // 0000001xxx introduces an extension (uncompressed mode); 0000000 can only begin an EOL.
+  t[1] = {Mode::kExtension, 7, 0};
+  t[0] = {Mode::kEol, 0, 0};
+  return t;
+}();
+
+// Reads one run of colour: make-up codes, then a terminating code. room is what is left of the row.
+inline Group4Error ReadRun(BitReader& reader, const RunTable& table, int room, int* run) {
+  int total = 0;
+  for (;;) {
+    reader.Ensure(kLongestRunCode);
+    const RunEntry entry = table.Find(reader.Window());
+    if (entry.length == 0) return reader.FewerThan(kLongestRunCode) ? Group4Error::kShortData : Group4Error::kBadCode;
+    if (!reader.Skip(entry.length)) return Group4Error::kShortData;
+    total += entry.value;
+    if (total > room) return Group4Error::kBadPosition;
+    if (entry.value < 64) break;
+  }
+  *run = total;
+  return Group4Error::kNone;
 }
 
-class RowDecoder {
- public:
-  RowDecoder(BitReader& reader, int width) : reader_(reader), width_(width) {}
-
-  // Decodes one row into cur against ref.
-  Group4Error Decode(const std::int32_t* ref, std::int32_t* cur) {
-    const auto& modes = ModeTable();
-    cur_ = cur;
-    n_ = 1;
-    cur[0] = -1;
-    int a0 = -1;
-    int colour = group4::kWhite;
-    int ib1 = 1;
-    while (a0 < width_) {
-      ib1 = group4::FindB1(ref, ib1, a0, colour);
-      const ModeEntry entry = modes[reader_.Peek(kModeLookupBits)];
-      switch (entry.mode) {
-        case Mode::kPass: {
-          const int b2 = ref[ib1 + 1];
-          if (b2 >= width_) return Group4Error::kBadPosition;
-          if (!reader_.Skip(entry.length)) return Group4Error::kShortData;
-          a0 = b2;
-          break;
-        }
-        case Mode::kVertical: {
-          const int a1 = ref[ib1] + entry.offset;
-          if (a1 <= a0 || a1 > width_) return Group4Error::kBadPosition;
-          if (!reader_.Skip(entry.length)) return Group4Error::kShortData;
-          AddChange(a1);
-          a0 = a1;
-          colour ^= 1;
-          break;
-        }
-        case Mode::kHorizontal: {
-          if (!reader_.Skip(entry.length)) return Group4Error::kShortData;
-          const int start = std::max(a0, 0);
-          int run1 = 0;
-          int run2 = 0;
-          if (Group4Error e = ReadRun(colour, width_ - start, &run1); e != Group4Error::kNone) return e;
-          if (Group4Error e = ReadRun(colour ^ 1, width_ - start - run1, &run2); e != Group4Error::kNone) return e;
-          AddChange(start + run1);
-          AddChange(start + run1 + run2);
-          a0 = start + run1 + run2;
-          break;
-        }
-        case Mode::kEol:
-          if (reader_.Peek(12) != group4::kEolCode.bits)
-            return reader_.FewerThan(12) ? Group4Error::kShortData : Group4Error::kBadCode;
-          // An EOL where a row begins is the end-of-facsimile block: the image ended early.
-          return a0 < 0 ? Group4Error::kShortData : Group4Error::kBadCode;
-        case Mode::kExtension:
-          return Group4Error::kUnsupported;
-        case Mode::kNone:
-          return Group4Error::kBadCode;
-      }
-    }
-    while (n_ > 1 && cur[n_ - 1] >= width_) --n_;
-    cur[n_] = cur[n_ + 1] = cur[n_ + 2] = width_;
-    return Group4Error::kNone;
-  }
-
-  // Index just past the last change (before the terminators) of the row last decoded.
-  [[nodiscard]] std::size_t Count() const { return n_; }
-
- private:
+// Decodes one row into the changing elements cur against ref; *count is set to the index just past the last change
+// (before the terminators). The reader is a local copy while the row is decoded, so its state stays in registers.
+Group4Error DecodeRow(BitReader& sharedReader, const RunTables& runs, int width, const std::int32_t* ref,
+                      std::int32_t* cur, std::size_t* count) {
+  BitReader reader = sharedReader;
+  std::size_t n = 1;
+  cur[0] = -1;
+  int a0 = -1;
+  int colour = group4::kWhite;
+  int ib1 = 1;
+  Group4Error error = Group4Error::kNone;
   // Two changes at one position cancel (a zero-length run); positions never decrease.
-  void AddChange(int position) {
-    if (n_ > 1 && cur_[n_ - 1] == position)
-      --n_;
+  auto addChange = [&](int position) {
+    if (n > 1 && cur[n - 1] == position)
+      --n;
     else
-      cur_[n_++] = position;
-  }
-
-  Group4Error ReadRun(int colour, int room, int* run) {
-    const RunTable& table = RunTables()[colour];
-    int total = 0;
-    for (;;) {
-      const RunEntry entry = table[reader_.Peek(kRunLookupBits)];
-      if (entry.run < 0) return reader_.FewerThan(kRunLookupBits) ? Group4Error::kShortData : Group4Error::kBadCode;
-      if (!reader_.Skip(entry.length)) return Group4Error::kShortData;
-      total += entry.run;
-      if (total > room) return Group4Error::kBadPosition;
-      if (entry.run < 64) break;
+      cur[n++] = position;
+  };
+  while (a0 < width) {
+    reader.Ensure(32);
+    const ModeEntry entry = kModes[reader.Peek(kModeLookupBits)];
+    if (entry.mode == Mode::kVertical) {
+      ib1 = group4::FindB1(ref, ib1, a0, colour);
+      const int a1 = ref[ib1] + entry.offset;
+      if (a1 <= a0 || a1 > width) {
+        error = Group4Error::kBadPosition;
+        break;
+      }
+      if (!reader.Skip(entry.length)) {
+        error = Group4Error::kShortData;
+        break;
+      }
+      // a1 lies right of a0, which is at or after the last change: nothing to cancel.
+      cur[n++] = a1;
+      a0 = a1;
+      colour ^= 1;
+    } else if (entry.mode == Mode::kHorizontal) {
+      if (!reader.Skip(entry.length)) {
+        error = Group4Error::kShortData;
+        break;
+      }
+      const int start = std::max(a0, 0);
+      int run1 = 0;
+      int run2 = 0;
+      if (error = ReadRun(reader, runs.colour[colour], width - start, &run1); error != Group4Error::kNone) break;
+      if (error = ReadRun(reader, runs.colour[colour ^ 1], width - start - run1, &run2); error != Group4Error::kNone)
+        break;
+      addChange(start + run1);
+      addChange(start + run1 + run2);
+      a0 = start + run1 + run2;
+    } else if (entry.mode == Mode::kPass) {
+      ib1 = group4::FindB1(ref, ib1, a0, colour);
+      const int b2 = ref[ib1 + 1];
+      if (b2 >= width) {
+        error = Group4Error::kBadPosition;
+        break;
+      }
+      if (!reader.Skip(entry.length)) {
+        error = Group4Error::kShortData;
+        break;
+      }
+      a0 = b2;
+    } else if (entry.mode == Mode::kEol) {
+      if (reader.Peek(12) != group4::kEolCode.bits)
+        error = reader.FewerThan(12) ? Group4Error::kShortData : Group4Error::kBadCode;
+      else  // an EOL where a row begins is the end-of-facsimile block: the image ended early
+        error = a0 < 0 ? Group4Error::kShortData : Group4Error::kBadCode;
+      break;
+    } else {
+      error = entry.mode == Mode::kExtension ? Group4Error::kUnsupported : Group4Error::kBadCode;
+      break;
     }
-    *run = total;
-    return Group4Error::kNone;
   }
+  sharedReader = reader;
+  if (error != Group4Error::kNone) return error;
+  while (n > 1 && cur[n - 1] >= width) --n;
+  cur[n] = cur[n + 1] = cur[n + 2] = width;
+  *count = n;
+  return Group4Error::kNone;
+}
 
-  BitReader& reader_;
-  int width_;
-  std::int32_t* cur_ = nullptr;
-  std::size_t n_ = 0;
-};
-
-// Sets bits [from, to) of a packed row.
-void SetBits(unsigned char* row, int from, int to) {
-  while (from < to && (from & 7) != 0) {
-    row[from >> 3] = static_cast<unsigned char>(row[from >> 3] | (0x80u >> (from & 7)));
-    ++from;
+// Sets bits [from, to) of a packed row, from < to.
+inline void SetBits(unsigned char* row, unsigned from, unsigned to) {
+  const unsigned first = from >> 3;
+  const unsigned last = to >> 3;
+  const unsigned head = 0xFFu >> (from & 7);
+  const unsigned tail = (0xFF00u >> (to & 7)) & 0xFFu;  // the bits before to in byte last
+  if (first == last) {
+    row[first] = static_cast<unsigned char>(row[first] | (head & tail));
+    return;
   }
-  const int wholeEnd = to & ~7;
-  if (from < wholeEnd) {
-    std::fill(row + (from >> 3), row + (wholeEnd >> 3), static_cast<unsigned char>(0xFF));
-    from = wholeEnd;
-  }
-  for (; from < to; ++from) row[from >> 3] = static_cast<unsigned char>(row[from >> 3] | (0x80u >> (from & 7)));
+  row[first] = static_cast<unsigned char>(row[first] | head);
+  if (last > first + 1) std::memset(row + first + 1, 0xFF, last - first - 1);
+  if (tail != 0) row[last] = static_cast<unsigned char>(row[last] | tail);
 }
 
 Group4Error DecodeInto(const unsigned char* code, std::size_t length, int width, int height, unsigned char* out,
                        std::size_t stride) {
+  const RunTables& runs = Runs();
   std::vector<std::int32_t> refLine(group4::ChangeArrayLength(width));
   std::vector<std::int32_t> curLine(group4::ChangeArrayLength(width));
   group4::SetWhiteRow(refLine.data(), width);
   BitReader reader(code, length);
-  RowDecoder decoder(reader, width);
   for (int y = 0; y < height; ++y) {
-    if (Group4Error e = decoder.Decode(refLine.data(), curLine.data()); e != Group4Error::kNone) return e;
+    std::size_t count = 0;
+    if (Group4Error e = DecodeRow(reader, runs, width, refLine.data(), curLine.data(), &count); e != Group4Error::kNone)
+      return e;
     unsigned char* row = out + stride * static_cast<unsigned>(y);
-    for (std::size_t k = 1; k < decoder.Count(); k += 2) SetBits(row, curLine[k], curLine[k + 1]);
+    for (std::size_t k = 1; k < count; k += 2)
+      SetBits(row, static_cast<unsigned>(curLine[k]), static_cast<unsigned>(curLine[k + 1]));
     curLine.swap(refLine);
   }
   return Group4Error::kNone;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "devicelink/compression/peer_tools_test_support.h"
+#include "devicelink/image/group4.h"
 #include "devicelink/image/pil_test_support.h"
 #include "devicelink/image/tiff_file.h"
 
@@ -245,6 +247,73 @@ TEST(TiffPeers, Group4StripsMatchLibtiff) {
     ASSERT_TRUE(ReadOurs(theirs, &pixels, &width, &error)) << TiffErrorText(error);
     EXPECT_EQ(width, image.width);
     EXPECT_TRUE(pixels == Expected(image, false, image.width)) << "pixels differ";
+  }
+}
+
+// The kinds of picture a scanner sends, as 0/255 pixels: a page of text-like glyphs with rules (long runs, mostly
+// vertical modes), a photograph dithered by error diffusion and pure noise (short runs everywhere, horizontal modes).
+Image Picture(const std::string& kind, int width, int height) {
+  Image image{kind + "-" + std::to_string(width) + "x" + std::to_string(height), width, height,
+              Bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 255)};
+  auto px = [&image](int x, int y) -> std::uint8_t& {
+    return image.pixels[static_cast<std::size_t>(y) * image.width + x];
+  };
+  std::mt19937 rng(static_cast<unsigned>(width * 3 + height));
+  if (kind == "text") {
+    for (int top = 20; top + 14 < height; top += 22)
+      for (int x = 16; x < width - 40;) {
+        const int glyph = 6 + static_cast<int>(rng() % 12);
+        if (rng() % 5 != 0)
+          for (int y = top; y < top + 14; ++y)
+            for (int gx = x; gx < x + glyph; ++gx)
+              if ((gx - x) % 4 < 2 || (y - top) % 7 < 2) px(gx, y) = 0;
+        x += glyph + 3;
+      }
+    for (int x = 8; x < width - 8; ++x) px(x, 5) = px(x, 6) = 0;
+  } else if (kind == "dithered") {
+    std::vector<double> err(static_cast<std::size_t>(width + 2) * (height + 1), 0.0);
+    auto e = [&err, width](int x, int y) -> double& { return err[static_cast<std::size_t>(y) * (width + 2) + x + 1]; };
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const double dx = x - width / 3.0;
+        const double dy = y - height / 2.0;
+        double grey = 0.2 + 0.6 * x / width + 0.15 * std::sin((x + 2 * y) / 19.0);
+        if (dx * dx + dy * dy < height * height / 16.0) grey = 1.0 - grey;
+        const double want = grey + e(x, y);
+        const double diff = want - (want < 0.5 ? 0.0 : 1.0);
+        if (want < 0.5) px(x, y) = 0;
+        e(x + 1, y) += diff * 7 / 16;
+        e(x - 1, y + 1) += diff * 3 / 16;
+        e(x, y + 1) += diff * 5 / 16;
+        e(x + 1, y + 1) += diff / 16;
+      }
+  } else {
+    for (auto& p : image.pixels) p = (rng() & 1) != 0 ? 0 : 255;
+  }
+  return image;
+}
+
+// libtiff codes each kind; our decoder must give exactly the rows libtiff's own decoder gives from that code.
+TEST(TiffPeers, Group4DecodingMatchesLibtiff) {
+  REQUIRE_TOOLS();
+  peers::CScratchDir dir;
+  const Image pictures[] = {Picture("text", 1728, 300), Picture("dithered", 800, 600), Picture("noise", 800, 600),
+                            Picture("dithered", 203, 77), Picture("noise", 61, 40)};
+  for (const Image& image : pictures) {
+    SCOPED_TRACE(image.name);
+    peers::WriteFileBytes(dir.File("plain.tif"), WriteOurs(image, false, false));
+    ASSERT_TRUE(peers::RunTool(kTiffCp, {"-c", "g4", "-r", std::to_string(image.height), dir.File("plain.tif").string(),
+                                         dir.File("libtiff.tif").string()}));
+    ASSERT_TRUE(
+        peers::RunTool(kTiffCp, {"-c", "none", dir.File("libtiff.tif").string(), dir.File("decoded.tif").string()}));
+    const Bytes code = StripOf(peers::ReadFileBytes(dir.File("libtiff.tif")));
+    const Bytes theirs = StripOf(peers::ReadFileBytes(dir.File("decoded.tif")));
+    ASSERT_EQ(theirs, StripOf(peers::ReadFileBytes(dir.File("plain.tif"))));  // libtiff's own round trip is exact
+    TSTRING ours(0u, true);
+    Group4Error error = Group4Error::kNone;
+    ASSERT_TRUE(DecodeGroup4(code.data(), code.size(), image.width, image.height, &ours, &error))
+        << Group4ErrorText(error);
+    EXPECT_TRUE(Bytes(ours.buffer, ours.buffer + ours.size) == theirs) << "decoded rows differ";
   }
 }
 
