@@ -9,6 +9,8 @@ const QString kLeft = QStringLiteral("[");
 const QString kRight = QStringLiteral("]");
 // The converter's room for one parameter.
 constexpr int kMaxParameterBytes = 500;
+// Inserted and replaced text is preceded by its length in two decimal digits.
+constexpr int kMaxCountedBytes = 99;
 
 int HexDigit(QChar c) {
   const char16_t u = c.unicode();
@@ -181,7 +183,7 @@ std::optional<QString> ParseFormatCommands(const QString& display, const FormatC
     out += command;
     if (code == u"FB" || code == u"E4") {
       QByteArray bytes;
-      if (DisplayDataToBytes(parameter, kLeft, kRight, kMaxParameterBytes, bytes) < 0) return std::nullopt;
+      if (DisplayDataToBytes(parameter, kLeft, kRight, kMaxCountedBytes, bytes) < 0) return std::nullopt;
       out += QStringLiteral("%1").arg(bytes.size(), 2, 10, QChar(u'0')) + BytesToHex(bytes);
     } else if (code == u"EF") {
       out += parameter.rightJustified(4, u'0');

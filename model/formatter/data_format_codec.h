@@ -40,7 +40,8 @@ struct FormatBlockEntry {
 [[nodiscard]] QString ConvertFormatData(QStringView& text, const FormatCommands& commands);
 
 // A display sequence in device form ("{F1}[ CR]" gives "F10d"). nullopt when a parameter holds a character that is
-// no byte or more than 500 bytes; the caller says which entry it was.
+// no byte or more than 500 bytes, or inserted or replaced text ({FB}, {E4}) more than the 99 bytes its two-digit
+// length can count; the caller says which entry it was.
 [[nodiscard]] std::optional<QString> ParseFormatCommands(const QString& display, const FormatCommands& commands);
 
 // The bytes of display text (between "[" and "]") as lower-case hex pairs; nullopt when not bytes or too long.

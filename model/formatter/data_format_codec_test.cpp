@@ -65,6 +65,51 @@ TEST(FormatCommandsCodec, DisplaySequenceInDeviceForm) {
   EXPECT_FALSE(ParseFormatCommands(QStringLiteral("{F1}\u20ac"), commands));
 }
 
+TEST(FormatCommandsCodec, ParametersTooLongToSendAreRefusedNotCut) {
+  const FormatCommands commands;
+  const auto bytes = [](int n) { return QString(n, u'x'); };
+  const auto hex = [](int n, char byte) { return QString::fromLatin1(QByteArray(n, byte).toHex()); };
+  // A control-character name counts as the one byte it stands for.
+  const QString crs500 = QStringLiteral("[ CR]").repeated(500);
+  const struct {
+    QString display;
+    std::optional<QString> device;
+    bool readsBack;  // the device form holds the whole parameter, so it reads back as typed
+  } cases[] = {
+      // The converter takes up to 500 bytes of a parameter.
+      {QStringLiteral("{F1}") + bytes(500), QStringLiteral("F1") + hex(500, 'x'), false},
+      {QStringLiteral("{F1}") + bytes(501), std::nullopt, false},
+      {QStringLiteral("{F1}") + crs500, QStringLiteral("F1") + hex(500, '\r'), false},
+      {QStringLiteral("{F1}") + crs500 + u'x', std::nullopt, false},
+      // A numeric box beside the character box does not count towards it.
+      {QStringLiteral("{F2}99") + bytes(500), QStringLiteral("F299") + hex(500, 'x'), false},
+      {QStringLiteral("{F2}99") + bytes(501), std::nullopt, false},
+      {QStringLiteral("{F4}") + bytes(501) + QStringLiteral("07"), std::nullopt, false},
+      // Inserted and replaced text carry their length in two decimal digits: at most 99 bytes.
+      {QStringLiteral("{FB}") + bytes(99), QStringLiteral("FB99") + hex(99, 'x'), true},
+      {QStringLiteral("{E4}") + bytes(99), QStringLiteral("E499") + hex(99, 'x'), true},
+      {QStringLiteral("{FB}") + bytes(100), std::nullopt, false},
+      {QStringLiteral("{E4}") + bytes(100), std::nullopt, false},
+      {QStringLiteral("{E4}") + bytes(501), std::nullopt, false},
+      // One parameter over its limit refuses the whole sequence.
+      {QStringLiteral("{F1}[ CR]{FB}") + bytes(100) + QStringLiteral("{F7}"), std::nullopt, false},
+      {QStringLiteral("{F7}{F1}") + bytes(501) + QStringLiteral("{F1}[ CR]"), std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display.left(24).toStdString() + "... (" + std::to_string(c.display.size()) + " characters)");
+    const auto device = ParseFormatCommands(c.display, commands);
+    EXPECT_EQ(device, c.device);
+    if (!device || !c.readsBack) continue;
+    QString text = *device + u'|';
+    QStringView view(text);
+    EXPECT_EQ(ConvertFormatData(view, commands), c.display);
+  }
+
+  EXPECT_EQ(ConvertStringToHex(crs500, 500), hex(500, '\r'));
+  EXPECT_EQ(ConvertStringToHex(crs500 + u'x', 500), std::nullopt);
+  EXPECT_EQ(ConvertStringToHex(bytes(3), 2), std::nullopt);
+}
+
 TEST(FormatCommandsCodec, EveryCommandReadsBackAsItWasWritten) {
   const FormatCommands commands;
   const QString sequences[] = {
