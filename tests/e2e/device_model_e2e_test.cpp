@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "devicelink/handler/device_handler.h"
@@ -187,6 +188,43 @@ TEST_F(DeviceModelE2E, ADamagedAnswerIsRefusedAndTheSettingsStay) {
   EXPECT_FALSE(model->CreateSettingsTable(TabFile(QStringLiteral("VX5600")), &reading));
   EXPECT_TRUE(model->LastError().contains(u"232BDR")) << model->LastError().toStdString();
   EXPECT_EQ(model->m_ObArraySettings, before);
+}
+
+TEST_F(DeviceModelE2E, AnAnswerLongerThanTheFirstReplyRoomIsReadWhole) {
+  SimulatedDevice device(std::make_shared<devsim::NewerImager>());
+  std::unique_ptr<Device> model = Connect(device);
+  ASSERT_TRUE(model);
+  // The device answers "?." with thousands of further settings before its own: its own lie beyond twice the room the
+  // link starts with, so only an answer read whole holds them.
+  std::string extra;
+  int extras = 0;
+  for (; extra.size() < 2 * 64 * 1024 + 20000; ++extras) {
+    const int i = extras;
+    char mnemonic[8];
+    std::snprintf(mnemonic, sizeof mnemonic, "ZZ%04d", i);
+    extra += mnemonic + std::string(48, 'A' + i % 26) + "\x06;";
+  }
+  std::shared_ptr<devsim::MenuDevice> personality = device.personality;
+  device.sim.Rules().Add(devsim::Rule::Exact("\x16M\r?.")
+                             .Handle([personality, extra](const devsim::Bytes& request, devsim::DeviceSimulator& sim) {
+                               std::vector<devsim::Reply> replies;
+                               (void)personality->OnBytes(devsim::ByteView(request.data(), request.size()), replies,
+                                                          sim);
+                               if (!replies.empty()) {
+                                 replies[0].bytes.insert(replies[0].bytes.begin(), extra.begin(), extra.end());
+                                 if (replies[0].statusIndex) *replies[0].statusIndex += extra.size();
+                               }
+                               return replies;
+                             }));
+  ASSERT_TRUE(ReadAll(*model));
+  devsim::SettingsStore& store = device.Store();
+  const auto stored = store.WithPrefix("");
+  EXPECT_EQ(model->m_ObArraySettings.size(), static_cast<qsizetype>(stored.size()) + extras);
+  for (const devsim::StoredSetting* s : stored) {
+    const DeviceSetting* m = model->FindSetting(QString::fromStdString(s->command));
+    ASSERT_NE(m, nullptr) << s->command;
+    for (int t = 0; t < store.Tables(); ++t) EXPECT_EQ(m->ValueIn(t).toStdString(), store.ValueIn(*s, t)) << s->command;
+  }
 }
 
 TEST_F(DeviceModelE2E, PrefixesSuffixesAndFormatsRoundTripByteForByte) {
