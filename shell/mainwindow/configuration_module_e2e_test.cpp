@@ -304,6 +304,47 @@ TEST_F(ConfigurationModuleTest, PageButtonsResetSendAndAskTheDevice) {
   EXPECT_EQ(Value("LEDGRD"), "1");
 }
 
+TEST_F(ConfigurationModuleTest, AConfigurationOpenedFromAFileStaysWhenAConnectionFindsNoDevice) {
+  Prefer(false);  // nothing is behind the port
+  Start();
+  const QString path = sandbox.Path(QStringLiteral("bench.dcf"));
+  {
+    VantorDeviceDataFile tab(VantorDeviceDataFile::TabFilePath(ApplicationHome(), QStringLiteral("VX5600")),
+                             VantorDeviceDataFile::TabFileTitles(), QStringLiteral(","));
+    ASSERT_EQ(tab.LoadData(), VantorDeviceDataFile::LOAD_OK);
+    VantorDevice model;
+    model.GetDeviceName().SetProdID(QStringLiteral("VX5600"));
+    model.DetermineNumberOfTables(true);
+    model.CreateSettingsFromFile(tab);
+    DeviceSetting* guard = model.FindSetting(QStringLiteral("BEPGRD"));
+    ASSERT_NE(guard, nullptr);
+    guard->SetValueIn(0, QStringLiteral("0"));  // not the default, so the file's own value shows
+    ASSERT_TRUE(dcf::SaveConfiguration(path, ConfigurationFileInfo(), model));
+  }
+  ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Configure")));
+  files = {FileChoice{path, 1}};
+  window->Menus().Item(MENU_FILE, file_item::OPEN)->trigger();
+  ASSERT_EQ(window->CurrentOpenFile(), path) << boxes.join(u'|').toStdString();
+  const Device* opened = window->GetDevice();
+  const int pages = window->Tree()->topLevelItem(1)->childCount();
+  ASSERT_GT(pages, 0);
+  ASSERT_EQ(Value("BEPGRD"), "0");
+
+  boxes.clear();
+  window->ConnectDevice();
+  EXPECT_EQ(boxes, QStringList{Text("IDS_CONNECT_FAIL")});
+  EXPECT_FALSE(window->IsDeviceConnected());
+  EXPECT_EQ(window->GetDevice(), opened);
+  EXPECT_EQ(window->GetDevice()->GetDeviceName().GetProdIDString(), "VX5600");
+  EXPECT_EQ(window->CurrentOpenFile(), path);
+  EXPECT_EQ(window->Tree()->topLevelItem(1)->childCount(), pages);
+  FormConfigure* beeper = ShowPage(QStringLiteral("Configure.Beeper and LED"));
+  ASSERT_NE(beeper, nullptr);
+  ASSERT_NE(Control<QCheckBox>(beeper, QStringLiteral("BEPGRD")), nullptr);
+  EXPECT_FALSE(Control<QCheckBox>(beeper, QStringLiteral("BEPGRD"))->isChecked());
+  Grab(QStringLiteral("configure_file_kept_without_device"));
+}
+
 TEST_F(ConfigurationModuleTest, ASavedConfigurationOpensAgainWithItsValues) {
   PlugIn<devsim::NewerImager>();
   Prefer(true);
