@@ -5,9 +5,6 @@
 #include <unistd.h>
 
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QRect>
-#include <QScreen>
 #include <QTimer>
 
 #include <chrono>
@@ -19,8 +16,8 @@
 #include "model/config/form_configure_progress_bar.h"
 #include "model/form_choose_device.h"
 #include "shell/about_dlg.h"
-#include "shell/application_settings.h"
 #include "shell/imvara_application.h"
+#include "shell/mainwindow/application_start.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/program_flags.h"
 #include "shell/unhandled_exception.h"
@@ -80,22 +77,6 @@ void WaitShowingSplash(int ms) {
   loop.exec();
 }
 
-void ShowLikeLastTime(frmApplicationWindow& window) {
-  const QStringList parts =
-      CApplicationSettings::ReadSetting(QStringLiteral("LayoutSettings\\Common\\WindowGeometry"), "").split(u',');
-  if (parts.size() == 5 && parts[4] == QLatin1String("0")) {
-    const QRect normal(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
-    if (normal.width() >= 200 && normal.height() >= 150) {
-      window.setGeometry(normal);
-      window.show();
-      return;
-    }
-  }
-  // Without a window manager a request to maximize goes unheard: the window fills the screen itself first.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
-  window.showMaximized();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,30 +94,19 @@ int main(int argc, char** argv) {
 
   FormConfigureProgressBar::InstallAsProgressReporter();
   FormChooseDevice::InstallAsDefaultChooser();
-  std::unique_ptr<frmApplicationWindow> window;
-  try {
-    window = std::make_unique<frmApplicationWindow>();
-  } catch (...) {
-    // Without its window the program cannot go on: the failure is logged and the user told.
-    unhandled_exception::Report(unhandled_exception::DescribeCurrent());
-    return 1;
-  }
-  ShowLikeLastTime(*window);
   const bool reportReady = !qEnvironmentVariableIsEmpty("IMVARA_REPORT_READY");
-  QTimer::singleShot(0, window.get(), [&window, reportReady] {
-    window->frmApplicationWindow_Load();
-    if (reportReady) {
-      // For the start-up benchmark: the time from process start to the window ready for work, then the end.
-      const auto ms =
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kProcessStart);
-      std::printf("imvara ready after %lld ms: %s, %s\n", static_cast<long long>(ms.count()),
-                  qPrintable(window->StatusPanelText(5)), qPrintable(window->StatusPanelText(6).trimmed()));
-      std::fflush(stdout);
-      window->SetUnsavedConfiguration(false);
-      window->close();
-    }
-  });
-  const int result = QApplication::exec();
-  window.reset();
-  return result;
+  return RunApplicationWindow(
+      [] { return std::make_unique<frmApplicationWindow>(); },
+      [reportReady](frmApplicationWindow& window) {
+        if (!reportReady) return;
+        // For the start-up benchmark: the time from process start to the window ready for
+        // work, then the end.
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kProcessStart);
+        std::printf("imvara ready after %lld ms: %s, %s\n", static_cast<long long>(ms.count()),
+                    qPrintable(window.StatusPanelText(5)), qPrintable(window.StatusPanelText(6).trimmed()));
+        std::fflush(stdout);
+        window.SetUnsavedConfiguration(false);
+        window.close();
+      });
 }
