@@ -149,13 +149,29 @@ QSizeF PicturePageLayout::SizeInUnits(const QSizeF& pixels, double dotsPerInch) 
   return pixels * (kUnitsPerInch / dpi);
 }
 
+QSizeF PicturePageLayout::FittedSize(const QSizeF& pictureUnits, const QSizeF& room, Shrink shrink) {
+  if (pictureUnits.isEmpty() || room.isEmpty()) return pictureUnits;
+  const double fit = std::min(room.width() / pictureUnits.width(), room.height() / pictureUnits.height());
+  if (fit >= 1) return pictureUnits;
+  if (shrink == Shrink::ToFit) return pictureUnits * fit;
+  // The smallest whole divisor that makes it fit; the tolerance keeps an exact half from becoming a third.
+  const double divisor = std::ceil(1 / fit - 1e-9);
+  return pictureUnits / divisor;
+}
+
 PageDrawing PicturePageLayout::Page(const QRectF& marginBounds, const QSizeF& pictureUnits, const QString& caption,
-                                    const TextMeasure& measure) {
+                                    const TextMeasure& measure, Shrink shrink) {
   PageDrawing page;
-  page.image = QRectF(marginBounds.topLeft(), pictureUnits);
   const double lineHeight = measure.LineHeight();
-  const double top = marginBounds.top() + pictureUnits.height() + kCaptionGap;
   const QStringList lines = CaptionLines(caption);
+  // The caption stays on the page under the picture; a caption taller than the margins leaves the picture all of
+  // them rather than none.
+  const double captionHeight = lines.isEmpty() ? 0 : kCaptionGap + static_cast<double>(lines.size()) * lineHeight;
+  QSizeF room = marginBounds.size();
+  if (room.height() - captionHeight > 0) room.setHeight(room.height() - captionHeight);
+  const QSizeF drawn = FittedSize(pictureUnits, room, shrink);
+  page.image = QRectF(marginBounds.topLeft(), drawn);
+  const double top = marginBounds.top() + drawn.height() + kCaptionGap;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     page.texts.append({QPointF(marginBounds.left(), top + static_cast<double>(i) * lineHeight), lines[i]});
   }

@@ -101,14 +101,22 @@ class ConfigTablePageLayout {
   qsizetype m_next = 0;
 };
 
-// A picture at its own size in the margins' top-left corner, optionally with lines of text under it.
+// A picture at its own size in the margins' top-left corner, optionally with lines of text under it. A picture
+// larger than the room the margins leave it (under the caption's lines as well) is drawn smaller, keeping its
+// aspect ratio; it is never drawn larger than its own size.
 class PicturePageLayout {
  public:
   // The gap between the picture and its caption.
   static constexpr double kCaptionGap = 10;
 
+  // How a picture too large for its room is made smaller: to the largest size that fits, or to a whole fraction of
+  // its size (a half, a third, ...), which a bar code takes so that all its modules shrink alike and stay readable.
+  enum class Shrink { ToFit, WholeFraction };
+
   // A picture of `pixels` at `dotsPerInch` (a picture without a resolution counts as 96 dots per inch).
   [[nodiscard]] static QSizeF SizeInUnits(const QSizeF& pixels, double dotsPerInch);
+  // The size a picture of `pictureUnits` is drawn at in `room`: its own when it fits, else smaller as `shrink` says.
+  [[nodiscard]] static QSizeF FittedSize(const QSizeF& pictureUnits, const QSizeF& room, Shrink shrink);
   [[nodiscard]] static PageDrawing Page(const QRectF& marginBounds, const QSizeF& pictureUnits, const QString& caption,
-                                        const TextMeasure& measure);
+                                        const TextMeasure& measure, Shrink shrink = Shrink::ToFit);
 };

@@ -215,19 +215,56 @@ TEST(ConfigTablePageLayout, ATwoRowEntryStaysTogether) {
   EXPECT_EQ(pages, 2);
 }
 
+// Letter paper's margins in page units: 6.5 x 9 inches.
+const QRectF kLetterMargins(100, 100, 650, 900);
+
 TEST(PicturePageLayout, PictureAtItsOwnSizeWithTheCaptionUnderIt) {
   const QSizeF size = PicturePageLayout::SizeInUnits(QSizeF(300, 150), 300);
   EXPECT_EQ(size, QSizeF(100, 50));
   EXPECT_EQ(PicturePageLayout::SizeInUnits(QSizeF(96, 48), 0), QSizeF(100, 50));  // no resolution: 96 dpi
   const PageDrawing page =
-      PicturePageLayout::Page(kMargins, size, QStringLiteral("Product: X\r\nFile: Y\nDate"), kMeasure);
+      PicturePageLayout::Page(kLetterMargins, size, QStringLiteral("Product: X\r\nFile: Y\nDate"), kMeasure);
   ASSERT_TRUE(page.image);
   EXPECT_EQ(*page.image, QRectF(100, 100, 100, 50));
   EXPECT_EQ(TextsOf(page), QStringList({"Product: X", "File: Y", "Date"}));
   EXPECT_EQ(page.texts[0].at, QPointF(100, 160));
   EXPECT_EQ(page.texts[2].at, QPointF(100, 200));
   EXPECT_FALSE(page.hasMorePages);
-  EXPECT_TRUE(PicturePageLayout::Page(kMargins, size, QString(), kMeasure).texts.isEmpty());
+  EXPECT_TRUE(PicturePageLayout::Page(kLetterMargins, size, QString(), kMeasure).texts.isEmpty());
+}
+
+TEST(PicturePageLayout, APictureLargerThanItsRoomIsDrawnSmallerInside) {
+  using Shrink = PicturePageLayout::Shrink;
+  const QString caption = QStringLiteral("Product: X\nFile: Y\nDate");  // 10 + 3 x 20 units under the picture
+  struct Case {
+    int line;
+    QSizeF picture;
+    QString caption;
+    Shrink shrink;
+    QSizeF drawn;
+  } cases[] = {
+      {__LINE__, {650, 900}, {}, Shrink::ToFit, {650, 900}},                       // fits exactly: its own size
+      {__LINE__, {1300, 300}, {}, Shrink::ToFit, {650, 150}},                      // too wide
+      {__LINE__, {400, 1600}, {}, Shrink::ToFit, {225, 900}},                      // too tall
+      {__LINE__, {415, 1660}, caption, Shrink::ToFit, {207.5, 830}},               // too tall with its caption
+      {__LINE__, {300, 900}, caption, Shrink::ToFit, {830. / 3, 830}},             // fits alone, not with its caption
+      {__LINE__, {1300, 1300}, {}, Shrink::WholeFraction, {650, 650}},             // exactly a half
+      {__LINE__, {1594, 1594}, caption, Shrink::WholeFraction, {531.33, 531.33}},  // a third: a half is too wide
+      {__LINE__, {651, 10}, {}, Shrink::WholeFraction, {325.5, 5}},                // a hair too wide: a half
+      {__LINE__, {200, 100}, caption, Shrink::WholeFraction, {200, 100}},          // fits: never larger
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const PageDrawing page = PicturePageLayout::Page(kLetterMargins, c.picture, c.caption, kMeasure, c.shrink);
+    ASSERT_TRUE(page.image);
+    EXPECT_NEAR(page.image->width(), c.drawn.width(), 0.01);
+    EXPECT_NEAR(page.image->height(), c.drawn.height(), 0.01);
+    EXPECT_EQ(page.image->topLeft(), kLetterMargins.topLeft());
+    // Picture and caption lie inside the margins.
+    EXPECT_LE(page.image->right(), kLetterMargins.right() + 1e-6);
+    const double bottom = page.texts.isEmpty() ? page.image->bottom() : page.texts.last().at.y() + 20;
+    EXPECT_LE(bottom, kLetterMargins.bottom() + 1e-6);
+  }
 }
 
 }  // namespace

@@ -225,7 +225,9 @@ void CPrintOptions::printDoc_PrintPage(QObject* /*sender*/, PrintPageEventArgs& 
       break;
     case PRINT_RS232_BAR_CODE:
       if (!m_pImage.isNull()) {
-        PaintPage(PicturePageLayout::Page(e.MarginBounds, pictureUnits(), m_pStrText, measure), e, &m_pImage);
+        PaintPage(PicturePageLayout::Page(e.MarginBounds, pictureUnits(), m_pStrText, measure,
+                                          PicturePageLayout::Shrink::WholeFraction),
+                  e, &m_pImage);
       }
       break;
     case PRINT_CLONING_BAR_CODE:

@@ -16,8 +16,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <optional>
 
+#include "platform/aztec_encoder.h"
+#include "platform/zxing_test_decoder.h"
 #include "tests/qtsupport/widget_test_support.h"
 
 namespace {
@@ -298,6 +303,86 @@ TEST_F(PrintOptionsTest, BarCodeCaptionUnderItsPicture) {
   ASSERT_TRUE(service.PrintImage(picture));
   EXPECT_EQ(PageCount(service.pdf), 1);
   EXPECT_TRUE(PageTexts(service.pdf).isEmpty());
+}
+
+// Where pdfimages says the page's first picture lies: its pixels and the resolution it is drawn at.
+struct PlacedImage {
+  int width = 0, height = 0;
+  double xPpi = 0, yPpi = 0;
+};
+std::optional<PlacedImage> FirstImage(const QString& pdf) {
+  // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+  static const QRegularExpression row(
+      QStringLiteral(R"(^\s*1\s+\d+\s+\w+\s+(\d+)\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\S+\s+\S+\s+\d+\s+\d+\s+(\d+)\s+(\d+))"),
+      QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch m = row.match(RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}));
+  if (!m.hasMatch()) return std::nullopt;
+  return PlacedImage{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toDouble(), m.captured(4).toDouble()};
+}
+
+TEST_F(PrintOptionsTest, APictureLargerThanThePageIsPrintedSmallerInsideIt) {
+  // The largest Aztec symbol at ten pixels a module, as the clone bar code of a full configuration prints: about
+  // 16 inches across at 96 dots per inch, where letter paper's margins leave 6.5.
+  QByteArray message;
+  for (int i = 0; message.size() < 2400; ++i) message += QByteArray("BEPLVL") + QByteArray::number(i % 10) + ';';
+  message.back() = '.';
+  AztecInput_t input;
+  std::memset(&input, 0, sizeof input);
+  input.pMessage = message.constData();
+  input.nMessageLength = static_cast<int32_t>(message.size());
+  input.nModuleSize = 10;
+  input.nSymbolSize = aztec::kLargestSymbol;
+  input.nQuietZone = 1;
+  input.nReserved24 = 1;
+  const QString bitmap = m_dir.filePath(QStringLiteral("clone.bmp"));
+  ASSERT_EQ(aztec::EncodeFile(input, QFile::encodeName(bitmap).constData()).status, aztec::Status::Written);
+  const QImage symbol(bitmap);
+  ASSERT_GT(symbol.width(), 1400);
+  const double ownInches =
+      PicturePageLayout::SizeInUnits(QSizeF(symbol.size()), symbol.dotsPerMeterX() * 0.0254).width() / 100;
+  ASSERT_GT(ownInches, 2 * 6.5);
+
+  PdfPrintOptions service;
+  Letter(service);
+  service.pdf = Pdf(QStringLiteral("large_barcode"));
+  const QString caption = QStringLiteral("Product:  Imager Two\nFile:  full.dcf\nDate Built:  17-Dec-2024  05:03:07");
+  ASSERT_TRUE(service.PrintRS232Barcode(symbol, caption, m_font, m_black));
+  EXPECT_EQ(PageCount(service.pdf), 1);
+  const std::optional<PlacedImage> placed = FirstImage(service.pdf);
+  ASSERT_TRUE(placed.has_value());
+  EXPECT_EQ(placed->width, symbol.width());
+  // Drawn inside the margins, at a whole fraction of its own size (so every module shrinks alike), and no smaller
+  // than the next larger fraction would have allowed.
+  const double drawnInches = placed->width / placed->xPpi;
+  EXPECT_LE(drawnInches, 6.5 + 0.01);
+  EXPECT_NEAR(placed->xPpi, placed->yPpi, 1);
+  const double divisor = ownInches / drawnInches;
+  EXPECT_NEAR(divisor, std::round(divisor), 0.02);
+  EXPECT_GT(ownInches / (std::round(divisor) - 1), 6.5);
+  // The caption follows on the page, under the picture.
+  const QList<Word> words = Words(service.pdf);
+  ASSERT_FALSE(words.isEmpty());
+  EXPECT_EQ(words.first().text, "Product:");
+  EXPECT_GT(words.first().yMin, 72 + drawnInches * 72);
+  EXPECT_LT(words.last().yMax, 792 - 72);
+  // And the printed page reads back as the message, as a printer at 300 dots per inch would put it on paper.
+  const QString prefix = QDir(widgettest::GrabDir()).filePath(QStringLiteral("print_large_barcode"));
+  RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"),
+                                       QStringLiteral("-singlefile"), service.pdf, prefix});
+  // A scanner aimed at the symbol: the picture and a quarter inch of paper round it.
+  const int seen = static_cast<int>((drawnInches + 0.5) * 300);
+  const auto decoded = zxing_test::Decode(QImage(prefix + QStringLiteral(".png")).copy(225, 225, seen, seen));
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->bytes, message);
+
+  // A plain image larger than the page fills the margins' width.
+  const QImage photo = QImage(2000, 1000, QImage::Format_RGB32);
+  service.pdf = Pdf(QStringLiteral("large_image"));
+  ASSERT_TRUE(service.PrintImage(photo));
+  const std::optional<PlacedImage> image = FirstImage(service.pdf);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_NEAR(image->width / image->xPpi, 6.5, 0.01);
+  EXPECT_NEAR(image->height / image->yPpi, 3.25, 0.01);
 }
 
 TEST_F(PrintOptionsTest, MissingImagesCancelledDialogsAndTheConfigurationHandler) {

@@ -23,7 +23,7 @@ imvara_add_library(imvara_printing
 set_target_properties(imvara_printing PROPERTIES AUTOMOC ON)
 imvara_add_test(print_layouts_test SOURCES ${_shell}/print_layouts_test.cpp LIBS imvara_printing)
 imvara_add_test(print_options_test SOURCES ${_shell}/print_options_test.cpp
-  LIBS imvara_printing imvara_qt_test_support)
+  LIBS imvara_printing imvara_qt_test_support imvara_aztec imvara_zxing_test_decoder)
 
 # Window helpers over the toolkit and dialogs made from in-memory templates.
 imvara_add_library(imvara_window_utilities
