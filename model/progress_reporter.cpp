@@ -1,5 +1,6 @@
 #include "model/progress_reporter.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -66,19 +67,23 @@ void RecordingProgressReporter::UnHighlightItem(int step) {
 
 void RecordingProgressReporter::SetRange(int minimum, int maximum) {
   m_minimum = minimum;
-  m_maximum = maximum;
+  m_maximum = std::max(minimum, maximum);
+  // As the dialog's bar: a position outside the new range empties the bar, one below its minimum.
+  if (m_pos < m_minimum || m_pos > m_maximum) m_pos = m_minimum - 1;
   m_ranges.append({minimum, maximum});
 }
 
 void RecordingProgressReporter::SetPos(int value) {
-  if (m_pos >= m_maximum) m_pos = 0;
-  m_pos = value;
+  // As the dialog's bar: the value is kept within the range (the start again from 0 that a full bar makes is
+  // overwritten at once).
+  m_pos = std::clamp(value, m_minimum, m_maximum);
   Moved();
 }
 
 void RecordingProgressReporter::StepIt() {
-  m_pos += m_stepAmount;
-  if (m_pos > m_maximum) m_pos = m_minimum + (m_pos - m_maximum);
+  // As the dialog's bar: one step on, stopping at the maximum (at the minimum for a negative step).
+  const long long next = static_cast<long long>(m_pos) + m_stepAmount;
+  m_pos = static_cast<int>(std::clamp<long long>(next, m_minimum, m_maximum));
   Moved();
 }
 

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <vector>
+
 #include "devicelink/winutil/win_util.h"
 
 #include "tests/qtsupport/widget_test_support.h"
@@ -109,6 +111,54 @@ TEST(FormConfigureProgressBar, BarPositionsAndSteps) {
   EXPECT_EQ(bar->value(), 30);
   bar->PerformStep();
   EXPECT_EQ(bar->value(), 40);
+}
+
+// The recording reporter that tests and windowless work use moves its bar exactly as the dialog does: a step past
+// the maximum stops there, a value outside the range is kept within it.
+TEST(FormConfigureProgressBar, TheRecordingReporterMovesItsBarAsTheDialogDoes) {
+  struct Op {
+    enum Kind { Range, Pos, Step, StepIt } kind;
+    int a = 0, b = 0;
+  };
+  struct Case {
+    int line;
+    std::vector<Op> ops;
+    int pos;  // where the bar stands at the end
+  } cases[] = {
+      {__LINE__, {{Op::Range, 0, 200}, {Op::Pos, 190}, {Op::Step, 10}, {Op::StepIt}, {Op::StepIt}, {Op::StepIt}}, 200},
+      {__LINE__, {{Op::Range, 0, 40}, {Op::Pos, 0}, {Op::Step, 15}, {Op::StepIt}, {Op::StepIt}, {Op::StepIt}}, 40},
+      {__LINE__, {{Op::Range, 10, 50}, {Op::Pos, 20}, {Op::Step, -25}, {Op::StepIt}}, 10},
+      {__LINE__, {{Op::Range, 0, 200}, {Op::Pos, 500}}, 200},
+      {__LINE__, {{Op::Range, 0, 200}, {Op::Pos, 200}, {Op::Pos, 30}}, 30},
+      {__LINE__, {{Op::Range, 0, 200}, {Op::Pos, 200}, {Op::Range, 0, 10}, {Op::Step, 4}, {Op::StepIt}}, 3},
+      {__LINE__, {{Op::Range, 0, 0x7fffffff}, {Op::Pos, 0x7ffffffe}, {Op::Step, 10}, {Op::StepIt}}, 0x7fffffff},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FormConfigureProgressBar dialog(1);
+    RecordingProgressReporter recording(1);
+    for (ProgressReporter* reporter :
+         {static_cast<ProgressReporter*>(&dialog), static_cast<ProgressReporter*>(&recording)}) {
+      for (const Op& op : c.ops) {
+        switch (op.kind) {
+          case Op::Range:
+            reporter->SetRange(op.a, op.b);
+            break;
+          case Op::Pos:
+            reporter->SetPos(op.a);
+            break;
+          case Op::Step:
+            reporter->SetStep(op.a);
+            break;
+          case Op::StepIt:
+            reporter->StepIt();
+            break;
+        }
+      }
+    }
+    EXPECT_EQ(dialog.Pos(), c.pos);
+    EXPECT_EQ(recording.Pos(), c.pos);
+  }
 }
 
 // The device model's view of the dialog.
