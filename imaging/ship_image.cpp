@@ -12,6 +12,7 @@
 #include "devicelink/session/device_session.h"
 #include "devicelink/strings/tstring.h"
 #include "imaging/kim.h"
+#include "shell/application_settings.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ bool Accepted(const char* reply, int length) {
 }
 
 }  // namespace
+
+QString CShipImage::SuccessTitle() {
+  return CApplicationSettings::GetStringLiteral(QStringLiteral("IMG_SHIP_IMAGE_TITLE"));
+}
 
 int CShipImage::Fail(const char* why) {
   m_strResult = QString::fromLatin1(why);
@@ -88,6 +93,6 @@ int CShipImage::ShipKim(CKim* image, int left, int top, int right, int bottom, i
     if (port->Write(&data, i, 1, true) == 0) return failed(i);
   }
   session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_ENDS, 1, count, count);
-  m_strResult = QString::fromLatin1(kSuccessText);
+  m_strResult = CApplicationSettings::GetStringLiteral(QStringLiteral("IMG_SHIP_IMAGE_SUCCESS"));
   return 1;
 }

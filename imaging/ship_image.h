@@ -12,8 +12,6 @@ class CKim;
 
 class CShipImage {
  public:
-  static constexpr const char* kSuccessText = "Ship Image successful!";
-  static constexpr const char* kSuccessTitle = "Calvane";
   static constexpr int kReplyCapacity = 100;
 
   CShipImage() = default;
@@ -24,8 +22,11 @@ class CShipImage {
   int SendImageData(CDib* image, QRect rectangle, int step, int bufferNumber);
   int ShipKim(CKim* image, int left, int top, int right, int bottom, int step, int bufferNumber);
 
-  // After a success, the text to show the user ("Ship Image successful!"); after a failure, what went wrong.
+  // After a success, the text to show the user (IMG_SHIP_IMAGE_SUCCESS); after a failure, what went wrong, for the
+  // log (the window shows its own message).
   [[nodiscard]] const QString& ResultText() const { return m_strResult; }
+  // The title of the box that shows the success text (IMG_SHIP_IMAGE_TITLE).
+  [[nodiscard]] static QString SuccessTitle();
 
  private:
   int Fail(const char* why);

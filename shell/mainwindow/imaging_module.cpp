@@ -459,7 +459,7 @@ void CImagingModule::ShipImageProgress(int eventType, int totalTransmitted, int 
   if (eventType == 0) {
     if (!m_pShipProgressBar) {
       m_pShipProgressBar = std::make_unique<FormConfigureProgressBar>(0);
-      m_pShipProgressBar->SetTitle(QStringLiteral("Sending Image Data to Serial Port ") +
+      m_pShipProgressBar->SetTitle(CApplicationSettings::GetStringLiteral(QStringLiteral("IMG_SHIP_IMAGE_PROGRESS")) +
                                    CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\Commport"), ""));
     }
     m_pShipProgressBar->SetRange(0, std::max(totalToBeSent, 0));
