@@ -171,17 +171,18 @@ constexpr std::array<ModeEntry, 1u << kModeLookupBits> kModes = [] {
   return t;
 }();
 
-// Reads one run of colour: make-up codes, then a terminating code. room is what is left of the row.
+// Reads one run of colour: make-up codes, then a terminating code. room is what is left of the row. The window holds
+// at least kLongestRunCode bits on entry.
 inline Group4Error ReadRun(BitReader& reader, const RunTable& table, int room, int* run) {
   int total = 0;
   for (;;) {
-    reader.Ensure(kLongestRunCode);
     const RunEntry entry = table.Find(reader.Window());
     if (entry.length == 0) return reader.FewerThan(kLongestRunCode) ? Group4Error::kShortData : Group4Error::kBadCode;
     if (!reader.Skip(entry.length)) return Group4Error::kShortData;
     total += entry.value;
     if (total > room) return Group4Error::kBadPosition;
     if (entry.value < 64) break;
+    reader.Ensure(kLongestRunCode);
   }
   *run = total;
   return Group4Error::kNone;
@@ -207,6 +208,25 @@ Group4Error DecodeRow(BitReader& sharedReader, const RunTables& runs, int width,
   };
   while (a0 < width) {
     reader.Ensure(32);
+    if (const std::uint64_t window = reader.Window(); (window >> 63) != 0) {
+      // V0 codes, most often several in a row. Each puts a1 on b1, and as the colours alternate along the reference
+      // line, the b1 after it is the next element there: the codes copy consecutive elements up to the row's end.
+      // b1 lies right of a0 and never past the width, so a V0 code is always in place.
+      ib1 = group4::FindB1(ref, ib1, a0, colour);
+      const int ones = std::min(std::countl_one(window), 32);
+      int k = 0;
+      int a1 = 0;
+      do {
+        a1 = ref[ib1 + k];
+        cur[n++] = a1;
+        ++k;
+      } while (k < ones && a1 < width);
+      reader.Skip(k);  // 1 bits are never past the end
+      ib1 += k;
+      a0 = a1;
+      colour ^= k & 1;
+      continue;
+    }
     const ModeEntry entry = kModes[reader.Peek(kModeLookupBits)];
     if (entry.mode == Mode::kVertical) {
       ib1 = group4::FindB1(ref, ib1, a0, colour);
@@ -231,7 +251,9 @@ Group4Error DecodeRow(BitReader& sharedReader, const RunTables& runs, int width,
       const int start = std::max(a0, 0);
       int run1 = 0;
       int run2 = 0;
+      // The mode code took 3 of at least 32 bits: room for two run codes unless make-up codes come first.
       if (error = ReadRun(reader, runs.colour[colour], width - start, &run1); error != Group4Error::kNone) break;
+      reader.Ensure(kLongestRunCode);
       if (error = ReadRun(reader, runs.colour[colour ^ 1], width - start - run1, &run2); error != Group4Error::kNone)
         break;
       addChange(start + run1);
@@ -268,19 +290,32 @@ Group4Error DecodeRow(BitReader& sharedReader, const RunTables& runs, int width,
   return Group4Error::kNone;
 }
 
-// Sets bits [from, to) of a packed row, from < to.
-inline void SetBits(unsigned char* row, unsigned from, unsigned to) {
-  const unsigned first = from >> 3;
-  const unsigned last = to >> 3;
-  const unsigned head = 0xFFu >> (from & 7);
-  const unsigned tail = (0xFF00u >> (to & 7)) & 0xFFu;  // the bits before to in byte last
-  if (first == last) {
-    row[first] = static_cast<unsigned char>(row[first] | (head & tail));
-    return;
+// Writes a decoded row over the zeroed packed row of stride bytes from its changes, changes[1..count) (all below
+// width, changes[count] the width). Each change flips the colour, so the pixels of a 64-bit word are the prefix XOR
+// of its change bits, continued from the colour the word before ended in. With an odd number of changes the width
+// itself flips the colour back, so that the pad bits stay white.
+inline void WriteRow(const std::int32_t* changes, std::size_t count, unsigned char* row, std::size_t stride) {
+  if (count == 1) return;  // all white
+  const std::size_t end = count + ((count - 1) & 1);
+  std::uint64_t carry = 0;  // all ones while the word before ended black
+  std::size_t k = 1;
+  for (std::size_t byte = 0; byte < stride; byte += 8) {
+    const auto limit = static_cast<std::int32_t>(byte * 8 + 64);
+    std::uint64_t x = 0;
+    for (; k < end && changes[k] < limit; ++k) x |= std::uint64_t{1} << (63 - (changes[k] & 63));
+    if (x != 0) {
+      x ^= x >> 1;
+      x ^= x >> 2;
+      x ^= x >> 4;
+      x ^= x >> 8;
+      x ^= x >> 16;
+      x ^= x >> 32;
+    }
+    x ^= carry;
+    carry = 0 - (x & 1);
+    if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+    std::memcpy(row + byte, &x, std::min<std::size_t>(8, stride - byte));
   }
-  row[first] = static_cast<unsigned char>(row[first] | head);
-  if (last > first + 1) std::memset(row + first + 1, 0xFF, last - first - 1);
-  if (tail != 0) row[last] = static_cast<unsigned char>(row[last] | tail);
 }
 
 Group4Error DecodeInto(const unsigned char* code, std::size_t length, int width, int height, unsigned char* out,
@@ -295,8 +330,7 @@ Group4Error DecodeInto(const unsigned char* code, std::size_t length, int width,
     if (Group4Error e = DecodeRow(reader, runs, width, refLine.data(), curLine.data(), &count); e != Group4Error::kNone)
       return e;
     unsigned char* row = out + stride * static_cast<unsigned>(y);
-    for (std::size_t k = 1; k < count; k += 2)
-      SetBits(row, static_cast<unsigned>(curLine[k]), static_cast<unsigned>(curLine[k + 1]));
+    WriteRow(curLine.data(), count, row, stride);
     curLine.swap(refLine);
   }
   return Group4Error::kNone;
