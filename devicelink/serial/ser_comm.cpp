@@ -265,6 +265,8 @@ int CSerComm::Open(const std::string& mode, bool rtsHandshake, bool ctsOutputFlo
     return result;
   }
   m_eventMask = SERCOMM_EVENT_RECEIVED;
+  m_rtsHandshake = rtsHandshake;
+  m_ctsOutputFlow = ctsOutputFlow;
   std::lock_guard state(m_stateMutex);
   m_modeString = mode;
   return SERCOMM_OK;
@@ -430,7 +432,7 @@ unsigned CSerComm::Write(const void* data, unsigned count) {
   // Nothing went out: the device may have been pulled and plugged back in. Reopen once; a second failure in a
   // row leaves the port closed.
   Close();
-  if (!m_writeRetried.exchange(true)) Open(mode, true, false, false, false);
+  if (!m_writeRetried.exchange(true)) Open(mode, m_rtsHandshake, m_ctsOutputFlow, false, false);
   return 0;
 }
 
@@ -691,7 +693,7 @@ bool CSerComm::Reopen() {
     std::lock_guard state(m_stateMutex);
     remembered = m_rememberedMode;
   }
-  if (Open(remembered, true, false, false, false) == SERCOMM_OK) return true;
+  if (Open(remembered, m_rtsHandshake, m_ctsOutputFlow, false, false) == SERCOMM_OK) return true;
   std::lock_guard state(m_stateMutex);
   m_rememberedMode = remembered;
   m_reopenPending = true;

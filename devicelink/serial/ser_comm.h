@@ -46,7 +46,8 @@ class CSerComm {
   // Opens (or, for the port already open, reconfigures) the port; SERCOMM_OK or one of the codes above. A
   // malformed mode string touches nothing. Asking for another port than the open one closes the open one first.
   // A port opened by this call is closed again when its configuration fails. errorChar has no equivalent in
-  // termios and is ignored; keepQueues only skips the purge before configuring.
+  // termios and is ignored; keepQueues only skips the purge before configuring. A reopen after a removal, or after a
+  // write that sent nothing, keeps the flow control of the last successful open.
   int Open(const std::string& mode, bool rtsHandshake, bool ctsOutputFlow, bool errorChar, bool keepQueues);
   void Close();
   [[nodiscard]] bool IsOpen() const { return m_fd.load() >= 0; }
@@ -148,6 +149,9 @@ class CSerComm {
   std::atomic<bool> m_removed{false};
   std::atomic<bool> m_reopenPending{false};
   std::atomic<bool> m_writeRetried{false};
+  // Flow control of the last successful open, kept by a reopen after a removal or a write that sent nothing.
+  std::atomic<bool> m_rtsHandshake{true};
+  std::atomic<bool> m_ctsOutputFlow{false};
   std::atomic<unsigned> m_writePerByteMs{50};
   std::atomic<unsigned> m_writeConstantMs{1000};
   std::atomic<unsigned> m_eventMask{SERCOMM_EVENT_RECEIVED};

@@ -458,6 +458,23 @@ TEST_F(SerCommTest, HotPlugRemovesAndReopensTheNamedPort) {
   EXPECT_EQ(m_port.GetStopBits(), 2);
 }
 
+// Hardware flow control chosen at the open survives a removal and the reopen that follows it.
+TEST_F(SerCommTest, ReopenKeepsTheFlowControlOfTheOpen) {
+  const std::string mode = Mode("9600,N,8,1");
+  ASSERT_EQ(m_port.Open(mode, true, true, false, false), SERCOMM_OK);
+  ASSERT_NE(MasterSettings(m_pty).c_cflag & CRTSCTS, 0u);
+  EXPECT_TRUE(m_port.OnPortRemoval(m_pty.SlavePath().c_str()));
+  ASSERT_TRUE(m_port.OnPortArrival(m_pty.SlavePath().c_str()));
+  EXPECT_NE(MasterSettings(m_pty).c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(m_port.GetCTSFlowControl(), 2);
+
+  // A later open without it turns it off, also for the next reopen.
+  ASSERT_EQ(m_port.Open(mode, true, false, false, false), SERCOMM_OK);
+  EXPECT_TRUE(m_port.OnPortRemoval(m_pty.SlavePath().c_str()));
+  ASSERT_TRUE(m_port.OnPortArrival(m_pty.SlavePath().c_str()));
+  EXPECT_EQ(MasterSettings(m_pty).c_cflag & CRTSCTS, 0u);
+}
+
 TEST_F(SerCommTest, ModemLinesOutputQueueAndFlowControlThroughTheFakePort) {
   FakePortState fake;
   m_port.SetPortOperations(std::make_unique<FakePortOperations>(&fake));

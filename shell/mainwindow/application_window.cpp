@@ -31,6 +31,7 @@
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_empty_view.h"
+#include "shell/mainwindow/port_settings_module.h"
 #include "shell/message_boxes.h"
 #include "shell/message_format.h"
 #include "shell/program_flags.h"
@@ -175,6 +176,8 @@ QWidget* frmApplicationWindow::MakePanelTitle(QDockWidget* panel, const QString&
   connect(close, &QToolButton::clicked, this, [this, panel] {
     if (panel == m_explorerDock) {
       ShowHideApplicationExplorer();
+    } else if (panel == m_portSettingsDock && m_modules) {
+      m_modules->PortSettings().PortSetting_Close();
     } else {
       panel->hide();
     }
@@ -248,6 +251,7 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
   // 7. A session without a port tells the port lists; it is closed again.
   CDeviceHandler* facade = CDeviceHandler::GetInstance();
   facade->OpenReaderSession(nullptr, 0);
+  m_modules->PortSettings().FillLists();
   facade->CloseDevice();
   facade->CloseReaderSession();
 
@@ -257,6 +261,7 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
   } else {
     m_bIsConnected = false;
     OpenPortlessSession();
+    m_modules->PortSettings().SetDefaultPortSettingValue();
   }
 
   // 9. Ship-image items.
@@ -310,6 +315,7 @@ bool frmApplicationWindow::RunClosingSequence() {
   const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
   for (QMdiSubWindow* window : windows) window->close();
   SaveTreeLayoutSettings();
+  m_modules->PortSettings().SavePortSettings();
   SavePortSettingsLayout();
   return true;
 }
@@ -396,7 +402,9 @@ DeviceImageSink* frmApplicationWindow::Images() {
   return m_modules ? &m_modules->Imaging() : nullptr;
 }
 
-void frmApplicationWindow::SetCTSStatus() {}
+void frmApplicationWindow::SetCTSStatus() {
+  if (m_modules) m_modules->PortSettings().SetCTSStatus();
+}
 
 void frmApplicationWindow::ShowCallbackFailure(const QString& message) {
   MessageBoxes::Show(this, QStringLiteral("A Fatal Error has occurred. Please try later."), QString());

@@ -52,6 +52,7 @@ struct ApplicationWindowOptions {
   int reconnectPauseMs = 500;           // between closing the port and connecting again (Device > Connect)
   int firmwareReconnectPauseMs = 1000;  // between closing the port and reopening it after a firmware download
   int purgeMs = 50;                     // input waited for and discarded before the port is closed
+  int manualOpenPauseMs = 1000;         // between closing the port and opening it with the panel's settings
   bool listenForPorts = true;           // start the udev port monitor
 };
 
@@ -246,6 +247,9 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The port-settings panel's manual opening takes the session down and up as a connection does.
+  friend class PortSettingsModule;
+
   // Creation.
   void BuildControls();
   void BuildStatusBar();

@@ -23,6 +23,8 @@
 #include "shell/application_home.h"
 #include "shell/application_settings.h"
 #include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/main_window_modules.h"
+#include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
 #include "shell/message_format.h"
@@ -186,8 +188,9 @@ void frmApplicationWindow::DeviceCommand(int (CDeviceHandler::*request)()) {
 
 // --- connecting ------------------------------------------------------------------------------------------------------
 
-bool frmApplicationWindow::ConnectToDevice(const QString& port) {
+bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
   if (m_bIsConnectionInProgress) return false;
+  QString port = requestedPort;
   DeviceWork work(this);
   m_bIsConnectionInProgress = true;
   m_strConnectingPort = port;
@@ -211,7 +214,14 @@ bool frmApplicationWindow::ConnectToDevice(const QString& port) {
   dialog.SetStepText(2, QStringLiteral("Building Tree View..."));
   dialog.SetRange(0, 200);
   QString framing;
-  const int baud = 0;
+  int baud = 0;
+  // While the port is open manually, the panel's port, rate and framing are used and nothing is searched.
+  if (m_bIsWorkingWithPortSettings && !m_modules->PortSettings().ManualConnectionSettings(&port, &baud, &framing)) {
+    port = requestedPort;
+    baud = 0;
+    framing.clear();
+  }
+  m_strConnectingPort = port;
 
   // 2. The device is found with a model of its own: whatever configuration is shown stays until a device has been
   // identified.
@@ -256,8 +266,9 @@ bool frmApplicationWindow::ConnectToDevice(const QString& port) {
     }
   }
 
-  // 8. Received data, the connection text and the table selector.
+  // 8. Received data, the open port's values, the connection text and the table selector.
   facade->ReceivedDataHandler(m_eventHandler.get());
+  m_modules->PortSettings().ShowOpenPortValues();
   SetStatusPanelText(6, GetCurrentConnectionString());
   dialog.SetStep(10);
   dialog.StepIt();
@@ -318,6 +329,7 @@ bool frmApplicationWindow::ConnectionFailed(ConnectFailure failure) {
     m_strSettingsSummary.clear();
     LoadTreeView(false);
   }
+  m_modules->PortSettings().SetDefaultPortSettingValue();
   EnableScanOptions(false);
   RefreshModuleViews();
   return false;
@@ -502,7 +514,8 @@ bool frmApplicationWindow::IdentifiesAsReadDevice() {
 void frmApplicationWindow::AfterFirmWareDownLoadReconnectDevice() {
   DeviceWork work(this);
   const QString port = PreferredPort();
-  const int baud = 921600;
+  const int panelBaud = m_bIsWorkingWithPortSettings ? m_modules->PortSettings().PanelBaudRate() : 0;
+  const int baud = panelBaud > 0 ? panelBaud : 921600;
   QByteArray framing = "8N1";
   {
     PortAccess access;

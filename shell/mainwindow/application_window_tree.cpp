@@ -18,6 +18,7 @@
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_empty_view.h"
+#include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/program_flags.h"
 #include "terminal/scan_data_form.h"
@@ -196,6 +197,7 @@ void frmApplicationWindow::DisplayForm(QTreeWidgetItem* node) {
   m_trvLeftDisplay->setFocus();
   SetToolTip(key);
   ShowAndHidePortSettingsWindow(key);
+  m_modules->PortSettings().AfterNodeSelection(key);
 }
 
 QMdiSubWindow* frmApplicationWindow::ModuleWindow(int key) const {

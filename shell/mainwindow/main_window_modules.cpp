@@ -4,6 +4,7 @@
 #include "shell/mainwindow/configuration_orchestrator.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/module_commands.h"
+#include "shell/mainwindow/port_settings_module.h"
 #include "shell/print_options.h"
 
 MainWindowModules::MainWindowModules(frmApplicationWindow& window) : m_window(window) {
@@ -12,6 +13,7 @@ MainWindowModules::MainWindowModules(frmApplicationWindow& window) : m_window(wi
   m_commands = std::make_unique<ModuleCommands>(window);
   m_configuration = std::make_unique<ConfigurationOrchestrator>(window, *m_commands, m_pPrintOption);
   m_imaging = std::make_unique<CImagingModule>(window, *this);
+  m_portSettings = std::make_unique<PortSettingsModule>(window, *m_commands);
   window.SetModuleMenuHook([this](int module) { m_commands->ApplyModule(module); });
 }
 

@@ -9,6 +9,7 @@ class CImagingModule;
 class CPrintOptions;
 class ConfigurationOrchestrator;
 class ModuleCommands;
+class PortSettingsModule;
 class frmApplicationWindow;
 
 class MainWindowModules {
@@ -21,6 +22,7 @@ class MainWindowModules {
   [[nodiscard]] ModuleCommands& Commands() { return *m_commands; }
   [[nodiscard]] ConfigurationOrchestrator& Configuration() { return *m_configuration; }
   [[nodiscard]] CImagingModule& Imaging() { return *m_imaging; }
+  [[nodiscard]] PortSettingsModule& PortSettings() { return *m_portSettings; }
 
   // The printing service of the modules; configuration mode on, cleared while text or images print.
   [[nodiscard]] CPrintOptions& Printing() { return *m_pPrintOption; }
@@ -34,4 +36,5 @@ class MainWindowModules {
   std::unique_ptr<ModuleCommands> m_commands;
   std::unique_ptr<ConfigurationOrchestrator> m_configuration;
   std::unique_ptr<CImagingModule> m_imaging;
+  std::unique_ptr<PortSettingsModule> m_portSettings;
 };

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,13 @@ std::optional<LineSettings> DeviceSimulator::ProgramLine() const {
   std::lock_guard lock(m_mutex);
   if (m_pty.MasterFd() < 0) return std::nullopt;
   return ReadLineSettings(m_pty.MasterFd());
+}
+
+std::optional<bool> DeviceSimulator::ProgramHardwareFlowControl() const {
+  std::lock_guard lock(m_mutex);
+  termios tio{};
+  if (m_pty.MasterFd() < 0 || tcgetattr(m_pty.MasterFd(), &tio) != 0) return std::nullopt;
+  return (tio.c_cflag & CRTSCTS) != 0;
 }
 
 void DeviceSimulator::SetPersonality(std::shared_ptr<Personality> personality) {

@@ -55,6 +55,8 @@ class DeviceSimulator {
   void SetLine(LineSettings line);
   // The settings the program's side of the line has now; empty after a hang-up.
   std::optional<LineSettings> ProgramLine() const;
+  // Whether the program's side of the line has hardware (RTS/CTS) flow control on; empty after a hang-up.
+  std::optional<bool> ProgramHardwareFlowControl() const;
 
   void SetPersonality(std::shared_ptr<Personality> personality);
   RuleSet& Rules() { return m_rules; }
