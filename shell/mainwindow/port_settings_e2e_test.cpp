@@ -272,4 +272,25 @@ TEST_F(PortSettingsTest, NoToTheOfferToSynchroniseKeepsTheManualOpening) {
   Grab(QStringLiteral("port_settings_offer_declined"));
 }
 
+TEST_F(PortSettingsTest, YesToTheOfferToSynchroniseConnectsNormally) {
+  PlugInScanner();
+  Prefer(false);
+  frmApplicationWindow& w = StartWindow();
+  TogglePanel();
+  ConfigComm(QString::number(sim->Line().baud));
+  ASSERT_TRUE(Ports().IsManualMode());
+
+  boxes.clear();
+  answers.push_back(QMessageBox::Yes);
+  ASSERT_TRUE(w.SelectNodePath(QStringLiteral("Configure")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.IsDeviceConnected(); }, 20000)) << boxes.join(u'|').toStdString();
+  QApplication::processEvents();
+  EXPECT_EQ(boxes, QStringList{Text("CMN_NOT_CONNECT")});
+  EXPECT_FALSE(Ports().IsManualMode());
+  EXPECT_EQ(w.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
+  EXPECT_EQ(w.SelectedNodePath(), QStringLiteral("Configure"));
+  EXPECT_GT(w.Tree()->topLevelItem(1)->childCount(), 0) << "the device's pages are in the tree";
+  EXPECT_EQ(Panel().m_cmbBaudRate->currentText(), QString::number(sim->Line().baud));
+}
+
 }  // namespace
