@@ -32,6 +32,7 @@
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_empty_view.h"
 #include "shell/mainwindow/port_settings_module.h"
+#include "shell/mainwindow/scan_data_module.h"
 #include "shell/message_boxes.h"
 #include "shell/message_format.h"
 #include "shell/program_flags.h"
@@ -312,6 +313,7 @@ bool frmApplicationWindow::RunClosingSequence() {
   DisconnectDevice();
   if (m_frmData) m_frmData->SetApplicationClosing(true);
   m_modules->Imaging().OnMainWindowClosing();
+  m_modules->ScanData().OnMainWindowClosing();
   const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
   for (QMdiSubWindow* window : windows) window->close();
   SaveTreeLayoutSettings();

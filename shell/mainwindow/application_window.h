@@ -127,6 +127,8 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
 
   // The live scan-data window, once the Scan Data module has made it.
   [[nodiscard]] ScanDataForm* ScanDataWindow() const { return m_frmData; }
+  // Shows the live scan-data window when ScanFlag asks for it, else hides it and shows the module's own view.
+  void ShowScanDataView();
 
   // --- window commands ---------------------------------------------------------------------------------------------
   void CloseAllWindows();

@@ -19,6 +19,7 @@
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_empty_view.h"
 #include "shell/mainwindow/port_settings_module.h"
+#include "shell/mainwindow/scan_data_module.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/program_flags.h"
 #include "terminal/scan_data_form.h"
@@ -211,12 +212,10 @@ void frmApplicationWindow::HidePreviousForm() {
     for (QMdiSubWindow* window : DocumentWindows()) window->close();
     return;
   }
-  if (last == SCAN) {
+  if (last == SCAN && !StatusFlag) {
     StatusFlag = true;  // the Scan Data windows are stowed
-    if (m_frmData) {
-      m_frmData->SetScanModuleCurrent(false);
-      if (m_scanDataFrame) m_scanDataFrame->hide();
-    }
+    if (m_frmData) m_frmData->SetScanModuleCurrent(false);
+    m_modules->ScanData().UpLoadStatusScan();
   }
   if (QMdiSubWindow* window = ModuleWindow(last)) window->hide();
 }
@@ -260,12 +259,13 @@ void frmApplicationWindow::CreateAndInitializeForm(int key, const QString& nodeP
       g_bScanModule = true;
       ScanFlag = Number(QStringLiteral("LayoutSettings\\ScanData\\ScanDataWindowVisible"), 1) > 0;
       m_menu.Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->setChecked(ScanFlag);
+      ShowScanDataModule();
+      StatusFlag = false;
       if (m_bRestoreScanModule) {
+        m_modules->ScanData().SetScanDataDefaultSettings();
         SetTreeDefaultSettings();
         m_bRestoreScanModule = false;
       }
-      StatusFlag = false;
-      ShowScanDataModule();
       m_nLastDisplayFormIndex = SCAN;
       return;
     case IMAGING_VIEW:
@@ -292,6 +292,7 @@ void frmApplicationWindow::CreateAndInitializeForm(int key, const QString& nodeP
 void frmApplicationWindow::ShowScanDataModule() {
   if (!g_TViewScanDataFlag) {
     g_TViewScanDataFlag = true;
+    m_modules->ScanData().GetCommandCenter();
     m_frmData = new ScanDataForm(ScanDataForm::Kind::ScanData);
     const QSize designed = m_frmData->size();
     // The window lays out its box by the height it had before each resize, and cannot do so again once squeezed
@@ -313,13 +314,23 @@ void frmApplicationWindow::ShowScanDataModule() {
     });
   }
   if (m_frmData) m_frmData->SetScanModuleCurrent(true);
-  if (m_frmData && ScanFlag) {
-    if (QMdiSubWindow* own = m_moduleViewFrames.value(SCAN)) own->hide();
+  if (StatusFlag) m_modules->ScanData().DownLoadStatusScan();
+  ShowScanDataView();
+}
+
+void frmApplicationWindow::ShowScanDataView() {
+  if (m_frmData && m_scanDataFrame && ScanFlag) {
+    if (QMdiSubWindow* own = m_moduleViewFrames.value(SCAN); own != nullptr && own->isVisible()) {
+      // Left in its normal state: a maximized active window would pass its maximized state on to the next one.
+      own->showNormal();
+      own->hide();
+    }
     frmItems[SCAN] = m_scanDataFrame;
     m_scanDataFrame->show();
-    m_mdiArea->setActiveSubWindow(m_scanDataFrame);
+    if (!m_scanDataFrame->isMinimized()) m_mdiArea->setActiveSubWindow(m_scanDataFrame);
     return;
   }
+  if (m_scanDataFrame) m_scanDataFrame->hide();
   ShowModuleView(SCAN, SCAN_VIEW, QStringLiteral("Scan Data"));
 }
 
@@ -507,6 +518,7 @@ void frmApplicationWindow::SetTreeDefaultSettings() {
 void frmApplicationWindow::mnuRestoreDefaultLayout_Click() {
   const int key = m_nCurrentSelModule;
   if (key == SCAN) {
+    m_modules->ScanData().SetScanDataDefaultSettings();
     SetTreeDefaultSettings();
   } else if (key == IMAGING) {
     SetTreeDefaultSettings();

@@ -82,6 +82,8 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
   [[nodiscard]] frmImagingView* View() const { return m_ImagingView; }
   [[nodiscard]] ChildForm* ProcessedWindow() const { return m_pFrmChildInImg; }
   [[nodiscard]] ChildForm* ScanImageWindow() const { return m_frmChild; }
+  // An image file opened in the Scan Data module becomes its current image window.
+  void SetScanImageWindow(ChildForm* window) { m_frmChild = window; }
   [[nodiscard]] const CImageSettings& Controls() const { return m_controls; }
   [[nodiscard]] QDockWidget* ActionDock() const { return m_actionDock; }
   [[nodiscard]] QDockWidget* SettingsDock() const { return m_settingsDock; }

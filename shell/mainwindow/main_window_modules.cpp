@@ -5,6 +5,7 @@
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/port_settings_module.h"
+#include "shell/mainwindow/scan_data_module.h"
 #include "shell/print_options.h"
 
 MainWindowModules::MainWindowModules(frmApplicationWindow& window) : m_window(window) {
@@ -14,7 +15,11 @@ MainWindowModules::MainWindowModules(frmApplicationWindow& window) : m_window(wi
   m_configuration = std::make_unique<ConfigurationOrchestrator>(window, *m_commands, m_pPrintOption);
   m_imaging = std::make_unique<CImagingModule>(window, *this);
   m_portSettings = std::make_unique<PortSettingsModule>(window, *m_commands);
-  window.SetModuleMenuHook([this](int module) { m_commands->ApplyModule(module); });
+  m_scanData = std::make_unique<ScanDataModule>(window, *this);
+  window.SetModuleMenuHook([this](int module) {
+    m_commands->ApplyModule(module);
+    m_scanData->OnModuleChanged(module);
+  });
 }
 
 MainWindowModules::~MainWindowModules() {

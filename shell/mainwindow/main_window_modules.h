@@ -10,6 +10,7 @@ class CPrintOptions;
 class ConfigurationOrchestrator;
 class ModuleCommands;
 class PortSettingsModule;
+class ScanDataModule;
 class frmApplicationWindow;
 
 class MainWindowModules {
@@ -23,6 +24,7 @@ class MainWindowModules {
   [[nodiscard]] ConfigurationOrchestrator& Configuration() { return *m_configuration; }
   [[nodiscard]] CImagingModule& Imaging() { return *m_imaging; }
   [[nodiscard]] PortSettingsModule& PortSettings() { return *m_portSettings; }
+  [[nodiscard]] ScanDataModule& ScanData() { return *m_scanData; }
 
   // The printing service of the modules; configuration mode on, cleared while text or images print.
   [[nodiscard]] CPrintOptions& Printing() { return *m_pPrintOption; }
@@ -37,4 +39,5 @@ class MainWindowModules {
   std::unique_ptr<ConfigurationOrchestrator> m_configuration;
   std::unique_ptr<CImagingModule> m_imaging;
   std::unique_ptr<PortSettingsModule> m_portSettings;
+  std::unique_ptr<ScanDataModule> m_scanData;
 };

@@ -11,16 +11,30 @@ imvara_add_test(mainwindow_configuration_texts_test
   SOURCES ${_mod}/configuration_texts_test.cpp
   LIBS imvara_configuration_texts imvara_qt_test_support)
 
+imvara_add_library(imvara_scan_data_texts
+  SOURCES ${_mod}/scan_data_texts.cpp
+  PUBLIC_LIBS Qt6::Core)
+
+imvara_add_test(mainwindow_scan_data_texts_test
+  SOURCES ${_mod}/scan_data_texts_test.cpp
+  LIBS imvara_scan_data_texts)
+
 # The modules' work is part of the main window's library.
 target_sources(imvara_mainwindow PRIVATE
   ${_mod}/main_window_modules.cpp ${_mod}/module_commands.cpp ${_mod}/file_prompts.cpp
-  ${_mod}/configuration_orchestrator.cpp)
-target_link_libraries(imvara_mainwindow PUBLIC imvara_configuration_texts imvara_dcf imvara_formatter_windows
+  ${_mod}/configuration_orchestrator.cpp ${_mod}/scan_data_module.cpp)
+target_link_libraries(imvara_mainwindow PUBLIC imvara_configuration_texts imvara_scan_data_texts imvara_dcf imvara_formatter_windows
   imvara_firmware_download imvara_printing)
 
 imvara_add_test(mainwindow_configuration_module_e2e_test
   SOURCES ${_mod}/configuration_module_e2e_test.cpp
   LIBS imvara_mainwindow imvara_devsim imvara_device_handler imvara_winutil imvara_terminal_test_support
        imvara_zxing_test_decoder imvara_qt_test_support Qt6::Test
+  LABELS facade
+  TIMEOUT 300)
+
+imvara_add_test(mainwindow_scan_data_module_e2e_test
+  SOURCES ${_mod}/scan_data_module_e2e_test.cpp
+  LIBS imvara_mainwindow imvara_devsim imvara_device_handler imvara_winutil imvara_qt_test_support Qt6::Test
   LABELS facade
   TIMEOUT 300)
