@@ -205,7 +205,7 @@ void ScanDataModule::GetCommandCenter() {
   m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->setChecked(frmApplicationWindow::CommandFlag);
   if (frmApplicationWindow::CommandFlag) {
     CreateCommandCenter();
-    m_CmdForm->show();
+    ShowCommandWindowBeside();
   }
   frmApplicationWindow::CloseCommandCenterFlag = !frmApplicationWindow::CommandFlag;
 }
@@ -226,6 +226,12 @@ void ScanDataModule::CreateCommandCenter() {
     frmApplicationWindow::CommandFlag = false;
     m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->setChecked(false);
   });
+}
+
+void ScanDataModule::ShowCommandWindowBeside() {
+  // Shown with the module, the window floats beside the main window without taking the keyboard from it.
+  m_CmdForm->show();
+  if (m_window.isVisible()) m_window.activateWindow();
 }
 
 void ScanDataModule::UpLoadStatusScan() {
@@ -269,7 +275,9 @@ void ScanDataModule::DownLoadStatusScan() {
       frame->show();
     }
   }
-  if (m_CmdForm && m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->isChecked()) m_CmdForm->show();
+  if (m_CmdForm && m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->isChecked()) {
+    ShowCommandWindowBeside();
+  }
   m_stowed.clear();
 }
 

@@ -101,6 +101,7 @@ class ScanDataModule : public QObject {
   void ShowStringCaptions();
   void CheckStringSet(int set);
   void CreateCommandCenter();
+  void ShowCommandWindowBeside();
   [[nodiscard]] QMdiSubWindow* ActiveFrame() const;
   [[nodiscard]] ScanDataForm* ActiveTextWindow() const;
   [[nodiscard]] ChildForm* ActiveImageWindow() const;
