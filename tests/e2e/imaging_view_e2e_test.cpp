@@ -9,79 +9,28 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
+#include <QTest>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/image/timage.h"
-#include "devicelink/session/device_session.h"
-#include "devicelink/strings/bitstring.h"
-#include "devicelink/winutil/win_util.h"
 #include "imaging/child_form.h"
 #include "imaging/dib_doc.h"
 #include "imaging/image_processing.h"
 #include "imaging/imaging_window_test_support.h"
-#include "shell/application_settings.h"
 #include "tests/devsim/imager_responder.h"
 #include "tests/e2e/facade_e2e_support.h"
+#include "tests/e2e/imaging_view_feeder.h"
 #include "tests/qtsupport/widget_test_support.h"
 
 using namespace facade_e2e;
 using namespace imagingtest;
 
 namespace {
-
-// The callback object's imaging path: text with a trigger event fires the armed snapshot; an image is decoded on
-// the worker and shown by the view on the user-interface thread.
-class ViewFeeder : public XEventHandler {
- public:
-  void Attach(frmImagingView* view) {
-    std::lock_guard lock(m_mutex);
-    m_view = view;
-  }
-  int UpdateProgress(int, int, int, int, int) override { return 1; }
-  int UpdateProgressWithParametersArray(int, int, int, int, int, char16_t*, bool, void**, int) override { return 1; }
-  int UpdateProgressWithoutTransferType(unsigned, unsigned) override { return 1; }
-  int ProcessReceivedData(int type, void* data, int size) override {
-    if (type == 0) {
-      if (std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)).find("TRGEVT") !=
-          std::string::npos) {
-        CDeviceHandler::m_pDeviceSession->OnTriggerEvent(1);
-      }
-      return 1;
-    }
-    if (type != 1) return 1;
-    BITSTRING bits(0u, true);
-    bits.Copy(static_cast<const char*>(data), static_cast<unsigned>(size));
-    const QString file = CApplicationSettings::GetTemporaryFileName();
-    CImageProcessing processing;
-    std::shared_ptr<CDibDoc> document(processing.OpenImageFromDevice(&bits, file).release());
-    ++m_images;
-    std::lock_guard lock(m_mutex);
-    if (m_view == nullptr || !document) return 1;
-    QPointer<frmImagingView> view = m_view;
-    QMetaObject::invokeMethod(
-        m_view.data(),
-        [view, document, file] {
-          if (view) view->ShowBaselineImage(document, file);
-          QFile::remove(file);
-        },
-        Qt::BlockingQueuedConnection);
-    return 1;
-  }
-  [[nodiscard]] int Images() const { return m_images.load(); }
-
- private:
-  std::mutex m_mutex;
-  QPointer<frmImagingView> m_view;
-  std::atomic<int> m_images{0};
-};
 
 bool PumpUntil(const std::function<bool()>& done, int ms = 8000) {
   QElapsedTimer timer;
@@ -97,21 +46,9 @@ std::vector<std::uint8_t> PictureBytes(const CDib& dib) {
 class ImagingViewE2E : public ::testing::Test {
  protected:
   void Open(std::shared_ptr<devsim::MenuDevice> personality) {
-    ClearAbortFlag();
     m_device = std::make_unique<Device>(std::move(personality));
+    ASSERT_EQ(ConnectToImager(*m_device, m_feeder), "");
     h = CDeviceHandler::GetInstance();
-    ASSERT_EQ(h->InitializeDeviceSession(), 1);
-    ASSERT_EQ(h->ReceivedDataHandler(&m_feeder), 1);
-    ASSERT_EQ(h->ProgressUpdateHandler(&m_feeder), 1);
-    ASSERT_EQ(h->OpenReaderSession(nullptr, 0), 1);
-    ASSERT_EQ(h->SetResponseTimeout(1500), 1);
-    ASSERT_EQ(h->SetByteTimeout(300), 1);
-    ASSERT_EQ(h->CloseReaderSession(), 1);
-    SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    int openResult = -1, baud = 0;
-    ASSERT_EQ(h->OpenReaderSessionAndIdentifyDevice(true, m_device->path.c_str(), m_device->Baud(), "8N1", &openResult,
-                                                    true, false, &baud),
-              1);
     int w = 0, hgt = 0;
     h->GetImageSensorSize(&w, &hgt);
     m_window = std::make_unique<ImagingWindow>();
@@ -123,14 +60,8 @@ class ImagingViewE2E : public ::testing::Test {
   }
   void TearDown() override {
     m_feeder.Attach(nullptr);
-    if (h != nullptr && h->IsSessionOpen()) {
-      h->PreviewMode(false, 0, 0, 0);
-      h->CloseReaderSession();
-    }
-    SetPumpHook({});
     m_window.reset();
-    CDeviceHandler::CloseInstance();
-    ClearAbortFlag();
+    DisconnectFromImager();
   }
   TestView& View() { return m_window->View(); }
   const CImageSettings& C() const { return m_window->Controls(); }
@@ -195,6 +126,51 @@ TEST_F(ImagingViewE2E, BaselineCaptureShowsTheWholeSensorAndSavesInEveryFormat) 
   ASSERT_TRUE(back.UnformatImage());
   EXPECT_EQ(std::string(back.m_pImageData->buffer, back.m_pImageData->size), std::string(scene.begin(), scene.end()));
   EXPECT_EQ(QImage(m_sandbox.Path("j.jpg")).size(), QSize(320, 240));
+}
+
+TEST_F(ImagingViewE2E, CropLinesAndZoomStayOverTheDevicePicturesPixels) {
+  Open(std::make_shared<devsim::OlderImager>());
+  View().btnCaptureImage_Click(639, 479);
+  ASSERT_TRUE(WaitForImages(1));
+  ASSERT_EQ(View().DisplayedSize(), QSize(640, 480));
+  // The left and bottom lines dragged with the mouse over the picture; the labels follow.
+  QWidget* box = View().PictureBox();
+  const auto drag = [&](QPoint from, QPoint to) {
+    QTest::mousePress(box, Qt::LeftButton, {}, from);
+    QTest::mouseMove(box, to);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, to);
+  };
+  drag({View().Crop().Left(), 200}, {161, 200});
+  drag({300, View().Crop().Bottom()}, {300, 361});
+  ASSERT_EQ(View().Crop().Left(), 161);
+  ASSERT_EQ(View().Crop().Bottom(), 361);
+  EXPECT_EQ(C().m_pLblCropRectDisplay->text(), "(160,0),(639,360)");
+  EXPECT_EQ(View().DisplayedSize(), QSize(640, 480));  // dragging a line does not zoom
+
+  View().ImageZoomIn();
+  ASSERT_EQ(View().DisplayedSize(), QSize(1280, 960));
+  QCoreApplication::processEvents();
+  const QImage painted = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // Every fourth painted pixel is one pixel of the shown picture (the imager sent every second sensor pixel, zoomed
+  // twice), which is the scene as received after the view's own processing.
+  const QImage shown = View().get_CurrentImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), QSize(320, 240));
+  for (const QPoint p : {QPoint(5, 5), QPoint(401, 97), QPoint(1201, 901), QPoint(643, 713)}) {
+    EXPECT_EQ(painted.pixel(p), shown.pixel(p.x() / 4, p.y() / 4)) << p.x() << "," << p.y();
+    EXPECT_NEAR(qRed(painted.pixel(p)), devsim::ScenePixel(p.x() / 4 * 2, p.y() / 4 * 2), 12) << p.x() << "," << p.y();
+  }
+  const auto redNear = [&](int x, int y, bool vertical) {
+    for (int d = -1; d <= 1; ++d) {
+      const QRgb c = painted.pixel(vertical ? x + d : x, vertical ? y : y + d);
+      if (c == qRgb(255, 0, 0)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(redNear(161 * 2, 500, true));
+  EXPECT_TRUE(redNear(700, 361 * 2, false));
+  EXPECT_FALSE(redNear(500, 500, true));
+  View().PicturePanel()->ensureVisible(322, 722, 200, 150);
+  widgettest::GrabToPng(m_window->Frame(), "imaging_view_device_crop_zoomed");
 }
 
 TEST_F(ImagingViewE2E, SnapshotOnTheOlderImagerShowsTheCropWindowAsSent) {
