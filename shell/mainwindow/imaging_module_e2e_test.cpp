@@ -1,7 +1,7 @@
 // The Imaging module in the main window against the simulated imagers: the capture buttons through the gate, images
 // arriving through the callback object in the view and in the processed-image window, the save dialog's formats,
 // preview, images received in the Scan Data module with and without a new window each, and shipping an image into the
-// frame buffer chosen.
+// frame buffer chosen, and the command window's bar code in an image window.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include "imaging/dib_doc.h"
 #include "imaging/picture_files.h"
 #include "model/device.h"
+#include "platform/zxing_test_decoder.h"
 #include "shell/application_settings.h"
 #include "shell/imvara_application.h"
 #include "shell/mainwindow/application_window.h"
@@ -30,6 +32,7 @@
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/message_boxes.h"
 #include "shell/testing/settings_sandbox.h"
+#include "terminal/command_center.h"
 #include "tests/devsim/device_simulator.h"
 #include "tests/devsim/imager_responder.h"
 #include "tests/devsim/personalities.h"
@@ -244,6 +247,48 @@ TEST_F(ImagingModuleTest, ScanDataImagesOpenInImageWindowsAndShipIntoTheFrameBuf
   EXPECT_EQ(m_imager->ShippedImages().front().buffer, 1);
   EXPECT_EQ(m_imager->ShippedImages().front().pixels, devsim::ScenePicture(0, 0, 64, 48, 1));
   Grab("imaging_module_scan_images");
+}
+
+TEST_F(ImagingModuleTest, TheCommandWindowsBarCodeOpensInAnImageWindowThatTakesItsFileAlong) {
+  frmApplicationWindow& window = StartWith<devsim::NewerImager>(false);
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
+  CommandCenter center(&window);
+  // As the Scan Data module wires its command window.
+  center.SetBarCodeViewer([this](const QString& path) { Module().OpenImageWindow(path, ChildForm::BARCODE); });
+  center.show();
+  QPushButton* build = center.ButtonAt(CommandCenter::BuildBarCodeButton);
+  ASSERT_TRUE(build->isEnabled());
+  center.m_cmbComm->lineEdit()->setText(QStringLiteral("232bad5"));
+  build->click();
+
+  ChildForm* shown = ActiveImageWindow();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(ImageWindows(), 1);
+  const QString file = shown->m_strFilePath;
+  EXPECT_TRUE(file.endsWith(QLatin1String("tmp"))) << file.toStdString();
+  const QImage picture = shown->get_CurrentImage();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.convertToFormat(QImage::Format_Grayscale8),
+            QImage(file).convertToFormat(QImage::Format_Grayscale8));
+  const auto decoded = zxing_test::Decode(picture);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->format, "Aztec");
+  EXPECT_EQ(decoded->bytes, "232bad5.");
+  Grab("imaging_module_command_bar_code");
+
+  // A second bar code gets a window of its own; each window removes its picture file when it closes.
+  center.m_cmbComm->lineEdit()->setText(QStringLiteral("MNUBEP0!"));
+  build->click();
+  ASSERT_EQ(ImageWindows(), 2);
+  ChildForm* second = ActiveImageWindow();
+  ASSERT_NE(second, shown);
+  EXPECT_EQ(zxing_test::Decode(second->get_CurrentImage()).value_or(zxing_test::Decoded{}).bytes, "MNUBEP0!");
+  const QString secondFile = second->m_strFilePath;
+  shown->parentWidget()->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_TRUE(QFile::exists(secondFile));
+  EXPECT_EQ(ImageWindows(), 1);
 }
 
 }  // namespace
