@@ -30,6 +30,7 @@
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
+#include "shell/mainwindow/scan_data_module.h"
 #include "shell/message_boxes.h"
 #include "shell/testing/settings_sandbox.h"
 #include "terminal/command_center.h"
@@ -252,10 +253,13 @@ TEST_F(ImagingModuleTest, ScanDataImagesOpenInImageWindowsAndShipIntoTheFrameBuf
 TEST_F(ImagingModuleTest, TheCommandWindowsBarCodeOpensInAnImageWindowThatTakesItsFileAlong) {
   frmApplicationWindow& window = StartWith<devsim::NewerImager>(false);
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
-  CommandCenter center(&window);
-  // As the Scan Data module wires its command window.
-  center.SetBarCodeViewer([this](const QString& path) { Module().OpenImageWindow(path, ChildForm::BARCODE); });
-  center.show();
+  // The Scan Data module's own command window, shown on the menu when it is not shown yet.
+  if (window.Modules().ScanData().CommandWindow() == nullptr) {
+    window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->trigger();
+  }
+  CommandCenter* commandWindow = window.Modules().ScanData().CommandWindow();
+  ASSERT_NE(commandWindow, nullptr);
+  CommandCenter& center = *commandWindow;
   QPushButton* build = center.ButtonAt(CommandCenter::BuildBarCodeButton);
   ASSERT_TRUE(build->isEnabled());
   center.m_cmbComm->lineEdit()->setText(QStringLiteral("232bad5"));
