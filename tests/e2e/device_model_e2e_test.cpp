@@ -200,7 +200,7 @@ TEST_F(DeviceModelE2E, AnAnswerLongerThanTheFirstReplyRoomIsReadWhole) {
   int extras = 0;
   for (; extra.size() < 2 * 64 * 1024 + 20000; ++extras) {
     const int i = extras;
-    char mnemonic[8];
+    char mnemonic[16];
     std::snprintf(mnemonic, sizeof mnemonic, "ZZ%04d", i);
     extra += mnemonic + std::string(48, 'A' + i % 26) + "\x06;";
   }
