@@ -191,6 +191,66 @@ TEST_F(ConfigurationModuleTest, ValuesEditedOnThreePagesReachTheDeviceAndItsRefu
   EXPECT_EQ(Value("TRGRRD"), "900");
 }
 
+TEST_F(ConfigurationModuleTest, AConfigurationMadeForAnotherDeviceIsWrittenOnlyWhenTheUserAgrees) {
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  Start();
+  ASSERT_TRUE(window->IsDeviceConnected());
+  const DeviceName connected = window->GetDevice()->GetDeviceName();
+  ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Configure")));
+
+  struct Case {
+    const char* name;
+    QString baseNumber;  // of the firmware the file was made for
+    QString prodId;
+    const char* question;
+    const char* delay;  // the file's reread delay, not the device's
+  } cases[] = {
+      {"other firmware", QStringLiteral("99990000"), connected.GetProdIDString(), "CONF_DEVICE_INCOMP_MENU_COMM",
+       "1100"},
+      {"other product", connected.GetBaseNumberString(), QStringLiteral("VX5610"), "CONF_DEVICE_PROD_INCOMP_MENU_COMM",
+       "1300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = sandbox.Path(QString::fromLatin1(c.name) + QStringLiteral(".dcf"));
+    {
+      VantorDeviceDataFile tab(VantorDeviceDataFile::TabFilePath(ApplicationHome(), QStringLiteral("VX5600")),
+                               VantorDeviceDataFile::TabFileTitles(), QStringLiteral(","));
+      ASSERT_EQ(tab.LoadData(), VantorDeviceDataFile::LOAD_OK);
+      VantorDevice model;
+      model.GetDeviceName() = DeviceName::FromStored(c.baseNumber, connected.GetRevNumber(), connected.GetDeviceIndex(),
+                                                     connected.GetDeviceID(), c.prodId);
+      model.DetermineNumberOfTables(true);
+      model.CreateSettingsFromFile(tab);
+      DeviceSetting* delay = model.FindSetting(QStringLiteral("TRGRRD"));
+      ASSERT_NE(delay, nullptr);
+      delay->SetValueIn(0, QString::fromLatin1(c.delay));
+      ASSERT_TRUE(dcf::SaveConfiguration(path, ConfigurationFileInfo(), model));
+    }
+    files = {FileChoice{path, 1}};
+    window->Menus().Item(MENU_FILE, file_item::OPEN)->trigger();
+    ASSERT_EQ(window->CurrentOpenFile(), path) << boxes.join(u'|').toStdString();
+
+    // No: no setting reaches the device.
+    sim->Log().Clear();
+    boxes.clear();
+    answers = {QMessageBox::No};
+    TriggerWrite();
+    EXPECT_EQ(boxes, QStringList{Text(c.question)});
+    EXPECT_EQ(Received().find(';'), std::string::npos) << Received();
+    EXPECT_EQ(window->CurrentOpenFile(), path);
+
+    // Yes: the file's values are written.
+    boxes.clear();
+    answers = {QMessageBox::Yes};
+    TriggerWrite();
+    EXPECT_EQ(boxes.value(0), Text(c.question));
+    EXPECT_NE(Received().find("TRGRRD" + std::string(c.delay) + ';'), std::string::npos) << Received();
+    EXPECT_EQ(Value("TRGRRD"), c.delay) << "read back from the device";
+  }
+}
+
 TEST_F(ConfigurationModuleTest, ATypedValueTheSettingCannotTakeKeepsItsPageUntilItIsCorrected) {
   PlugIn<devsim::NewerImager>();
   Prefer(true);
