@@ -24,6 +24,7 @@
 #include "shell/application_settings.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/main_window_modules.h"
+#include "shell/mainwindow/port_access.h"
 #include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
@@ -38,32 +39,8 @@ QString PreferredPort() {
   return CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort"), "/dev/ttyS0");
 }
 
-std::u16string Wide(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
-}
-
-// Waits without letting the user act in between: the connection is being taken down and set up again.
-void Pause(int ms) {
-  if (ms <= 0) return;
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-// The communication handler, lent by the worker while this thread uses it directly.
-class PortAccess {
- public:
-  PortAccess() : m_facade(CDeviceHandler::GetInstance()) {
-    m_comm = m_facade->GetCommunicationHandler();
-    if (m_comm != nullptr && m_facade->IsThreaded()) m_loan = std::make_unique<CDeviceHandler::PortLoan>(m_facade);
-  }
-  [[nodiscard]] CCommunicationHandler* Comm() const { return m_comm; }
-
- private:
-  CDeviceHandler* m_facade;
-  CCommunicationHandler* m_comm = nullptr;
-  std::unique_ptr<CDeviceHandler::PortLoan> m_loan;
-};
+using port_access::PortAccess;
+using port_access::Wide;
 
 }  // namespace
 
@@ -175,7 +152,7 @@ void frmApplicationWindow::ConnectDevice() {
   if (m_bIsConnectionInProgress || IsDeviceWorkRunning()) return;
   DeviceWork work(this);
   CloseSession(true);
-  Pause(m_options.reconnectPauseMs);
+  port_access::PauseWithoutUserInput(m_options.reconnectPauseMs);
   if (m_trvLeftDisplay->currentItem() != nullptr) m_strSelectednode = SelectedNodePath();
   ConnectToDevice(PreferredPort());
 }
@@ -524,7 +501,7 @@ void frmApplicationWindow::AfterFirmWareDownLoadReconnectDevice() {
     }
   }
   CloseSession(false);
-  Pause(m_options.firmwareReconnectPauseMs);
+  port_access::PauseWithoutUserInput(m_options.firmwareReconnectPauseMs);
   CDeviceHandler* facade = CDeviceHandler::GetInstance();
   if (!m_bProgressCallbackSet) {
     facade->InitializeDeviceSession();

@@ -21,6 +21,7 @@
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_commands.h"
+#include "shell/mainwindow/port_access.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
 #include "shell/message_format.h"
@@ -30,35 +31,8 @@ namespace {
 
 using namespace window_settings;
 
-std::u16string Wide(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
-}
-
-// Waits without letting the user act in between: the port is being closed and opened again.
-void Pause(int ms) {
-  if (ms <= 0) return;
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-// The communication handler of the session, lent by the worker while this thread uses it.
-class PortLoan {
- public:
-  PortLoan() : m_facade(CDeviceHandler::GetInstance()) {
-    m_comm = m_facade->GetCommunicationHandler();
-    if (m_comm != nullptr && m_facade->IsThreaded()) m_loan = std::make_unique<CDeviceHandler::PortLoan>(m_facade);
-  }
-  [[nodiscard]] CCommunicationHandler* Comm() const { return m_comm; }
-  [[nodiscard]] CCommunicationHandler* OpenComm() const {
-    return m_comm != nullptr && m_comm->IsOpen() != 0 ? m_comm : nullptr;
-  }
-
- private:
-  CDeviceHandler* m_facade;
-  CCommunicationHandler* m_comm = nullptr;
-  std::unique_ptr<CDeviceHandler::PortLoan> m_loan;
-};
+using port_access::PauseWithoutUserInput;
+using port_access::Wide;
 
 QStringList Entries(const QComboBox* list) {
   QStringList entries;
@@ -254,7 +228,7 @@ void PortSettingsModule::ShowOpenPortValues() {
   int stopBits = -1;
   char parity = 0;
   {
-    PortLoan loan;
+    port_access::PortAccess loan;
     CCommunicationHandler* comm = loan.OpenComm();
     if (comm == nullptr) return;
     std::unique_ptr<TSTRING> name(comm->GetPortName());
@@ -273,7 +247,7 @@ void PortSettingsModule::ShowOpenPortValues() {
 void PortSettingsModule::SetBaudRateInPortSettingsWindow() {
   int baud = -1;
   {
-    PortLoan loan;
+    port_access::PortAccess loan;
     if (CCommunicationHandler* comm = loan.Comm()) baud = comm->GetBaudRate();
   }
   if (baud == -1) return;
@@ -337,7 +311,7 @@ int PortSettingsModule::PanelBaudRate() const {
 
 bool PortSettingsModule::ApplyHandShaking(HandShaking handShaking) {
   const bool hardware = handShaking == HandShaking::RtsCts;
-  PortLoan loan;
+  port_access::PortAccess loan;
   CCommunicationHandler* comm = loan.OpenComm();
   if (comm == nullptr) return false;
   if (hardware) {
@@ -377,7 +351,7 @@ void PortSettingsModule::PortSetting_Configure() {
 
   // 2. The session ends.
   m_window.CloseSession(true);
-  Pause(m_window.m_options.manualOpenPauseMs);
+  PauseWithoutUserInput(m_window.m_options.manualOpenPauseMs);
 
   // 4. The progress receivers, once.
   CDeviceHandler* facade = CDeviceHandler::GetInstance();

@@ -1,0 +1,30 @@
+#include "shell/mainwindow/port_access.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include "devicelink/serial/communication_handler.h"
+
+namespace port_access {
+
+PortAccess::PortAccess() : m_facade(CDeviceHandler::GetInstance()) {
+  m_comm = m_facade->GetCommunicationHandler();
+  if (m_comm != nullptr && m_facade->IsThreaded()) m_loan = std::make_unique<CDeviceHandler::PortLoan>(m_facade);
+}
+
+CCommunicationHandler* PortAccess::OpenComm() const {
+  return m_comm != nullptr && m_comm->IsOpen() != 0 ? m_comm : nullptr;
+}
+
+void PauseWithoutUserInput(int ms) {
+  if (ms <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+std::u16string Wide(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
+}  // namespace port_access
