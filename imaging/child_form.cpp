@@ -345,6 +345,7 @@ bool ChildForm::ShipImageToSerialPort(int frameBuffer) {
     ShowMessage(Text("SCN_CHILDFORM_SHIPIMAGE"), QString());
     return false;
   }
+  ShowMessage(shipper.ResultText(), CShipImage::SuccessTitle());
   return true;
 }
 
@@ -365,6 +366,10 @@ QString ChildForm::AskSaveFileName(const QStringList& filters, int* filterIndex)
 }
 
 void ChildForm::ShowMessage(const QString& text, const QString& title) {
+  if (m_host != nullptr) {
+    m_host->ShowMessage(this, text, title);
+    return;
+  }
   QMessageBox::information(this, title, text);
 }
 

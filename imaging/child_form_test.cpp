@@ -45,8 +45,10 @@ class FakeHost : public ImageWindowHost {
   QWidget* VisibleCommandCenter() const override {
     return commandCenter.isVisible() ? const_cast<QWidget*>(&commandCenter) : nullptr;
   }
+  void ShowMessage(QWidget*, const QString& text, const QString&) override { messages << text; }
 
   std::map<int, QString> status;
+  QStringList messages;
   bool commandsEnabled = false;
   bool entryChecked = false;
   bool scanModule = true;

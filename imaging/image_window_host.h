@@ -1,5 +1,6 @@
 // What an image document window needs from the main window: the status-bar panels, the image commands of its
-// menus and toolbar, its entry in the Window menu, the module shown, the preview flag and the command window.
+// menus and toolbar, its entry in the Window menu, the module shown, the preview flag, the command window and its
+// message boxes.
 #pragma once
 
 #include <QString>
@@ -24,4 +25,6 @@ class ImageWindowHost {
   [[nodiscard]] virtual bool IsPreviewModeActive() const = 0;
   // The command window when it is open and visible; null otherwise.
   [[nodiscard]] virtual QWidget* VisibleCommandCenter() const = 0;
+  // A message of the window in a box with an OK button, shown the way the main window shows its own.
+  virtual void ShowMessage(QWidget* window, const QString& text, const QString& title) = 0;
 };

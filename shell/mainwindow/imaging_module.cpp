@@ -656,6 +656,10 @@ void CImagingModule::RemoveTemporaryFile(const QString& path) {
 // --- ImageWindowHost
 // ----------------------------------------------------------------------------------------------------
 
+void CImagingModule::ShowMessage(QWidget* window, const QString& text, const QString& title) {
+  MessageBoxes::Show(window, text, title);
+}
+
 void CImagingModule::SetStatusText(int panel, const QString& text) {
   m_window.SetStatusPanelText(panel, text);
 }

@@ -113,6 +113,7 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
   [[nodiscard]] bool IsScanModuleActive() const override;
   [[nodiscard]] bool IsPreviewModeActive() const override;
   [[nodiscard]] QWidget* VisibleCommandCenter() const override;
+  void ShowMessage(QWidget* window, const QString& text, const QString& title) override;
 
  private:
   // The document window whose image a command works on: the view (in this module), an image window or the

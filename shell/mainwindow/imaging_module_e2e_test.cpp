@@ -243,7 +243,9 @@ TEST_F(ImagingModuleTest, ScanDataImagesOpenInImageWindowsAndShipIntoTheFrameBuf
   buffers->actions().value(1)->trigger();
   EXPECT_FALSE(buffers->actions().value(0)->isChecked());
   EXPECT_EQ(Module().FrameBuffer(), 1);
+  m_boxes.clear();
   window.Menus().Item(MENU_DEVICE, device_item::SHIP_IMAGE)->trigger();
+  EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Ship Image successful!")});
   ASSERT_TRUE(m_sim->WaitUntil([&] { return !m_imager->ShippedImages().empty(); }, std::chrono::seconds(8)));
   EXPECT_EQ(m_imager->ShippedImages().front().buffer, 1);
   EXPECT_EQ(m_imager->ShippedImages().front().pixels, devsim::ScenePicture(0, 0, 64, 48, 1));

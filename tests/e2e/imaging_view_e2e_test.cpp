@@ -43,6 +43,20 @@ std::vector<std::uint8_t> PictureBytes(const CDib& dib) {
   return GreyBytes(dib.AsImage());
 }
 
+// An image window whose message boxes are recorded instead of shown.
+class ShippingForm : public ChildForm {
+ public:
+  explicit ShippingForm(const QString& path) : ChildForm(path, ChildForm::BITMAP) {}
+  QStringList messages;
+  QStringList titles;
+
+ protected:
+  void ShowMessage(const QString& text, const QString& title) override {
+    messages << text;
+    titles << title;
+  }
+};
+
 class ImagingViewE2E : public ::testing::Test {
  protected:
   void Open(std::shared_ptr<devsim::MenuDevice> personality) {
@@ -282,13 +296,24 @@ TEST_F(ImagingViewE2E, ConfigurationItemsAreWrittenReadBackAndARefusalIsShown) {
   EXPECT_EQ(C().m_pTbrGamma->value(), 8);
 }
 
-TEST_F(ImagingViewE2E, AnImageWindowShipsItsPictureIntoTheFrameBufferChosen) {
+TEST_F(ImagingViewE2E, AnImageWindowShipsItsPictureIntoTheFrameBufferChosenAndSaysHowItWent) {
   Open(std::make_shared<devsim::NewerImager>());
   const QString path = m_sandbox.Path("ship.bmp");
   ASSERT_TRUE(GreyPicture(48, 32)->WriteFile(path));
-  ChildForm form(path, ChildForm::BITMAP);
+  ShippingForm form(path);
   ASSERT_TRUE(form.ChildForm_Load());
+
+  // A device that refuses the image hears nothing more, and the user is told so, not that it went well.
+  m_device->sim.Faults().Arm(devsim::Fault::WrongStatus(0x15));
+  EXPECT_FALSE(form.ShipImageToSerialPort(1));
+  EXPECT_EQ(form.messages, QStringList{"Device was not ready to receive an image."});
+  EXPECT_TRUE(Imager().ShippedImages().empty());
+
+  form.messages.clear();
+  form.titles.clear();
   ASSERT_TRUE(form.ShipImageToSerialPort(1));
+  EXPECT_EQ(form.messages, QStringList{"Ship Image successful!"});
+  EXPECT_EQ(form.titles, QStringList{"Calvane"});
   ASSERT_TRUE(m_device->sim.WaitUntil([&] { return !Imager().ShippedImages().empty(); }, 5000ms));
   const auto shipped = Imager().ShippedImages().front();
   EXPECT_EQ(shipped.buffer, 1);
