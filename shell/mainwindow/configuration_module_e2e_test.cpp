@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <functional>
 
 #include "model/config/write_command_errors_dlg.h"
 #include "model/dcf/configuration_file.h"
@@ -112,6 +113,34 @@ class ConfigurationModuleTest : public ModuleTest {
     QTest::keyClicks(box, text);
   }
   void TriggerWrite() { window->Menus().Item(MENU_DEVICE, device_item::WRITE_NEW_SETTINGS)->trigger(); }
+
+  // A configuration of the VX5600 made from its settings table rather than read from a device, named `name`,
+  // changed by `edit` and saved to `path`.
+  static void SaveTableConfiguration(const QString& path, const DeviceName& name,
+                                     const std::function<void(VantorDevice&)>& edit = {}) {
+    VantorDeviceDataFile tab(VantorDeviceDataFile::TabFilePath(ApplicationHome(), QStringLiteral("VX5600")),
+                             VantorDeviceDataFile::TabFileTitles(), QStringLiteral(","));
+    ASSERT_EQ(tab.LoadData(), VantorDeviceDataFile::LOAD_OK);
+    VantorDevice model;
+    model.GetDeviceName() = name;
+    model.DetermineNumberOfTables(true);
+    model.CreateSettingsFromFile(tab);
+    if (edit) edit(model);
+    ASSERT_TRUE(dcf::SaveConfiguration(path, ConfigurationFileInfo(), model));
+  }
+  static DeviceName Product(const QString& prodId) {
+    DeviceName name;
+    name.SetProdID(prodId);
+    return name;
+  }
+  // Sets one setting's value in the model a test saves.
+  static std::function<void(VantorDevice&)> WithValue(const char* mnemonic, const char* value) {
+    return [mnemonic, value](VantorDevice& model) {
+      DeviceSetting* setting = model.FindSetting(QString::fromLatin1(mnemonic));
+      ASSERT_NE(setting, nullptr) << mnemonic;
+      setting->SetValueIn(0, QString::fromLatin1(value));
+    };
+  }
 
   int dialogsShown = 0;
 };
@@ -214,20 +243,11 @@ TEST_F(ConfigurationModuleTest, AConfigurationMadeForAnotherDeviceIsWrittenOnlyW
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = sandbox.Path(QString::fromLatin1(c.name) + QStringLiteral(".dcf"));
-    {
-      VantorDeviceDataFile tab(VantorDeviceDataFile::TabFilePath(ApplicationHome(), QStringLiteral("VX5600")),
-                               VantorDeviceDataFile::TabFileTitles(), QStringLiteral(","));
-      ASSERT_EQ(tab.LoadData(), VantorDeviceDataFile::LOAD_OK);
-      VantorDevice model;
-      model.GetDeviceName() = DeviceName::FromStored(c.baseNumber, connected.GetRevNumber(), connected.GetDeviceIndex(),
-                                                     connected.GetDeviceID(), c.prodId);
-      model.DetermineNumberOfTables(true);
-      model.CreateSettingsFromFile(tab);
-      DeviceSetting* delay = model.FindSetting(QStringLiteral("TRGRRD"));
-      ASSERT_NE(delay, nullptr);
-      delay->SetValueIn(0, QString::fromLatin1(c.delay));
-      ASSERT_TRUE(dcf::SaveConfiguration(path, ConfigurationFileInfo(), model));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        SaveTableConfiguration(path,
+                               DeviceName::FromStored(c.baseNumber, connected.GetRevNumber(),
+                                                      connected.GetDeviceIndex(), connected.GetDeviceID(), c.prodId),
+                               WithValue("TRGRRD", c.delay)));
     files = {FileChoice{path, 1}};
     window->Menus().Item(MENU_FILE, file_item::OPEN)->trigger();
     ASSERT_EQ(window->CurrentOpenFile(), path) << boxes.join(u'|').toStdString();
@@ -294,16 +314,7 @@ TEST_F(ConfigurationModuleTest, PageButtonsResetSendAndAskTheDevice) {
   Start();
   // The device's answers hold no command buttons; a configuration made from the product's settings table does.
   const QString offline = sandbox.Path(QStringLiteral("offline.dcf"));
-  {
-    VantorDeviceDataFile tab(VantorDeviceDataFile::TabFilePath(ApplicationHome(), QStringLiteral("VX5600")),
-                             VantorDeviceDataFile::TabFileTitles(), QStringLiteral(","));
-    ASSERT_EQ(tab.LoadData(), VantorDeviceDataFile::LOAD_OK);
-    VantorDevice model;
-    model.GetDeviceName().SetProdID(QStringLiteral("VX5600"));
-    model.DetermineNumberOfTables(true);
-    model.CreateSettingsFromFile(tab);
-    ASSERT_TRUE(dcf::SaveConfiguration(offline, ConfigurationFileInfo(), model));
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveTableConfiguration(offline, Product(QStringLiteral("VX5600"))));
   ASSERT_NE(ShowPage(QStringLiteral("Configure.Trigger")), nullptr);
   files = {FileChoice{offline, 1}};
   window->Menus().Item(MENU_FILE, file_item::OPEN)->trigger();
@@ -368,19 +379,8 @@ TEST_F(ConfigurationModuleTest, AConfigurationOpenedFromAFileStaysWhenAConnectio
   Prefer(false);  // nothing is behind the port
   Start();
   const QString path = sandbox.Path(QStringLiteral("bench.dcf"));
-  {
-    VantorDeviceDataFile tab(VantorDeviceDataFile::TabFilePath(ApplicationHome(), QStringLiteral("VX5600")),
-                             VantorDeviceDataFile::TabFileTitles(), QStringLiteral(","));
-    ASSERT_EQ(tab.LoadData(), VantorDeviceDataFile::LOAD_OK);
-    VantorDevice model;
-    model.GetDeviceName().SetProdID(QStringLiteral("VX5600"));
-    model.DetermineNumberOfTables(true);
-    model.CreateSettingsFromFile(tab);
-    DeviceSetting* guard = model.FindSetting(QStringLiteral("BEPGRD"));
-    ASSERT_NE(guard, nullptr);
-    guard->SetValueIn(0, QStringLiteral("0"));  // not the default, so the file's own value shows
-    ASSERT_TRUE(dcf::SaveConfiguration(path, ConfigurationFileInfo(), model));
-  }
+  // BEPGRD 0 is not the default, so the file's own value shows.
+  ASSERT_NO_FATAL_FAILURE(SaveTableConfiguration(path, Product(QStringLiteral("VX5600")), WithValue("BEPGRD", "0")));
   ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Configure")));
   files = {FileChoice{path, 1}};
   window->Menus().Item(MENU_FILE, file_item::OPEN)->trigger();

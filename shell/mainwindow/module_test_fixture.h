@@ -122,6 +122,7 @@ class ModuleTest : public ::testing::Test {
     ApplicationWindowOptions options;
     options.reconnectPauseMs = 0;
     options.firmwareReconnectPauseMs = 0;
+    options.manualOpenPauseMs = 0;
     options.purgeMs = 2;
     options.listenForPorts = false;
     window = std::make_unique<frmApplicationWindow>(options);

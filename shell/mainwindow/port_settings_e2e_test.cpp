@@ -24,21 +24,6 @@ using module_test::ModuleTest;
 
 class PortSettingsTest : public ModuleTest {
  public:
-  frmApplicationWindow& StartWindow() {
-    ApplicationWindowOptions options;
-    options.reconnectPauseMs = 0;
-    options.firmwareReconnectPauseMs = 0;
-    options.manualOpenPauseMs = 0;
-    options.purgeMs = 2;
-    options.listenForPorts = false;
-    window = std::make_unique<frmApplicationWindow>(options);
-    window->resize(1100, 760);
-    window->show();
-    window->frmApplicationWindow_Load();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    return *window;
-  }
   // A linear scanner behind the port; at rates other than its own it answers a garbled NAK at once, so that a rate
   // search needs no time limit to run out.
   void PlugInScanner() {
@@ -79,7 +64,7 @@ TEST_F(PortSettingsTest, StoredValuesAndThenTheOpenPortFillThePanel) {
   PlugInScanner();
   Prefer(false);
   CApplicationSettings::WriteSetting(QStringLiteral("PortSettingsWindow\\Baudrate"), 12345);
-  frmApplicationWindow& w = StartWindow();
+  frmApplicationWindow& w = Start();
   TogglePanel();
   ASSERT_TRUE(w.PortSettingsPanel()->isVisible());
   EXPECT_TRUE(ViewItem()->isChecked());
@@ -127,7 +112,7 @@ TEST_F(PortSettingsTest, StoredValuesAndThenTheOpenPortFillThePanel) {
 TEST_F(PortSettingsTest, ChangesTurnConfigCommRedAndAManualOpeningTurnsItGreen) {
   PlugInScanner();
   Prefer(false);
-  frmApplicationWindow& w = StartWindow();
+  frmApplicationWindow& w = Start();
   TogglePanel();
   w.ConnectDevice();
   ASSERT_TRUE(Matches());
@@ -175,7 +160,7 @@ TEST_F(PortSettingsTest, AFailedManualOpeningKeepsTheStoredPort) {
   PlugInScanner();
   Prefer(false);
   CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\CommPort"), QStringLiteral("/dev/ttyS0"));
-  frmApplicationWindow& w = StartWindow();
+  frmApplicationWindow& w = Start();
   TogglePanel();
   // A pseudo-terminal cannot carry parity: the port opens with other settings than those asked for.
   Choose(Panel().m_cmbParity, QStringLiteral("Even"));
@@ -192,7 +177,7 @@ TEST_F(PortSettingsTest, AFailedManualOpeningKeepsTheStoredPort) {
 TEST_F(PortSettingsTest, APortTextThatNamesNoSerialDeviceIsRefused) {
   PlugInScanner();
   Prefer(false);
-  frmApplicationWindow& w = StartWindow();
+  frmApplicationWindow& w = Start();
   TogglePanel();
   const QString refused = FormatMessageText(Text("PORTNO_VALIDATION"), {QStringLiteral("COM3")});
   EXPECT_TRUE(refused.contains(QStringLiteral("\"COM3\" is not a serial device"))) << refused.toStdString();
@@ -223,7 +208,7 @@ TEST_F(PortSettingsTest, APortTextThatNamesNoSerialDeviceIsRefused) {
 TEST_F(PortSettingsTest, HandShakingReachesThePort) {
   PlugInScanner();
   Prefer(false);
-  StartWindow();
+  Start();
   TogglePanel();
   // Software flow control is offered disabled: it would take bytes out of the device's binary data.
   auto* model = qobject_cast<QStandardItemModel*>(Panel().m_cmbHandShaking->model());
@@ -248,7 +233,7 @@ TEST_F(PortSettingsTest, HandShakingReachesThePort) {
 TEST_F(PortSettingsTest, NoToTheOfferToSynchroniseKeepsTheManualOpening) {
   PlugInScanner();
   Prefer(false);
-  frmApplicationWindow& w = StartWindow();
+  frmApplicationWindow& w = Start();
   TogglePanel();
   ConfigComm(QString::number(sim->Line().baud));
   ASSERT_TRUE(Ports().IsManualMode());
@@ -275,7 +260,7 @@ TEST_F(PortSettingsTest, NoToTheOfferToSynchroniseKeepsTheManualOpening) {
 TEST_F(PortSettingsTest, YesToTheOfferToSynchroniseConnectsNormally) {
   PlugInScanner();
   Prefer(false);
-  frmApplicationWindow& w = StartWindow();
+  frmApplicationWindow& w = Start();
   TogglePanel();
   ConfigComm(QString::number(sim->Line().baud));
   ASSERT_TRUE(Ports().IsManualMode());
