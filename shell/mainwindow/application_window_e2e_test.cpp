@@ -36,18 +36,13 @@
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_empty_view.h"
+#include "shell/mainwindow/module_test_fixture.h"
 #include "shell/message_boxes.h"
 #include "shell/testing/settings_sandbox.h"
 #include "terminal/scan_data_form.h"
 #include "tests/devsim/device_simulator.h"
 #include "tests/devsim/personalities.h"
 #include "tests/qtsupport/widget_test_support.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) {
-  *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 
@@ -68,101 +63,21 @@ class UnlistedProduct : public devsim::MenuDevice {
   }
 };
 
-// Answers the product choice of an unknown device with Cancel, as a user who does not know it either.
-class CancellingChooser : public DeviceChooser {
+class ApplicationWindowTest : public module_test::ModuleTest {
  public:
-  int Choose(const QStringList&) override {
-    ++asked;
-    return -1;
-  }
-  void ShowMessage(const QString&) override {}
-  int asked = 0;
-};
-
-class ApplicationWindowTest : public ::testing::Test {
- public:
-  void SetUp() override {
-    InstallDeviceLinkHooks(qApp, &m_escapeFilter);
-    DeviceTiming timing;
-    timing.shortPurgeMs = 2;
-    timing.longPurgeMs = 10;
-    timing.reconnectPauseMs = 20;
-    Device::SetTiming(timing);
-    DeviceName::SetDefaultChooser(&m_chooser);
-    MessageBoxes::SetResponder([this](const MessageBoxes::Box& box) {
-      m_boxes.append(box.text);
-      if (m_onBox) m_onBox(box);
-      return m_answer;
-    });
-    m_link = m_sandbox.Path(QStringLiteral("scanner"));
-    qputenv("IMVARA_EXTRA_PORTS", m_link.toLocal8Bit());
-  }
-  void TearDown() override {
-    m_window.reset();
-    MessageBoxes::SetResponder({});
-    DeviceName::SetDefaultChooser(nullptr);
-    RemoveDeviceLinkHooks(qApp, &m_escapeFilter);
-    qunsetenv("IMVARA_EXTRA_PORTS");
-  }
-
-  void Prefer(bool autoDetect) {
-    CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\CommPort"), m_link);
-    CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\AutoDetectDevice"), autoDetect ? 1 : 0);
-  }
-
-  // Plugs a device of the personality in behind the port name.
-  template <typename Personality, typename... Args>
-  void PlugIn(Args&&... args) {
-    auto personality = std::make_shared<Personality>(std::forward<Args>(args)...);
-    m_sim = std::make_unique<devsim::DeviceSimulator>(personality->DefaultLine());
-    m_sim->SetPersonality(personality);
-    std::filesystem::remove(m_link.toStdString());
-    std::filesystem::create_symlink(m_sim->SlavePath(), m_link.toStdString());
-  }
-
-  frmApplicationWindow& Start() {
-    ApplicationWindowOptions options;
-    options.reconnectPauseMs = 0;
-    options.firmwareReconnectPauseMs = 0;
-    options.purgeMs = 2;
-    options.listenForPorts = false;
-    m_window = std::make_unique<frmApplicationWindow>(options);
-    m_window->resize(1100, 720);
-    m_window->show();
-    m_window->frmApplicationWindow_Load();
-    return *m_window;
-  }
-
-  void Grab(const char* name) {
-    QApplication::processEvents();
-    widgettest::GrabToPng(*m_window, QString::fromLatin1(name));
-  }
-
   QStringList TopNodes() const {
     QStringList labels;
-    QTreeWidget* tree = m_window->Tree();
+    QTreeWidget* tree = window->Tree();
     for (int i = 0; i < tree->topLevelItemCount(); ++i) labels.append(tree->topLevelItem(i)->text(0));
     return labels;
   }
-  int ConfigureChildren() const { return m_window->Tree()->topLevelItem(1)->childCount(); }
-  QAction* DeviceItem(int position) const { return m_window->Menus().Item(MENU_DEVICE, position); }
+  int ConfigureChildren() const { return window->Tree()->topLevelItem(1)->childCount(); }
+  QAction* DeviceItem(int position) const { return window->Menus().Item(MENU_DEVICE, position); }
   bool SessionOpen() const { return CDeviceHandler::GetInstance()->IsSessionOpen(); }
   ModuleEmptyView* ShownModuleView() const {
-    QMdiSubWindow* active = m_window->DocumentArea()->currentSubWindow();
+    QMdiSubWindow* active = window->DocumentArea()->currentSubWindow();
     return active != nullptr ? dynamic_cast<ModuleEmptyView*>(active->widget()) : nullptr;
   }
-
-  static QString Text(const char* key) { return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key)); }
-
-  SettingsSandbox m_sandbox;
-  EscapeKeyFilter m_escapeFilter;
-  CancellingChooser m_chooser;
-  QString m_link;
-  QStringList m_boxes;
-  QMessageBox::StandardButton m_answer = QMessageBox::Ok;
-  std::function<void(const MessageBoxes::Box&)> m_onBox;
-  std::unique_ptr<devsim::DeviceSimulator> m_sim;  // outlives the window, which closes the port first
-  std::unique_ptr<frmApplicationWindow> m_window;
 };
 
 TEST_F(ApplicationWindowTest, WithoutAutomaticConnectionAPortlessSessionShowsTheDefaultTree) {
@@ -171,7 +86,7 @@ TEST_F(ApplicationWindowTest, WithoutAutomaticConnectionAPortlessSessionShowsThe
   frmApplicationWindow& window = Start();
   Grab("main_window_portless");
 
-  EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'|'));
+  EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
   EXPECT_TRUE(SessionOpen());
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
   EXPECT_EQ(window.StatusPanelText(6), QStringLiteral("  "));
@@ -260,13 +175,12 @@ TEST_F(ApplicationWindowTest, EachPersonalityConnectsReadsItsSettingsAndIsSynchr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.plug(*this);
-    m_boxes.clear();
+    boxes.clear();
     frmApplicationWindow& window = Start();
-    EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'|'));
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
     EXPECT_TRUE(window.IsDeviceConnected());
     EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
-    EXPECT_EQ(window.StatusPanelText(6),
-              m_link + QStringLiteral(":") + QString::fromStdString(m_sim->Line().ToString()));
+    EXPECT_EQ(window.StatusPanelText(6), link + QStringLiteral(":") + QString::fromStdString(sim->Line().ToString()));
     ASSERT_NE(window.GetDevice(), nullptr);
     EXPECT_STREQ(window.GetDevice()->ClassName(), c.modelClass);
     EXPECT_GT(window.GetDevice()->m_ObArraySettings.size(), 100);
@@ -278,15 +192,15 @@ TEST_F(ApplicationWindowTest, EachPersonalityConnectsReadsItsSettingsAndIsSynchr
     EXPECT_TRUE(DeviceItem(device_item::HOLD_POWER)->isEnabled());  // (a hidden item counts as disabled)
     // The tree holds the device's pages; the first one shows.
     ASSERT_GE(ConfigureChildren(), 4);
-    const QString first = QStringLiteral("Configure.") + m_window->Tree()->topLevelItem(1)->child(0)->text(0);
+    const QString first = QStringLiteral("Configure.") + window.Tree()->topLevelItem(1)->child(0)->text(0);
     ASSERT_TRUE(window.SelectNodePath(first));
     EXPECT_EQ(window.CurrentKey(), 0);
     EXPECT_EQ(window.DocumentArea()->currentSubWindow()->windowTitle(), QStringLiteral("Untitled - ") + first);
     Grab((std::string("main_window_connected_") + c.name).c_str());
-    m_window.reset();
+    this->window.reset();
     EXPECT_FALSE(SessionOpen());
   }
-  EXPECT_TRUE(checking.startsWith(QStringLiteral("Checking Port ") + m_link + QStringLiteral(" at ")))
+  EXPECT_TRUE(checking.startsWith(QStringLiteral("Checking Port ") + link + QStringLiteral(" at ")))
       << qPrintable(checking);
 }
 
@@ -297,8 +211,8 @@ TEST_F(ApplicationWindowTest, PullingTheCableAndPluggingItInAgainFollowsTheDevic
   ASSERT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
   const QString connection = window.StatusPanelText(6);
 
-  m_sim->HangUp();
-  window.Ports().Feed(PortEvent{PortEvent::Kind::Removal, m_link});
+  sim->HangUp();
+  window.Ports().Feed(PortEvent{PortEvent::Kind::Removal, link});
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
   EXPECT_EQ(window.StatusPanelText(6), QString());
   Grab("main_window_unplugged");
@@ -307,19 +221,19 @@ TEST_F(ApplicationWindowTest, PullingTheCableAndPluggingItInAgainFollowsTheDevic
   EXPECT_EQ(window.StatusPanelText(6), QString());
 
   PlugIn<devsim::NewerImager>();
-  window.Ports().Feed(PortEvent{PortEvent::Kind::Arrival, m_link});
+  window.Ports().Feed(PortEvent{PortEvent::Kind::Arrival, link});
   EXPECT_EQ(window.StatusPanelText(6), connection);
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
   Grab("main_window_plugged_again");
 
   // Another product behind the same port answers, but it is not the device whose settings are shown.
-  m_sim->HangUp();
-  window.Ports().Feed(PortEvent{PortEvent::Kind::Removal, m_link});
+  sim->HangUp();
+  window.Ports().Feed(PortEvent{PortEvent::Kind::Removal, link});
   PlugIn<devsim::CordlessBase>(std::vector<std::string>{});
-  window.Ports().Feed(PortEvent{PortEvent::Kind::Arrival, m_link});
+  window.Ports().Feed(PortEvent{PortEvent::Kind::Arrival, link});
   EXPECT_FALSE(window.StatusPanelText(6).isEmpty());
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
-  EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'|'));
+  EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
 }
 
 TEST_F(ApplicationWindowTest, AfterAFirmwareDownloadTheDeviceIsIdentifiedBeforeItCountsAsSynchronized) {
@@ -332,7 +246,7 @@ TEST_F(ApplicationWindowTest, AfterAFirmwareDownloadTheDeviceIsIdentifiedBeforeI
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
   EXPECT_EQ(window.GetDevice()->m_ObArraySettings.size(), settings);  // nothing rebuilt
 
-  m_sim->HangUp();
+  sim->HangUp();
   PlugIn<devsim::LinearScanner>();  // answers after the "download", but is another device
   window.AfterFirmWareDownLoadReconnectDevice();
   EXPECT_TRUE(SessionOpen());
@@ -348,13 +262,13 @@ TEST_F(ApplicationWindowTest, AConnectionThatFindsNoDeviceKeepsTheConfigurationS
   const int pages = ConfigureChildren();
   ASSERT_GT(pages, 0);
 
-  m_sim->HangUp();  // gone, and nobody said so
+  sim->HangUp();  // gone, and nobody said so
   CDeviceSession* session = CDeviceHandler::m_pDeviceSession;
   ASSERT_NE(session, nullptr);
   session->SetResponseTimeout(200);
   session->SetByteTimeout(50);
   window.ConnectDevice();
-  EXPECT_EQ(m_boxes, QStringList({Text("IDS_CONNECT_FAIL")}));
+  EXPECT_EQ(boxes, QStringList({Text("IDS_CONNECT_FAIL")}));
   EXPECT_EQ(window.GetDevice(), model);
   EXPECT_EQ(window.GetDevice()->m_ObArraySettings.size(), settings);
   EXPECT_EQ(ConfigureChildren(), pages);
@@ -367,13 +281,13 @@ TEST_F(ApplicationWindowTest, AProductTheDeviceListDoesNotKnowKeepsThePortOpenAn
   PlugIn<UnlistedProduct>();
   Prefer(true);
   // A second Connect while the connection runs (here from inside its message) is ignored.
-  m_onBox = [this](const MessageBoxes::Box&) {
-    if (m_window) m_window->ConnectDevice();
+  onBox = [this](const MessageBoxes::Box&) {
+    if (window) window->ConnectDevice();
   };
   frmApplicationWindow& window = Start();
   Grab("main_window_unknown_product");
-  EXPECT_EQ(m_boxes, QStringList({Text("CMN_UNKNOWN_DEVICE")}));
-  EXPECT_EQ(m_chooser.asked, 1);
+  EXPECT_EQ(boxes, QStringList({Text("CMN_UNKNOWN_DEVICE")}));
+  EXPECT_EQ(chooser.asked, 1);
   EXPECT_FALSE(window.IsDeviceConnected());
   EXPECT_TRUE(SessionOpen());
   EXPECT_FALSE(window.StatusPanelText(6).trimmed().isEmpty());
@@ -385,17 +299,17 @@ TEST_F(ApplicationWindowTest, AProductTheDeviceListDoesNotKnowKeepsThePortOpenAn
 }
 
 TEST_F(ApplicationWindowTest, AMissingSettingsTableSaysWhichFileAndLeavesEverythingDisconnected) {
-  const QString table = m_sandbox.Home() + QStringLiteral("/config/dat files/VX5600.dat");
+  const QString table = sandbox.Home() + QStringLiteral("/config/dat files/VX5600.dat");
   ASSERT_TRUE(QFile::remove(table));
   PlugIn<devsim::NewerImager>();
   Prefer(true);
   frmApplicationWindow& window = Start();
   Grab("main_window_missing_settings_table");
-  ASSERT_EQ(m_boxes.size(), 3) << qPrintable(m_boxes.join(u'|'));
-  EXPECT_EQ(m_boxes[0],
+  ASSERT_EQ(boxes.size(), 3) << qPrintable(boxes.join(u'|'));
+  EXPECT_EQ(boxes[0],
             Text("CONF_DEVICE_TAB_FILE_ERR_NOFILE") + table + QStringLiteral(". ") + Text("CONF_CONTACT_VENDOR"));
-  EXPECT_EQ(m_boxes[1], Text("CMN_DEVICE_SETTINGS_FAILED"));
-  EXPECT_EQ(m_boxes[2], Text("IDS_CONNECT_FAIL"));
+  EXPECT_EQ(boxes[1], Text("CMN_DEVICE_SETTINGS_FAILED"));
+  EXPECT_EQ(boxes[2], Text("IDS_CONNECT_FAIL"));
   EXPECT_FALSE(window.IsDeviceConnected());
   EXPECT_FALSE(SessionOpen());
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
@@ -420,10 +334,10 @@ TEST_F(ApplicationWindowTest, ExitAsksAboutUnsavedChangesBeforeItLetsTheDeviceGo
   box->click();
   EXPECT_TRUE(window.HasUnsavedConfiguration());
 
-  m_answer = QMessageBox::Cancel;
+  defaultAnswer = QMessageBox::Cancel;
   EXPECT_FALSE(window.close());
-  ASSERT_EQ(m_boxes.size(), 1);
-  EXPECT_EQ(m_boxes[0], Text("CONF_SAVE_CHG_TO") + QStringLiteral("Untitled"));
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0], Text("CONF_SAVE_CHG_TO") + QStringLiteral("Untitled"));
   EXPECT_TRUE(window.isVisible());
   EXPECT_FALSE(window.IsClosing());
   EXPECT_TRUE(SessionOpen());
@@ -431,7 +345,7 @@ TEST_F(ApplicationWindowTest, ExitAsksAboutUnsavedChangesBeforeItLetsTheDeviceGo
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
   Grab("main_window_exit_cancelled");
 
-  m_answer = QMessageBox::No;
+  defaultAnswer = QMessageBox::No;
   EXPECT_TRUE(window.close());
   EXPECT_FALSE(SessionOpen());
 }
@@ -443,11 +357,11 @@ TEST_F(ApplicationWindowTest, ClosingWhileTheWorkerWaitsForTheUserInterfaceDoesN
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
   // Scanned data keeps arriving; every block is handed to this thread, which from now on serves no events while
   // it waits (no pump hook), as a program in the middle of shutting down.
-  RemoveDeviceLinkHooks(qApp, &m_escapeFilter);
+  RemoveDeviceLinkHooks(qApp, &escapeFilter);
   std::atomic<bool> pushing{true};
   std::thread scanner([&] {
     while (pushing) {
-      m_sim->Push(devsim::ToBytes("0123456789\r\n"));
+      sim->Push(devsim::ToBytes("0123456789\r\n"));
       std::this_thread::sleep_for(2ms);
     }
   });
@@ -458,7 +372,7 @@ TEST_F(ApplicationWindowTest, ClosingWhileTheWorkerWaitsForTheUserInterfaceDoesN
   pushing = false;
   scanner.join();
   EXPECT_FALSE(SessionOpen());
-  InstallDeviceLinkHooks(qApp, &m_escapeFilter);
+  InstallDeviceLinkHooks(qApp, &escapeFilter);
 }
 
 TEST_F(ApplicationWindowTest, ScannedTextReachesTheScanDataWindowOnlyInTheScanDataModule) {
@@ -468,12 +382,12 @@ TEST_F(ApplicationWindowTest, ScannedTextReachesTheScanDataWindowOnlyInTheScanDa
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
   ScanDataForm* scan = window.ScanDataWindow();
   ASSERT_NE(scan, nullptr);
-  m_sim->Push(devsim::ToBytes("0123456789\r\n"));
+  sim->Push(devsim::ToBytes("0123456789\r\n"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return scan->Text().contains(QStringLiteral("0123456789")); }, 5000));
   Grab("main_window_scan_data");
 
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Configure")));
-  m_sim->Push(devsim::ToBytes("ABCDEFGH\r\n"));
+  sim->Push(devsim::ToBytes("ABCDEFGH\r\n"));
   QTest::qWait(1500);  // long enough for the block to be delivered (and dropped) while Configure shows
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
   QTest::qWait(100);
@@ -493,7 +407,7 @@ TEST_F(ApplicationWindowTest, AnEmptyPortPreferenceLeavesAPortlessSessionAndTheD
   frmApplicationWindow& window = Start();
   ASSERT_TRUE(window.IsDeviceConnected());
   CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\CommPort"), QString());
-  window.ApplyPortPreferenceChange(m_link);
+  window.ApplyPortPreferenceChange(link);
   EXPECT_TRUE(SessionOpen());
   EXPECT_FALSE(CDeviceHandler::GetInstance()->IsThreaded());
   EXPECT_EQ(window.StatusPanelText(6), QStringLiteral("  "));
@@ -510,7 +424,7 @@ TEST_F(ApplicationWindowTest, TheLayoutIsKeptForTheNextStart) {
     window.ShowHideApplicationExplorer();  // hidden
     EXPECT_FALSE(window.ExplorerPanel()->isVisible());
     EXPECT_TRUE(window.close());
-    m_window.reset();
+    this->window.reset();
   }
   frmApplicationWindow& again = Start();
   EXPECT_EQ(again.SelectedNodePath(), QStringLiteral("Download"));

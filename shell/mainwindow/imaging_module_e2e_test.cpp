@@ -30,6 +30,7 @@
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
+#include "shell/mainwindow/module_test_fixture.h"
 #include "shell/mainwindow/scan_data_module.h"
 #include "shell/message_boxes.h"
 #include "shell/testing/settings_sandbox.h"
@@ -41,19 +42,11 @@
 
 namespace {
 
-class ImagingModuleTest : public ::testing::Test {
+class ImagingModuleTest : public module_test::ModuleTest {
  public:
   void SetUp() override {
-    InstallDeviceLinkHooks(qApp, &m_escapeFilter);
-    DeviceTiming timing;
-    timing.shortPurgeMs = 2;
-    timing.longPurgeMs = 10;
-    timing.reconnectPauseMs = 20;
-    Device::SetTiming(timing);
-    MessageBoxes::SetResponder([this](const MessageBoxes::Box& box) {
-      m_boxes.append(box.text);
-      return QMessageBox::No;
-    });
+    ModuleTest::SetUp();
+    defaultAnswer = QMessageBox::No;
     SetImageFilePromptResponder([this](bool, const QStringList& filters, int* index) {
       m_filters = filters;
       if (m_files.empty()) return QString();
@@ -62,67 +55,38 @@ class ImagingModuleTest : public ::testing::Test {
       *index = chosen;
       return name;
     });
-    m_link = m_sandbox.Path(QStringLiteral("imager"));
-    qputenv("IMVARA_EXTRA_PORTS", m_link.toLocal8Bit());
   }
   void TearDown() override {
-    m_window.reset();
     SetImageFilePromptResponder({});
-    MessageBoxes::SetResponder({});
-    RemoveDeviceLinkHooks(qApp, &m_escapeFilter);
-    qunsetenv("IMVARA_EXTRA_PORTS");
+    ModuleTest::TearDown();
   }
 
   template <typename Personality>
   frmApplicationWindow& StartWith(bool connect = true) {
-    auto personality = std::make_shared<Personality>();
-    m_imager = personality->Imager();
-    m_sim = std::make_unique<devsim::DeviceSimulator>(personality->DefaultLine());
-    m_sim->SetPersonality(personality);
-    std::filesystem::remove(m_link.toStdString());
-    std::filesystem::create_symlink(m_sim->SlavePath(), m_link.toStdString());
-    CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\CommPort"), m_link);
-    CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\AutoDetectDevice"), connect ? 1 : 0);
-    ApplicationWindowOptions options;
-    options.reconnectPauseMs = 0;
-    options.firmwareReconnectPauseMs = 0;
-    options.purgeMs = 2;
-    options.listenForPorts = false;
-    m_window = std::make_unique<frmApplicationWindow>(options);
-    m_window->resize(1200, 800);
-    m_window->show();
-    m_window->frmApplicationWindow_Load();
-    return *m_window;
+    m_imager = PlugIn<Personality>()->Imager();
+    Prefer(connect);
+    Start();
+    window->resize(1200, 800);
+    return *window;
   }
-  CImagingModule& Module() { return m_window->Modules().Imaging(); }
+  CImagingModule& Module() { return window->Modules().Imaging(); }
   QString Received() {
-    const devsim::Bytes bytes = m_sim->Log().Received();
+    const devsim::Bytes bytes = sim->Log().Received();
     return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   }
-  void Grab(const char* name) {
-    QApplication::processEvents();
-    widgettest::GrabToPng(*m_window, QString::fromLatin1(name));
-  }
   ChildForm* ActiveImageWindow() const {
-    QMdiSubWindow* active = m_window->DocumentArea()->activeSubWindow();
+    QMdiSubWindow* active = window->DocumentArea()->activeSubWindow();
     return active != nullptr ? qobject_cast<ChildForm*>(active->widget()) : nullptr;
   }
   int ImageWindows() const {
     int n = 0;
-    for (QMdiSubWindow* w : m_window->DocumentArea()->subWindowList())
-      n += qobject_cast<ChildForm*>(w->widget()) ? 1 : 0;
+    for (QMdiSubWindow* w : window->DocumentArea()->subWindowList()) n += qobject_cast<ChildForm*>(w->widget()) ? 1 : 0;
     return n;
   }
 
-  SettingsSandbox m_sandbox;
-  EscapeKeyFilter m_escapeFilter;
-  QString m_link;
-  QStringList m_boxes;
   QStringList m_filters;
   std::deque<std::pair<QString, int>> m_files;
   devsim::ImagerResponder* m_imager = nullptr;
-  std::unique_ptr<devsim::DeviceSimulator> m_sim;
-  std::unique_ptr<frmApplicationWindow> m_window;
 };
 
 TEST_F(ImagingModuleTest, CapturesArriveInTheViewAndTheProcessedWindowAndAreSaved) {
@@ -144,10 +108,10 @@ TEST_F(ImagingModuleTest, CapturesArriveInTheViewAndTheProcessedWindowAndAreSave
   Grab("imaging_module_baseline");
 
   // The device image saved from File > Save As: the device's formats are offered.
-  m_files = {{m_sandbox.Path(QStringLiteral("base")), 5}};
+  m_files = {{sandbox.Path(QStringLiteral("base")), 5}};
   window.Menus().Item(MENU_FILE, file_item::SAVE_AS)->trigger();
   EXPECT_EQ(m_filters.size(), 7);
-  EXPECT_TRUE(QFile::exists(m_sandbox.Path(QStringLiteral("base.tif"))));
+  EXPECT_TRUE(QFile::exists(sandbox.Path(QStringLiteral("base.tif"))));
   EXPECT_TRUE(view->IsImageSaved());
 
   c.m_pBtnCaptureProcess->click();
@@ -160,11 +124,11 @@ TEST_F(ImagingModuleTest, CapturesArriveInTheViewAndTheProcessedWindowAndAreSave
   Grab("imaging_module_processed");
 
   window.DocumentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(processed->parentWidget()));
-  m_files = {{m_sandbox.Path(QStringLiteral("proc")), 3}};
+  m_files = {{sandbox.Path(QStringLiteral("proc")), 3}};
   window.Menus().Item(MENU_FILE, file_item::SAVE)->trigger();
-  EXPECT_TRUE(QFile::exists(m_sandbox.Path(QStringLiteral("proc.bmp"))));
+  EXPECT_TRUE(QFile::exists(sandbox.Path(QStringLiteral("proc.bmp"))));
   EXPECT_TRUE(processed->m_bIsImageSaved);
-  EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'|'));
+  EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
 }
 
 TEST_F(ImagingModuleTest, PreviewAndSnapshotThroughTheButtons) {
@@ -187,7 +151,7 @@ TEST_F(ImagingModuleTest, PreviewAndSnapshotThroughTheButtons) {
   EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Cancel Snapshot"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 5000));
   const std::uint64_t before = view->FramesShown();
-  ASSERT_TRUE(m_imager->PullTrigger(*m_sim));
+  ASSERT_TRUE(m_imager->PullTrigger(*sim));
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->FramesShown() > before; }, 8000));
   EXPECT_EQ(view->windowTitle(), QStringLiteral("Imaging - Snapshot"));
   EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Snapshot"));
@@ -205,7 +169,7 @@ TEST_F(ImagingModuleTest, WithoutAnImagerTheCaptureButtonsTurnOff) {
   EXPECT_TRUE(window.Menus().SubMenu(MENU_FILE, file_item::READ_SETTINGS)->actions().value(0)->isEnabled());
 
   // An image file opened from File > Open; the same file again is refused.
-  const QString path = m_sandbox.Path(QStringLiteral("open.bmp"));
+  const QString path = sandbox.Path(QStringLiteral("open.bmp"));
   QImage picture(64, 48, QImage::Format_Grayscale8);
   picture.fill(90);
   ASSERT_TRUE(picture.save(path, "BMP"));
@@ -213,7 +177,7 @@ TEST_F(ImagingModuleTest, WithoutAnImagerTheCaptureButtonsTurnOff) {
   window.Menus().Item(MENU_FILE, file_item::OPEN)->trigger();
   EXPECT_EQ(Module().View()->OpenFileName(), path);
   window.Menus().Item(MENU_FILE, file_item::OPEN)->trigger();
-  EXPECT_EQ(m_boxes.value(0), QStringLiteral("File already open."));
+  EXPECT_EQ(boxes.value(0), QStringLiteral("File already open."));
 }
 
 TEST_F(ImagingModuleTest, ScanDataImagesOpenInImageWindowsAndShipIntoTheFrameBufferChosen) {
@@ -223,7 +187,7 @@ TEST_F(ImagingModuleTest, ScanDataImagesOpenInImageWindowsAndShipIntoTheFrameBuf
   frmApplicationWindow& window = StartWith<devsim::NewerImager>();
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
   const auto send = [&] {
-    m_sim->Push(devsim::TaggedFrame("IMGSHP", "0L63R0T47B5F", devsim::ScenePicture(0, 0, 64, 48, 1)));
+    sim->Push(devsim::TaggedFrame("IMGSHP", "0L63R0T47B5F", devsim::ScenePicture(0, 0, 64, 48, 1)));
   };
   send();
   ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWindows() == 1 && !Module().ScanImageWindow(); }, 8000));
@@ -243,10 +207,10 @@ TEST_F(ImagingModuleTest, ScanDataImagesOpenInImageWindowsAndShipIntoTheFrameBuf
   buffers->actions().value(1)->trigger();
   EXPECT_FALSE(buffers->actions().value(0)->isChecked());
   EXPECT_EQ(Module().FrameBuffer(), 1);
-  m_boxes.clear();
+  boxes.clear();
   window.Menus().Item(MENU_DEVICE, device_item::SHIP_IMAGE)->trigger();
-  EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Ship Image successful!")});
-  ASSERT_TRUE(m_sim->WaitUntil([&] { return !m_imager->ShippedImages().empty(); }, std::chrono::seconds(8)));
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("Ship Image successful!")});
+  ASSERT_TRUE(sim->WaitUntil([&] { return !m_imager->ShippedImages().empty(); }, std::chrono::seconds(8)));
   EXPECT_EQ(m_imager->ShippedImages().front().buffer, 1);
   EXPECT_EQ(m_imager->ShippedImages().front().pixels, devsim::ScenePicture(0, 0, 64, 48, 1));
   Grab("imaging_module_scan_images");

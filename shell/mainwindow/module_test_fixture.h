@@ -61,24 +61,28 @@ class PdfPrinting : public CPrintOptions {
 // Answers the product choice of an unknown device with Cancel.
 class CancellingChooser : public DeviceChooser {
  public:
-  int Choose(const QStringList&) override { return -1; }
+  int Choose(const QStringList&) override {
+    ++asked;
+    return -1;
+  }
   void ShowMessage(const QString&) override {}
+  int asked = 0;
 };
 
 class ModuleTest : public ::testing::Test {
  public:
   void SetUp() override {
-    InstallDeviceLinkHooks(qApp, &m_escapeFilter);
+    InstallDeviceLinkHooks(qApp, &escapeFilter);
     DeviceTiming timing;
     timing.shortPurgeMs = 2;
     timing.longPurgeMs = 10;
     timing.reconnectPauseMs = 20;
     Device::SetTiming(timing);
-    DeviceName::SetDefaultChooser(&m_chooser);
+    DeviceName::SetDefaultChooser(&chooser);
     MessageBoxes::SetResponder([this](const MessageBoxes::Box& box) {
       boxes.append(box.text);
       if (onBox) onBox(box);
-      if (answers.empty()) return QMessageBox::Ok;
+      if (answers.empty()) return defaultAnswer;
       const QMessageBox::StandardButton answer = answers.front();
       answers.pop_front();
       return answer;
@@ -98,7 +102,7 @@ class ModuleTest : public ::testing::Test {
     SetFilePromptResponder({});
     MessageBoxes::SetResponder({});
     DeviceName::SetDefaultChooser(nullptr);
-    RemoveDeviceLinkHooks(qApp, &m_escapeFilter);
+    RemoveDeviceLinkHooks(qApp, &escapeFilter);
     qunsetenv("IMVARA_EXTRA_PORTS");
   }
 
@@ -139,6 +143,7 @@ class ModuleTest : public ::testing::Test {
     QApplication::processEvents();
     widgettest::GrabToPng(*window, name);
   }
+  void Grab(const char* name) { Grab(QString::fromLatin1(name)); }
 
   // The page of a node, shown.
   FormConfigure* ShowPage(const QString& node) {
@@ -168,15 +173,14 @@ class ModuleTest : public ::testing::Test {
   QString link;
   QStringList boxes;
   std::deque<QMessageBox::StandardButton> answers;
+  QMessageBox::StandardButton defaultAnswer = QMessageBox::Ok;  // when `answers` is empty
   std::function<void(const MessageBoxes::Box&)> onBox;
   std::vector<FilePrompt> prompts;
   std::deque<std::optional<FileChoice>> files;
   std::unique_ptr<devsim::DeviceSimulator> sim;  // outlives the window, which closes the port first
   std::unique_ptr<frmApplicationWindow> window;
-
- private:
-  EscapeKeyFilter m_escapeFilter;
-  CancellingChooser m_chooser;
+  EscapeKeyFilter escapeFilter;
+  CancellingChooser chooser;
 };
 
 }  // namespace module_test
