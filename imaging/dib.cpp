@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "imaging/mfx_dc.h"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kMaskBytes = 12;
+// Headers from this size on hold the channel masks themselves, at the place where a 40-byte header's masks follow it.
+constexpr std::uint32_t kHeaderWithMasks = 52;
 constexpr int kOctreeColors = 236;
 constexpr int kOctreeColorBits = 8;
 
@@ -43,6 +47,40 @@ bool SizeFits(std::int64_t width, std::int64_t height) {
          static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= CDib::kMaxPixels;
 }
 
+bool HasMasks(int bits) {
+  return bits == 16 || bits == 32;
+}
+
+// Masks are usable when each one is one run of bits inside the pixel and no two share a bit.
+bool ValidMasks(const ChannelMasks& m, int bits) {
+  const std::uint32_t pixel = bits == 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << bits) - 1;
+  for (std::uint32_t mask : {m.red, m.green, m.blue}) {
+    if ((mask & ~pixel) != 0) return false;
+    const std::uint32_t run = mask >> std::countr_zero(mask | 0x80000000u);
+    if ((run & (run + 1)) != 0) return false;
+  }
+  return (m.red & m.green) == 0 && (m.red & m.blue) == 0 && (m.green & m.blue) == 0;
+}
+
+// A channel of a pixel as 0..255: wider channels keep their top 8 bits, narrower ones are scaled so that their
+// largest value is 255.
+unsigned Expand(std::uint32_t pixel, std::uint32_t mask) {
+  if (mask == 0) return 0;
+  const int width = std::popcount(mask);
+  const std::uint32_t value = (pixel & mask) >> std::countr_zero(mask);
+  if (width >= 8) return value >> (width - 8);
+  return value * 255u / ((1u << width) - 1u);
+}
+
+// The channel bits nearest to a 0..255 level.
+std::uint32_t Narrow(unsigned level, std::uint32_t mask) {
+  if (mask == 0) return 0;
+  const int width = std::popcount(mask);
+  const std::uint32_t value =
+      width >= 8 ? std::uint32_t{level} << (width - 8) : (level * ((1u << width) - 1u) + 127u) / 255u;
+  return (value << std::countr_zero(mask)) & mask;
+}
+
 // Colour-table entries a bitmap of these bits keeps: the count asked for, at most 2^bits; none above 8 bits.
 std::uint32_t TableEntries(int bits, std::uint32_t count) {
   if (bits > 8) return 0;
@@ -52,9 +90,16 @@ std::uint32_t TableEntries(int bits, std::uint32_t count) {
 
 }  // namespace
 
+ChannelMasks DefaultChannelMasks(int bits) {
+  if (bits == 16) return {0x7C00u, 0x03E0u, 0x001Fu};
+  if (bits == 32) return {0xFF0000u, 0x00FF00u, 0x0000FFu};
+  return {};
+}
+
 std::size_t GetColorTableSize(const BitmapInfoHeader& header) {
-  if (header.clrUsed != 0) return std::size_t{header.clrUsed} * 4;
-  return header.bitCount <= 8 ? (std::size_t{1} << header.bitCount) * 4 : 0;
+  const std::size_t masks = header.compression == kBiBitfields && HasMasks(header.bitCount) ? kMaskBytes : 0;
+  if (header.clrUsed != 0) return masks + std::size_t{header.clrUsed} * 4;
+  return masks + (header.bitCount <= 8 ? (std::size_t{1} << header.bitCount) * 4 : 0);
 }
 
 std::uint8_t GetLuminance(COLORREF color) {
@@ -106,7 +151,12 @@ bool CDib::Create(const BitmapInfo& info, const std::uint8_t* pixels) {
   const std::int64_t width = info.header.width;
   const std::int64_t height = info.header.height < 0 ? -std::int64_t{info.header.height} : info.header.height;
   if (!KnownDepth(bits) || !SizeFits(width, height)) return Fail(kSectionFailedText);
+  ChannelMasks masks = DefaultChannelMasks(bits);
+  // Masks that are all 0 say nothing; the plain layout is taken, as other readers do.
+  if (HasMasks(bits) && info.header.compression == kBiBitfields && info.masks != ChannelMasks{}) masks = info.masks;
+  if (!ValidMasks(masks, bits)) return Fail(kSectionFailedText);
   DeleteObject();
+  m_masks = masks;
   m_stride = DibStride(width, bits);
   m_bits.assign(m_stride * static_cast<std::size_t>(height), 0);
   if (pixels != nullptr) std::memcpy(m_bits.data(), pixels, m_bits.size());
@@ -114,6 +164,7 @@ bool CDib::Create(const BitmapInfo& info, const std::uint8_t* pixels) {
   m_info.width = static_cast<std::int32_t>(width);
   m_info.height = static_cast<std::int32_t>(height);
   m_info.bitCount = static_cast<std::uint16_t>(bits);
+  m_info.compression = masks == DefaultChannelMasks(bits) ? kBiRgb : kBiBitfields;
   m_info.sizeImage = static_cast<std::uint32_t>(m_bits.size());
   m_info.xPelsPerMeter = info.header.xPelsPerMeter;
   m_info.yPelsPerMeter = info.header.yPelsPerMeter;
@@ -121,6 +172,7 @@ bool CDib::Create(const BitmapInfo& info, const std::uint8_t* pixels) {
   m_info.clrImportant = std::min(info.header.clrImportant, m_info.clrUsed);
   BitmapInfo described = info;
   described.header = m_info;
+  described.masks = m_masks;
   CreatePalette(described);
   MarkChanged();
   return true;
@@ -131,8 +183,13 @@ bool CDib::CreatePalette(const BitmapInfo& info) {
   const int bits = info.header.bitCount;
   if (bits > 8) {
     if (m_bits.empty()) return false;
-    return m_pPalette->CreateOctreePalette(m_info.width, m_info.height, bits, m_bits.data(), m_stride, kOctreeColors,
-                                           kOctreeColorBits);
+    if (!HasMasks(bits) || m_masks == DefaultChannelMasks(bits))
+      return m_pPalette->CreateOctreePalette(m_info.width, m_info.height, bits, m_bits.data(), m_stride, kOctreeColors,
+                                             kOctreeColorBits);
+    // Other channel layouts: the palette is built from the colours the pixels stand for.
+    const std::vector<std::uint8_t> pixels = BgrxPixels();
+    return m_pPalette->CreateOctreePalette(m_info.width, m_info.height, 32, pixels.data(),
+                                           static_cast<std::size_t>(m_info.width) * 4, kOctreeColors, kOctreeColorBits);
   }
   LogPalette palette;
   palette.entries.resize(std::size_t{1} << bits);
@@ -177,16 +234,25 @@ bool CDib::ReadBytes(const std::uint8_t* f, std::size_t size) {
   const auto width = static_cast<std::int32_t>(U32(f + 18));
   const auto fileHeight = static_cast<std::int32_t>(U32(f + 22));
   const int bits = static_cast<int>(U16(f + 28));
-  // Uncompressed 1-, 4-, 8- and 24-bit files; a negative height marks rows stored top row first.
+  // Uncompressed 1-, 4-, 8-, 16-, 24- and 32-bit files, 16 and 32 bits also with channel masks; a negative height
+  // marks rows stored top row first.
   const bool topDown = fileHeight < 0;
   const std::int64_t height = topDown ? -std::int64_t{fileHeight} : std::int64_t{fileHeight};
-  if (U16(f + 26) != 1 || U32(f + 30) != 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24) ||
+  const std::uint32_t compression = U32(f + 30);
+  const bool bitfields = compression == kBiBitfields && HasMasks(bits);
+  if (U16(f + 26) != 1 || (compression != kBiRgb && !bitfields) || bits == 2 || !KnownDepth(bits) ||
       !SizeFits(width, height))
     return Fail(kCorruptHeaderText);
+  // A 40-byte header is followed by the three masks; larger headers hold them at the same place.
+  if (bitfields && headerSize != kInfoHeaderSize && headerSize < kHeaderWithMasks) return Fail(kCorruptHeaderText);
+  if (bitfields && size < kFileHeaderSize + kInfoHeaderSize + kMaskBytes) return Fail(kCorruptHeaderText);
+  const ChannelMasks masks = bitfields ? ChannelMasks{U32(f + 54), U32(f + 58), U32(f + 62)} : ChannelMasks{};
+  if (bitfields && masks != ChannelMasks{} && !ValidMasks(masks, bits)) return Fail(kCorruptHeaderText);
   const std::uint32_t colorsUsed = U32(f + 46);
   if (bits <= 8 && colorsUsed > (std::uint32_t{1} << bits)) return Fail(kCorruptHeaderText);
   if (bits > 8 && colorsUsed > 256) return Fail(kCorruptHeaderText);
-  const std::uint64_t tableOffset = kFileHeaderSize + std::uint64_t{headerSize};
+  const std::uint64_t tableOffset =
+      kFileHeaderSize + std::uint64_t{headerSize} + (bitfields && headerSize == kInfoHeaderSize ? kMaskBytes : 0);
   const std::uint64_t entries = bits <= 8 ? TableEntries(bits, colorsUsed) : colorsUsed;
   const std::uint64_t stride = DibStride(width, bits);
   if (tableOffset + 4 * entries > dataOffset || dataOffset + stride * static_cast<std::uint64_t>(height) > size)
@@ -196,6 +262,8 @@ bool CDib::ReadBytes(const std::uint8_t* f, std::size_t size) {
   info.header.width = width;
   info.header.height = static_cast<std::int32_t>(height);
   info.header.bitCount = static_cast<std::uint16_t>(bits);
+  info.header.compression = bitfields ? kBiBitfields : kBiRgb;
+  info.masks = masks;
   info.header.clrUsed = colorsUsed;
   info.header.clrImportant = U32(f + 50);
   info.header.xPelsPerMeter = static_cast<std::int32_t>(U32(f + 38));
@@ -241,7 +309,8 @@ std::vector<std::uint8_t> CDib::ToBmpBytes() const {
   std::vector<std::uint8_t> out;
   if (m_bits.empty()) return out;
   const BitmapInfo info = GetBitmapInfo();
-  const std::size_t table = info.colors.size() * 4;
+  const bool bitfields = info.header.compression == kBiBitfields;
+  const std::size_t table = (bitfields ? kMaskBytes : 0) + info.colors.size() * 4;
   const std::size_t offset = kFileHeaderSize + kInfoHeaderSize + table;
   out.assign(offset + m_bits.size(), 0);
   std::uint8_t* f = out.data();
@@ -255,12 +324,19 @@ std::vector<std::uint8_t> CDib::ToBmpBytes() const {
   Put32(f + 22, static_cast<std::uint32_t>(h.height));
   Put16(f + 26, 1);
   Put16(f + 28, h.bitCount);
+  Put32(f + 30, h.compression);
   Put32(f + 34, h.sizeImage);
   Put32(f + 38, static_cast<std::uint32_t>(h.xPelsPerMeter));
   Put32(f + 42, static_cast<std::uint32_t>(h.yPelsPerMeter));
   Put32(f + 46, h.clrUsed);
   Put32(f + 50, h.clrImportant);
   std::uint8_t* p = f + kFileHeaderSize + kInfoHeaderSize;
+  if (bitfields) {
+    Put32(p, info.masks.red);
+    Put32(p + 4, info.masks.green);
+    Put32(p + 8, info.masks.blue);
+    p += kMaskBytes;
+  }
   for (const RgbQuad& c : info.colors) {
     p[0] = c.blue;
     p[1] = c.green;
@@ -304,6 +380,27 @@ unsigned CDib::NearestIndex(COLORREF color) const {
   return index < 0 ? 0u : static_cast<unsigned>(index);
 }
 
+COLORREF CDib::TrueColorAt(const std::uint8_t* row, std::size_t x) const {
+  const std::uint32_t v = m_info.bitCount == 16 ? U16(row + 2 * x) : U32(row + 4 * x);
+  return MakeColor(Expand(v, m_masks.red), Expand(v, m_masks.green), Expand(v, m_masks.blue));
+}
+
+std::vector<std::uint8_t> CDib::BgrxPixels() const {
+  const auto w = static_cast<std::size_t>(m_info.width);
+  std::vector<std::uint8_t> out(w * static_cast<std::size_t>(m_info.height) * 4);
+  std::uint8_t* p = out.data();
+  for (int y = 0; y < m_info.height; ++y) {
+    const std::uint8_t* row = m_bits.data() + static_cast<std::size_t>(y) * m_stride;
+    for (std::size_t x = 0; x < w; ++x, p += 4) {
+      const COLORREF c = TrueColorAt(row, x);
+      p[0] = static_cast<std::uint8_t>(BlueOf(c));
+      p[1] = static_cast<std::uint8_t>(GreenOf(c));
+      p[2] = static_cast<std::uint8_t>(RedOf(c));
+    }
+  }
+  return out;
+}
+
 COLORREF CDib::GetPixel(int x, int y) const {
   if (m_bits.empty() || x < 0 || y < 0 || x >= m_info.width || y >= m_info.height) return 0;
   const std::uint8_t* row = m_bits.data() + static_cast<std::size_t>(y) * m_stride;
@@ -317,14 +414,10 @@ COLORREF CDib::GetPixel(int x, int y) const {
       return PaletteColor(ux % 2 == 0 ? row[ux / 2] >> 4 : row[ux / 2] & 0x0Fu);
     case 8:
       return PaletteColor(row[ux]);
-    case 16: {
-      const unsigned v = U16(row + 2 * ux);
-      return MakeColor(((v >> 10) & 31u) << 3, ((v >> 5) & 31u) << 3, (v & 31u) << 3);
-    }
     case 24:
       return MakeColor(row[3 * ux + 2], row[3 * ux + 1], row[3 * ux]);
-    default:  // 32
-      return MakeColor(row[4 * ux + 2], row[4 * ux + 1], row[4 * ux]);
+    default:  // 16, 32
+      return TrueColorAt(row, ux);
   }
 }
 
@@ -352,20 +445,22 @@ void CDib::SetPixel(int x, int y, COLORREF color) {
     case 8:
       row[ux] = static_cast<std::uint8_t>(NearestIndex(color));
       break;
-    case 16:
-      Put16(row + 2 * ux, ((RedOf(color) >> 3) << 10) | ((GreenOf(color) >> 3) << 5) | (BlueOf(color) >> 3));
-      break;
     case 24:
       row[3 * ux] = static_cast<std::uint8_t>(BlueOf(color));
       row[3 * ux + 1] = static_cast<std::uint8_t>(GreenOf(color));
       row[3 * ux + 2] = static_cast<std::uint8_t>(RedOf(color));
       break;
-    default:  // 32
-      row[4 * ux] = static_cast<std::uint8_t>(BlueOf(color));
-      row[4 * ux + 1] = static_cast<std::uint8_t>(GreenOf(color));
-      row[4 * ux + 2] = static_cast<std::uint8_t>(RedOf(color));
-      row[4 * ux + 3] = 0;
+    default: {  // 16, 32: bits outside the channels keep what they held
+      const std::uint32_t channels = m_masks.red | m_masks.green | m_masks.blue;
+      const std::uint32_t value = Narrow(RedOf(color), m_masks.red) | Narrow(GreenOf(color), m_masks.green) |
+                                  Narrow(BlueOf(color), m_masks.blue);
+      if (m_info.bitCount == 16) {
+        Put16(row + 2 * ux, (U16(row + 2 * ux) & ~channels) | value);
+      } else {
+        Put32(row + 4 * ux, (U32(row + 4 * ux) & ~channels) | value);
+      }
       break;
+    }
   }
   MarkChanged();
 }
@@ -378,6 +473,7 @@ BitmapInfo CDib::GetBitmapInfo() const {
   BitmapInfo info;
   info.header = m_info;
   info.header.size = kInfoHeaderSize;
+  if (m_info.compression == kBiBitfields) info.masks = m_masks;
   const std::uint32_t entries = TableEntries(m_info.bitCount, m_info.clrUsed);
   info.colors.resize(entries);
   for (std::uint32_t i = 0; i < entries; ++i) {
@@ -472,12 +568,24 @@ QImage CDib::AsImage() const {
       image.setColorTable(table);
       return image;
     }
-    case 16:
-      return QImage(m_bits.data(), w, h, stride, QImage::Format_RGB555);
     case 24:
       return QImage(m_bits.data(), w, h, stride, QImage::Format_BGR888);
-    case 32:
-      return QImage(m_bits.data(), w, h, stride, QImage::Format_RGB32);
+    case 16:
+    case 32: {
+      if (m_info.bitCount == 32 && m_info.compression == kBiRgb)
+        return QImage(m_bits.data(), w, h, stride, QImage::Format_RGB32);
+      // Drawn with the channel values GetPixel gives, so the screen and the colour readout agree.
+      QImage image(w, h, QImage::Format_RGB32);
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = m_bits.data() + static_cast<std::size_t>(y) * m_stride;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+          const COLORREF c = TrueColorAt(row, static_cast<std::size_t>(x));
+          line[x] = qRgb(static_cast<int>(RedOf(c)), static_cast<int>(GreenOf(c)), static_cast<int>(BlueOf(c)));
+        }
+      }
+      return image;
+    }
     default: {
       // 2 and 4 bits have no QImage form: expanded to one index per byte.
       QImage image(w, h, QImage::Format_Indexed8);
@@ -524,5 +632,6 @@ void CDib::DeleteObject() {
   m_bits.clear();
   m_bits.shrink_to_fit();
   m_info = BitmapInfoHeader{};
+  m_masks = ChannelMasks{};
   m_stride = 0;
 }

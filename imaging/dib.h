@@ -1,7 +1,7 @@
 // CDib: the imaging subsystem's device-independent bitmap over a byte buffer of its own. 1, 2, 4, 8, 16, 24 or 32
 // bits per pixel with a palette (the colour table for 8 bits or fewer, an octree palette of the pixels above), pixel
-// access by point, BMP files (1, 4, 8 and 24 bits, bottom-up or top-down), the clipboard, and drawing through a
-// QImage view of the buffer.
+// access by point, BMP files (1, 4, 8, 16, 24 and 32 bits, bottom-up or top-down; 16 and 32 bits also with channel
+// masks), the clipboard, and drawing through a QImage of the pixels.
 //
 // Rows are kept top row first, each padded to a multiple of 4 bytes: ((width x bits + 31) / 32) x 4. BMP files are
 // written bottom-up as usual. Operations that fail leave a text for the user in ErrorText(); none throws.
@@ -46,10 +46,27 @@ struct RgbQuad {
   bool operator==(const RgbQuad&) const = default;
 };
 
-// A header with its colour table.
+// Compression values of the header: plain pixels, and 16- or 32-bit pixels whose channels lie where masks say.
+inline constexpr std::uint32_t kBiRgb = 0;
+inline constexpr std::uint32_t kBiBitfields = 3;
+
+// Where the red, green and blue bits of a 16- or 32-bit pixel lie. Bits outside the three masks are unused.
+struct ChannelMasks {
+  std::uint32_t red = 0;
+  std::uint32_t green = 0;
+  std::uint32_t blue = 0;
+
+  bool operator==(const ChannelMasks&) const = default;
+};
+
+// The layout of plain (kBiRgb) pixels: 5-5-5 for 16 bits, 8-8-8 for 32 bits; none for other depths.
+[[nodiscard]] ChannelMasks DefaultChannelMasks(int bits);
+
+// A header with its colour table, and the channel masks when the header's compression is kBiBitfields.
 struct BitmapInfo {
   BitmapInfoHeader header;
   std::vector<RgbQuad> colors;
+  ChannelMasks masks;
 };
 
 // Reports the progress of long bitmap work; the gauge dialog is one.
@@ -60,7 +77,8 @@ class IProgressSink {
   virtual void SetPos(int position) = 0;
 };
 
-// Bytes of the header's colour table: the colour count, else 2^bits for 8 bits or fewer, times 4.
+// Bytes of the header's colour table: the colour count, else 2^bits for 8 bits or fewer, times 4; with kBiBitfields
+// the three masks that come first.
 [[nodiscard]] std::size_t GetColorTableSize(const BitmapInfoHeader& header);
 // Grey level of a colour, the imager's own weighting: (red + 4.5907 green + 0.0601 blue) / 5.6508, rounded. A grey
 // colour keeps its level.
@@ -98,8 +116,9 @@ class CDib {
   CDib& operator=(const CDib&) = delete;
 
   // A bitmap of the header's size and depth (bits 0 takes the colour count as bits), pixels copied from pixels (top
-  // row first, padded rows; null fills with 0), palette built. False for more than 32 bits, an unknown depth or a
-  // size out of range ("DIB Section Creation Failed").
+  // row first, padded rows; null fills with 0), palette built. 16 and 32 bits take info.masks when the compression is
+  // kBiBitfields. False for more than 32 bits, an unknown depth, masks that overlap, are not contiguous or do not fit
+  // the pixel, or a size out of range ("DIB Section Creation Failed").
   virtual bool Create(const BitmapInfo& info, const std::uint8_t* pixels);
   // 8 bits or fewer: 2^bits entries from the colour table (missing ones black). Above: an octree palette of at most
   // 236 colours of the pixels. False when no palette could be built.
@@ -119,7 +138,8 @@ class CDib {
   // Forgets the palette, then reads.
   bool Load(QIODevice& file);
 
-  // The BMP file of the bitmap (bottom-up, 40-byte header, colour table); empty without pixels.
+  // The BMP file of the bitmap (bottom-up, 40-byte header, colour table; the masks after the header for 16 or 32 bits
+  // in another layout than the plain one); empty without pixels.
   [[nodiscard]] std::vector<std::uint8_t> ToBmpBytes() const;
   // The bytes Write stores: the BMP file here, a KIM file for the KIM image.
   [[nodiscard]] virtual std::vector<std::uint8_t> FileBytes() { return ToBmpBytes(); }
@@ -150,8 +170,9 @@ class CDib {
   // Draws into destination at zoom; an empty destination becomes left + zoom x width by top + zoom x height. With
   // fit, only the part that fits the destination at that zoom is drawn. False without pixels.
   virtual bool Draw(QPainter* target, QRect* destination, double zoom, bool paletteInBackground, bool fit);
-  // A QImage over the bitmap's own buffer (no copy) for 1, 8, 16, 24 and 32 bits; 2- and 4-bit bitmaps are converted.
-  // Valid until the bitmap changes size or is deleted.
+  // A QImage over the bitmap's own buffer (no copy) for 1, 8, 24 and plain 32 bits; 2, 4 and 16 bits and 32 bits
+  // with other masks are converted, each channel as GetPixel gives it. Valid until the bitmap changes size or is
+  // deleted.
   [[nodiscard]] QImage AsImage() const;
 
   [[nodiscard]] bool IsGray() const { return m_bIsGray; }
@@ -159,6 +180,8 @@ class CDib {
   [[nodiscard]] int GetWidth() const { return m_info.width; }
   [[nodiscard]] int GetHeight() const { return m_info.height; }
   [[nodiscard]] int GetBitCount() const { return m_info.bitCount; }
+  // The channel layout of a 16- or 32-bit bitmap.
+  [[nodiscard]] const ChannelMasks& GetChannelMasks() const { return m_masks; }
   [[nodiscard]] std::size_t GetStride() const { return m_stride; }
   [[nodiscard]] bool HasPixels() const { return !m_bits.empty(); }
   [[nodiscard]] const std::uint8_t* Bits() const { return m_bits.empty() ? nullptr : m_bits.data(); }
@@ -187,12 +210,17 @@ class CDib {
  private:
   [[nodiscard]] COLORREF PaletteColor(unsigned index) const;
   [[nodiscard]] unsigned NearestIndex(COLORREF color) const;
+  // The colour of a 16- or 32-bit pixel of a row.
+  [[nodiscard]] COLORREF TrueColorAt(const std::uint8_t* row, std::size_t x) const;
+  // The pixels as blue, green, red and 0 bytes, rows top first without padding.
+  [[nodiscard]] std::vector<std::uint8_t> BgrxPixels() const;
 
   bool m_bIsGray = true;
   std::vector<std::uint8_t> m_bits;
   std::unique_ptr<CMfxPalette> m_pPalette;
   bool m_bDirty = false;
   BitmapInfoHeader m_info;
+  ChannelMasks m_masks;
   std::size_t m_stride = 0;
   std::uint64_t m_nChangeCount = 0;
   QString m_strError;

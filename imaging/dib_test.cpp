@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "devicelink/image/pil_test_support.h"
+#include "imaging/image_processing.h"
+#include "imaging/kim.h"
 #include "imaging/mfx_palette.h"
 
 namespace {
@@ -100,7 +102,8 @@ TEST(Dib, WrittenFileHasTheSizeOfHeadersTableAndPixels) {
 }
 
 TEST(Dib, PixelAccessAtEveryPaletteDepthAndInTrueColour) {
-  const std::vector<RgbQuad> four = {{0, 0, 0, 0}, {0, 0, 248, 0}, {0, 248, 0, 0}, {248, 0, 0, 0}};
+  // Levels that every depth, 16 bits too, holds exactly.
+  const std::vector<RgbQuad> four = {{0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};
   const std::vector<RgbQuad> blackWhite = {{0, 0, 0, 0}, {255, 255, 255, 0}};
   struct Case {
     int bits;
@@ -163,8 +166,9 @@ TEST(Dib, ReadsFromTheDataOffsetAndRefusesWhatDoesNotFitTheFile) {
       {"info header size", 14, 12, 4, CDib::kCorruptHeaderText},
       {"info header beyond the file", 14, 5000, 4, CDib::kCorruptHeaderText},
       {"planes", 26, 2, 2, CDib::kCorruptHeaderText},
-      {"bit count", 28, 16, 2, CDib::kCorruptHeaderText},
+      {"bit count", 28, 12, 2, CDib::kCorruptHeaderText},
       {"compression", 30, 1, 4, CDib::kCorruptHeaderText},
+      {"channel masks on a palette file", 30, kBiBitfields, 4, CDib::kCorruptHeaderText},
       {"width 0", 18, 0, 4, CDib::kCorruptHeaderText},
       {"width huge", 18, 0x7FFFFFFF, 4, CDib::kCorruptHeaderText},
       {"height huge", 22, 0x80000000, 4, CDib::kCorruptHeaderText},
@@ -278,6 +282,187 @@ for name in ('rgb', 'grey', 'mono', 'pal'):
         ASSERT_EQ(dib.GetPixel(x, y), MakeColor(rgb[at], rgb[at + 1], rgb[at + 2])) << x << "," << y;
       }
   }
+}
+
+// 16- and 32-bit files, plain and with channel masks, written by PIL or laid out here as other programs write them:
+// read as PIL reads them, drawn so, written back in their own depth and layout for PIL to read alike, and turned into
+// a KIM picture.
+TEST(Dib, SixteenAndThirtyTwoBitFilesAgreeWithPil) {
+  if (!peers::PythonHasModules({"PIL"})) GTEST_SKIP() << "python3-pil missing";
+  App();
+  peers::CScratchDir dir;
+  const char* script = R"(
+import struct, sys
+from PIL import Image
+d = sys.argv[1]
+w, h = 13, 5
+px = [((x * 19 + y * 7) % 256, (x * 41 + y * 3) % 256, (y * 53 + x) % 256) for y in range(h) for x in range(w)]
+im = Image.new('RGBA', (w, h))
+im.putdata([p + ((x * 20) % 256,) for x, p in enumerate(px)])
+im.save(d + '/pil_rgba.bmp')
+
+def pack(r, g, b, masks, bits):
+    v = 0
+    for c, m in zip((r, g, b), masks):
+        width = bin(m).count('1')
+        shift = (m & -m).bit_length() - 1
+        v |= (c >> (8 - width) if width <= 8 else c << (width - 8)) << shift
+    return struct.pack('<H' if bits == 16 else '<I', v)
+
+def bmp(name, bits, masks, compression, header=40, top_down=False, alpha=0):
+    stride = (w * bits + 31) // 32 * 4
+    rows = []
+    for y in range(h):
+        row = b''.join(pack(*px[y * w + x], masks, bits) for x in range(w))
+        rows.append(row.ljust(stride, b'\0'))
+    if not top_down:
+        rows.reverse()
+    data = b''.join(rows)
+    extra = b''
+    info = struct.pack('<IiiHHIIiiII', header, w, -h if top_down else h, 1, bits, compression, len(data), 0, 0, 0, 0)
+    if header == 40 and compression == 3:
+        extra = struct.pack('<III', *masks)
+    elif header > 40:
+        info += struct.pack('<IIII', *masks, alpha) + bytes(header - 56)
+    offset = 14 + len(info) + len(extra)
+    open(d + '/' + name, 'wb').write(b'BM' + struct.pack('<IHHI', offset + len(data), 0, 0, offset) + info + extra + data)
+
+bmp('rgb555.bmp', 16, (0x7C00, 0x3E0, 0x1F), 0)
+bmp('rgb565_topdown.bmp', 16, (0xF800, 0x7E0, 0x1F), 3, top_down=True)
+bmp('xbgr.bmp', 32, (0xFF000000, 0xFF0000, 0xFF00), 3)
+bmp('v5_bgra.bmp', 32, (0xFF0000, 0xFF00, 0xFF), 3, header=124, alpha=0xFF000000)
+for name in ('pil_rgba', 'rgb555', 'rgb565_topdown', 'xbgr', 'v5_bgra'):
+    open(d + '/' + name + '.rgb', 'wb').write(Image.open(d + '/' + name + '.bmp').convert('RGB').tobytes())
+)";
+  ASSERT_TRUE(peers::RunTool(pil_test::kPython, {"-c", script, dir.File("").string()}));
+  struct Case {
+    const char* name;
+    int bits;
+    ChannelMasks masks;  // the layout kept
+  };
+  const Case cases[] = {
+      {"pil_rgba", 32, DefaultChannelMasks(32)},     {"rgb555", 16, DefaultChannelMasks(16)},
+      {"rgb565_topdown", 16, {0xF800, 0x7E0, 0x1F}}, {"xbgr", 32, {0xFF000000, 0xFF0000, 0xFF00}},
+      {"v5_bgra", 32, DefaultChannelMasks(32)},
+  };
+  constexpr int w = 13, h = 5;
+  std::vector<std::string> written;
+  std::vector<Bytes> expectedGrey;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = c.name;
+    CDib dib;
+    ASSERT_TRUE(dib.ReadFile(QString::fromStdString(dir.File(base + ".bmp").string())))
+        << dib.ErrorText().toStdString();
+    EXPECT_EQ(dib.GetBitCount(), c.bits);
+    EXPECT_EQ(dib.GetChannelMasks(), c.masks);
+    const Bytes rgb = peers::ReadFileBytes(dir.File(base + ".rgb"));
+    ASSERT_EQ(rgb.size(), std::size_t{w} * h * 3);
+    auto pil = [&rgb](int x, int y) {
+      const std::size_t at = (static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)) * 3;
+      return MakeColor(rgb[at], rgb[at + 1], rgb[at + 2]);
+    };
+    QImage canvas(w, h, QImage::Format_RGB32);
+    {
+      QPainter painter(&canvas);
+      QRect destination;
+      ASSERT_TRUE(dib.Draw(&painter, &destination, 1.0, false, false));
+    }
+    Bytes grey;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(dib.GetPixel(x, y), pil(x, y)) << x << "," << y;
+        const QRgb shown = canvas.pixel(x, y);
+        ASSERT_EQ(MakeColor(qRed(shown), qGreen(shown), qBlue(shown)), pil(x, y)) << "drawn " << x << "," << y;
+        grey.push_back(GetLuminance(pil(x, y)));
+      }
+
+    // Written back: same depth and layout, the same pixels for PIL.
+    const Bytes file = dib.ToBmpBytes();
+    ASSERT_GE(file.size(), 54u);
+    EXPECT_EQ(file[28], c.bits);
+    EXPECT_EQ(Get32(file, 30), c.masks == DefaultChannelMasks(c.bits) ? kBiRgb : kBiBitfields);
+    CDib again;
+    ASSERT_TRUE(again.ReadBytes(file.data(), file.size()));
+    EXPECT_EQ(again.GetChannelMasks(), c.masks);
+    EXPECT_EQ(again.ToBmpBytes(), file);
+    peers::WriteFileBytes(dir.File("ours_" + base + ".bmp"), file);
+    written.push_back("ours_" + base + ".bmp");
+    Bytes pilGrey;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const COLORREF v = pil(x, y);
+        pilGrey.push_back(
+            static_cast<std::uint8_t>((RedOf(v) * 19595 + GreenOf(v) * 38470 + BlueOf(v) * 7471 + 0x8000) >> 16));
+      }
+    expectedGrey.push_back(pilGrey);
+
+    // Saved as KIM: one grey level per pixel, the luminance of its colour.
+    const QString kim = QString::fromStdString(dir.File(base + ".kim").string());
+    CImageProcessing processing;
+    ASSERT_TRUE(processing.SaveToKimImage(QString::fromStdString(dir.File(base + ".bmp").string()), kim));
+    CKim picture;
+    ASSERT_TRUE(picture.ReadFile(kim)) << picture.ErrorText().toStdString();
+    Bytes kimGrey(std::size_t{w} * h);
+    picture.GetGrayBytes(kimGrey.data());
+    EXPECT_EQ(kimGrey, grey);
+  }
+  const std::vector<pil_test::PilImage> read = pil_test::PilRead(dir, written);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(read[i].width, w) << written[i];
+    EXPECT_EQ(read[i].height, h) << written[i];
+    EXPECT_EQ(read[i].pixels, expectedGrey[i]) << written[i];
+  }
+}
+
+// Masks that cannot describe a pixel are refused; bits outside the masks stay as the file had them.
+TEST(Dib, ChannelMasksAreCheckedAndUnusedBitsKept) {
+  // 2 x 1 pixels of 16 bits, 5-6-5 after a 40-byte header.
+  auto file = [](std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+    Bytes f = HandMadeBmp(2, 1, 16, {}, {0x1F, 0x80, 0xE0, 0x07});
+    f.insert(f.begin() + 54, 12, 0);
+    Put32(f, 2, static_cast<std::uint32_t>(f.size()));
+    Put32(f, 10, 66);
+    Put32(f, 30, kBiBitfields);
+    Put32(f, 54, red);
+    Put32(f, 58, green);
+    Put32(f, 62, blue);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    Bytes f;
+    bool reads;
+  };
+  Bytes noRoom = file(0xF800, 0x7E0, 0x1F);
+  Put32(noRoom, 10, 54);  // the pixels would start inside the masks
+  Bytes cut = file(0xF800, 0x7E0, 0x1F);
+  cut.resize(60);
+  const Case cases[] = {
+      {"5-6-5", file(0xF800, 0x7E0, 0x1F), true},
+      {"overlapping", file(0xFC00, 0x7E0, 0x1F), false},
+      {"not one run", file(0xF800, 0x7E0, 0x15), false},
+      {"beyond 16 bits", file(0x1F0000, 0x7E0, 0x1F), false},
+      {"masks cut off", cut, false},
+      {"no room for the masks", noRoom, false},
+  };
+  for (const Case& c : cases) {
+    CDib dib;
+    EXPECT_EQ(dib.ReadBytes(c.f.data(), c.f.size()), c.reads) << c.what;
+    EXPECT_EQ(dib.HasPixels(), c.reads) << c.what;
+  }
+  CDib dib;
+  const Bytes f = file(0xF800, 0x7E0, 0x1F);
+  ASSERT_TRUE(dib.ReadBytes(f.data(), f.size()));
+  EXPECT_EQ(dib.GetPixel(0, 0), MakeColor(131, 0, 255));  // 0x801F: red 16 of 31, green 0, blue 31
+  // A 12-bit layout leaves the top nibble unused; setting a pixel keeps it.
+  const Bytes twelve = file(0x0F00, 0x00F0, 0x000F);
+  CDib sparse;
+  ASSERT_TRUE(sparse.ReadBytes(twelve.data(), twelve.size()));
+  sparse.SetPixel(0, 0, MakeColor(255, 0, 255));
+  EXPECT_EQ(sparse.Bits()[0], 0x0F);
+  EXPECT_EQ(sparse.Bits()[1], 0x8F);
+  EXPECT_EQ(sparse.GetPixel(0, 0), MakeColor(255, 0, 255));
 }
 
 TEST(Dib, WriteAndReadBackKeepsDepthPaletteAndPixels) {
