@@ -31,6 +31,9 @@ QByteArray Framed(const QByteArray& body) {
 
 // Why a HEX file was refused, for the result text.
 QString IntelReason(const Intel& intel) {
+  // Too large is no fault of the file's contents: it is not called corrupt.
+  if (intel.GetFailure() == Intel::Failure::TooLarge)
+    return FormatMessageText(Text("CONF_HEX_TOO_LARGE"), {Intel::kMaxFileMiB});
   QString reason = Text("CONF_SELECTED__FILE_CORRUPT");
   switch (intel.GetFailure()) {
     case Intel::Failure::NotHexDigit:

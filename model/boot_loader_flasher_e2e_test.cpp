@@ -14,6 +14,7 @@
 #include "model/boot_loader_port.h"
 #include "model/device.h"
 #include "model/firmware_prompts.h"
+#include "model/intel.h"
 #include "model/progress_reporter.h"
 #include "tests/devsim/boot_loader.h"
 #include "tests/devsim/device_simulator.h"
@@ -127,6 +128,14 @@ class BootLoaderFlash : public ::testing::Test {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(contents);
+    return path;
+  }
+
+  // A file of that many bytes, as a hole: nothing is written.
+  QString Sized(qint64 size, const QString& name) {
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(size));
     return path;
   }
 
@@ -247,6 +256,8 @@ TEST_F(BootLoaderFlash, RefusesAFileBeforeAnythingIsSent) {
        "The selected file is corrupt\r\nLine 2 of the file holds a character that is not a hexadecimal digit. Nothing "
        "was sent."},
       {"a wrong checksum", Write(badSum, "24410012.sum.hex"), "The selected file is corrupt"},
+      {"a file larger than any firmware", Sized(Intel::kMaxFileSize + 1, "24410012.big.hex"),
+       "The selected file is too large: a firmware file holds at most 64 MiB. Nothing was sent."},
       {"another device's file", Write(good, "31234005.hex"),
        "The selected file is incompatible with the connected device"},
   };

@@ -18,7 +18,8 @@ bool Intel::fail(Failure failure, int line) {
 
 bool Intel::Compress(const std::function<void(int, int)>& progress) {
   QFile file(m_strFile);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) return fail(Failure::CannotRead, 0);
+  if (!file.open(QIODevice::ReadOnly)) return fail(Failure::CannotRead, 0);
+  if (file.size() > kMaxFileSize) return fail(Failure::TooLarge, 0);
   const QByteArray contents = file.readAll();
   if (file.error() != QFileDevice::NoError) return fail(Failure::CannotRead, 0);
   return Compress(contents, progress);
@@ -28,7 +29,7 @@ bool Intel::Compress(QByteArrayView contents, const std::function<void(int, int)
   m_failure = Failure::None;
   m_failureLine = 0;
   m_pCompressedIntel.clear();
-  if (contents.size() > kMaxFileSize) return fail(Failure::CannotRead, 0);
+  if (contents.size() > kMaxFileSize) return fail(Failure::TooLarge, 0);
   // Every record takes at least 11 characters and converts to at most half of them plus its ':'.
   m_pCompressedIntel.reserve(contents.size() / 2 + contents.size() / 11 + 1);
 

@@ -16,7 +16,8 @@ class Intel {
  public:
   enum class Failure {
     None,
-    CannotRead,   // the file could not be opened or is larger than any firmware
+    CannotRead,   // the file could not be opened or read
+    TooLarge,     // the file is larger than kMaxFileSize, more than any firmware
     NotHexDigit,  // a record holds a character that is no hex digit
     BadChecksum,  // a record's bytes do not sum to 0 modulo 256
     CutOff,       // the file ends inside a record
@@ -24,6 +25,7 @@ class Intel {
   };
 
   static constexpr qint64 kMaxFileSize = 64LL * 1024 * 1024;
+  static constexpr int kMaxFileMiB = static_cast<int>(kMaxFileSize / (1024 * 1024));
   static constexpr quint8 kEndOfFileRecord = 0x01;
 
   explicit Intel(QString file) : m_strFile(std::move(file)) {}

@@ -140,6 +140,7 @@ constexpr MessageEntry kMessages[] = {
     {"CONF_GET_DEVICE_TABLE", "Determining device's current table"},
     {"CONF_HEX_NOT_HEX_DIGIT", "Line {0} of the file holds a character that is not a hexadecimal digit. Nothing was sent."},
     {"CONF_HEX_NO_END_RECORD", "The file has no end record. Nothing was sent."},
+    {"CONF_HEX_TOO_LARGE", "The selected file is too large: a firmware file holds at most {0} MiB. Nothing was sent."},
     {"CONF_INC_CHAR_WHEN_MATCH", "Compare a character and move the cursor forward when it matches"},
     {"CONF_INC_CHAR_WHEN_MATCH_DESC", "Compare the character at the cursor position with the given character.\r\nWhen they match, the cursor moves forward by one character."},
     {"CONF_INSERT_DELAY", "Insert a delay of up to 49995 milliseconds"},
