@@ -2,10 +2,14 @@
 // against the simulated newer imager through the facade.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -341,9 +345,91 @@ TEST_F(Download, QueriesTheRevisionChoosesTheClassAndDownloads) {
   EXPECT_EQ(static_cast<VantorDevice*>(window.get_Device())->m_FirmWareFileSize, static_cast<int>(image.size()));
 }
 
+// "Product :", "Revision :" and "Date :" stand whole above their boxes, not over them.
+TEST_F(Settings, RevisionCaptionsStandWholeAboveTheirBoxes) {
+  TestDownload window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const std::pair<const char*, const char*> pairs[] = {
+      {"m_lProduct", "m_tbProduct"}, {"m_lRevision", "m_tbRevision"}, {"m_lDate", "m_tbDate"}};
+  for (const auto& [labelName, boxName] : pairs) {
+    SCOPED_TRACE(labelName);
+    auto* label = window.findChild<QLabel*>(labelName);
+    auto* box = window.findChild<QLineEdit*>(boxName);
+    ASSERT_TRUE(label != nullptr && box != nullptr);
+    const QRect caption = label->geometry();
+    const QRect field = box->geometry();
+    EXPECT_LT(caption.bottom(), field.top());
+    EXPECT_GE(caption.top(), 20) << "below the group's title";
+    const QFontMetricsF metrics(label->font());
+    EXPECT_GE(caption.width(), metrics.horizontalAdvance(label->text()));
+    EXPECT_GE(caption.height(), metrics.height());
+    // Text drawn at the bottom of the caption, beside the box's left edge.
+    EXPECT_TRUE(label->alignment() & Qt::AlignBottom);
+    EXPECT_LE(std::abs(caption.left() - field.left()), 8);
+  }
+  widgettest::GrabToPng(window, "frm_download_captions");
+}
+
 TEST(FirmwareFileChooser, TurnsTheFilterPairsIntoTheDialogsFilters) {
-  EXPECT_EQ(FirmwareFileChooser::NameFilters("Binary Files (*.HEX)|*.hex|All files (*.*)|*.*"),
-            (QStringList{"Binary Files (*.HEX) (*.hex)", "All files (*.*) (*.*)"}));
+  struct Case {
+    int row;
+    const char* filter;
+    QStringList filters;
+  };
+  const Case cases[] = {
+      {0, "Binary Files (*.HEX)|*.hex|All files (*.*)|*.*", {"Binary Files (*.HEX)", "All files (*.*)"}},
+      {1, "Binary Files (*.BIN)|*.bin|All files (*.*)|*.*", {"Binary Files (*.BIN)", "All files (*.*)"}},
+      {2, "Firmware|*.bin;*.hex", {"Firmware (*.bin *.hex)"}},
+      {3, "Images (*.bmp)|*.kim", {"Images (*.bmp) (*.kim)"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirmwareFileChooser::NameFilters(c.filter), c.filters) << "row " << c.row;
+}
+
+// The dialog the technician sees: the filter named once, and HEX files of either case offered by it.
+class InspectingChooser : public FirmwareFileChooser {
+ public:
+  using FirmwareFileChooser::FirmwareFileChooser;
+  QString shownFilter;
+  QStringList offered;
+
+ protected:
+  std::optional<QString> Run(QFileDialog& dialog) override {
+    dialog.resize(640, 480);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (types != nullptr) shownFilter = types->currentText();
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    EXPECT_NE(list, nullptr);
+    if (list == nullptr) return std::nullopt;
+    // The folder is listed by a thread of the file model: all three files are awaited under "All files", then the
+    // filter chosen first applies to them.
+    const QStringList filters = dialog.nameFilters();
+    dialog.selectNameFilter(filters.last());
+    EXPECT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 3; }));
+    dialog.selectNameFilter(filters.first());
+    // The model applies the filter as it gets to it; a filter that lets every file through keeps all three.
+    static_cast<void>(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) < 3; }, 2000));
+    for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+      const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+      if (index.flags() & Qt::ItemIsEnabled) offered << index.data().toString();
+    }
+    offered.sort();
+    widgettest::GrabToPng(dialog, "firmware_hex_file_dialog");
+    return std::nullopt;
+  }
+};
+
+TEST_F(Settings, HexFileDialogNamesItsFilterOnceAndOffersHexFilesOfEitherCase) {
+  writeFile(m_dir.filePath("a.hex"), ":00000001FF\n");
+  writeFile(m_dir.filePath("B.HEX"), ":00000001FF\n");
+  writeFile(m_dir.filePath("notes.txt"), "x");
+  InspectingChooser chooser(nullptr);
+  EXPECT_FALSE(
+      chooser.ChooseFile(m_dir.path(), CApplicationSettings::GetStringLiteral(QStringLiteral("CONF_BIN_HEX_FILE")), 1));
+  EXPECT_EQ(chooser.shownFilter, "Binary Files (*.HEX)");
+  EXPECT_EQ(chooser.offered, (QStringList{"B.HEX", "a.hex"}));
 }
 
 }  // namespace

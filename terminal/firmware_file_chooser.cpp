@@ -10,7 +10,12 @@
 QStringList FirmwareFileChooser::NameFilters(const QString& filter) {
   const QStringList parts = filter.split(u'|');
   QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& description = parts[i];
+    const QString patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts).join(u' ');
+    const QString shown = u'(' + patterns + u')';
+    filters << (description.trimmed().endsWith(shown, Qt::CaseInsensitive) ? description : description + u' ' + shown);
+  }
   return filters;
 }
 

@@ -20,7 +20,9 @@ class FirmwareFileChooser : public OpenFileChooser {
 
   std::optional<QString> ChooseFile(const QString& startFolder, const QString& filter, int filterIndex) override;
 
-  // "Binary Files (*.HEX)|*.hex|All files (*.*)|*.*" as the dialog's filters: "Binary Files (*.HEX) (*.hex)", ...
+  // "Binary Files (*.HEX)|*.hex|All files (*.*)|*.*" as the dialog's filters: "Binary Files (*.HEX)", "All files
+  // (*.*)". A description that already ends in its patterns (the dialog matches them in either case) is taken as it
+  // is; any other gets its patterns appended in brackets.
   [[nodiscard]] static QStringList NameFilters(const QString& filter);
 
  protected:

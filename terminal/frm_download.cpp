@@ -64,10 +64,16 @@ frmDownload::frmDownload(QWidget* parent) : QWidget(parent) {
   m_gbDeviceFWRevision->setGeometry(40, 56, 512, 160);
   topic(m_gbDeviceFWRevision, "group_query_device_firmware_revision.htm");
 
-  const auto label = [](const QString& text, QWidget* owner, const QRect& r, const char* name) {
+  // A caption over its box: at its designed place and width (or as wide as its text), as high as its text, and
+  // ending above the box. The designed 24 pixels would reach into the box, and a label centres its text in them.
+  const auto label = [](const QString& text, QWidget* owner, const QRect& r, int boxTop, const char* name) {
     auto* l = new QLabel(text, owner);
     l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(r);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    const QFontMetricsF metrics(l->font());
+    const int height = static_cast<int>(std::ceil(metrics.height()));
+    const int width = std::max(r.width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + 2);
+    l->setGeometry(r.x(), std::min(r.y(), boxTop - height - 1), width, height);
     return l;
   };
   const auto box = [](QWidget* owner, const QRect& r, const char* name) {
@@ -77,11 +83,11 @@ frmDownload::frmDownload(QWidget* parent) : QWidget(parent) {
     b->setGeometry(r);
     return b;
   };
-  m_lProduct = label(QStringLiteral("Product :"), m_gbDeviceFWRevision, {24, 40, 56, 24}, "m_lProduct");
+  m_lProduct = label(QStringLiteral("Product :"), m_gbDeviceFWRevision, {24, 40, 56, 24}, 56, "m_lProduct");
   m_tbProduct = box(m_gbDeviceFWRevision, {24, 56, 112, 20}, "m_tbProduct");
-  m_lRevision = label(QStringLiteral("Revision :"), m_gbDeviceFWRevision, {152, 40, 88, 24}, "m_lRevision");
+  m_lRevision = label(QStringLiteral("Revision :"), m_gbDeviceFWRevision, {152, 40, 88, 24}, 56, "m_lRevision");
   m_tbRevision = box(m_gbDeviceFWRevision, {144, 56, 144, 20}, "m_tbRevision");
-  m_lDate = label(QStringLiteral("Date :"), m_gbDeviceFWRevision, {296, 40, 80, 24}, "m_lDate");
+  m_lDate = label(QStringLiteral("Date :"), m_gbDeviceFWRevision, {296, 40, 80, 24}, 56, "m_lDate");
   m_tbDate = box(m_gbDeviceFWRevision, {296, 56, 192, 20}, "m_tbDate");
   topic(m_tbProduct, "group_query_device_firmware_revision.htm#product");
   topic(m_tbRevision, "group_query_device_firmware_revision.htm#revision");
