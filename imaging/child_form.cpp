@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@
 #include "imaging/dib_doc.h"
 #include "imaging/image_processing.h"
 #include "imaging/image_save_formats.h"
+#include "imaging/image_tracker.h"
 #include "imaging/image_window_host.h"
 #include "imaging/picture_files.h"
 #include "imaging/ship_image.h"
@@ -107,6 +109,7 @@ QString ChildForm::ZoomText() const {
 
 void ChildForm::SetPicture(const QImage& image, bool resetZoom) {
   m_Img = image.convertToFormat(QImage::Format_RGB32);
+  ForgetCapture();
   if (resetZoom) {
     m_zoom.Reset(m_Img.size());
     FitWindow();
@@ -244,6 +247,8 @@ bool ChildForm::SaveImageAsFileName() {
 
 void ChildForm::UpdateZoomWindow(ZOOMTYPE type) {
   m_zoom.Update(type);
+  // A capture at the old zoom no longer shows what is under the cursor.
+  ForgetCapture();
   FitWindow();
   SetStatus(4, ZoomText());
   m_picDisplayImg->repaint();
@@ -274,7 +279,7 @@ void ChildForm::OnPictureMove(QPoint pos) {
   const bool inside = QRect(QPoint(0, 0), m_zoom.Displayed()).contains(pos);
   const QPoint pixel = m_zoom.ToImagePixel(pos);
   SetStatus(2, QStringLiteral("( %1,%2 )").arg(pixel.x()).arg(pixel.y()));
-  SetStatus(3, ColorText(inside ? pixel : QPoint(-1, -1)));
+  SetStatus(3, inside ? ReadoutAt(pos) : ColorText(QPoint(-1, -1)));
   m_prevPoint = pos;
   if (m_bDragging) m_picDisplayImg->update();
 }
@@ -283,6 +288,13 @@ void ChildForm::OnPictureUp(QPoint pos, Qt::MouseButton button) {
   const bool dragged = m_bDragging && pos != m_downPoint;
   m_bDragging = false;
   m_picDisplayImg->update();
+  // Afterwards the readout reads the picture as shown, without the drag rectangle.
+  const auto capture = qScopeGuard([this] {
+    const QSize shown = m_picDisplayImg->size();
+    m_tempbitmap = CImageTracker::CaptureScreen(m_picDisplayImg, shown.width(), shown.height());
+    m_bTempIsShown = !m_tempbitmap.isNull();
+    if (!m_bTempIsShown) ForgetCapture();
+  });
   if (!dragged) {
     if (button == Qt::LeftButton) UpdateZoomWindow(CChildFormZoom::ZOOMIN);
     if (button == Qt::RightButton) UpdateZoomWindow(CChildFormZoom::ZOOMOUT);
@@ -293,6 +305,18 @@ void ChildForm::OnPictureUp(QPoint pos, Qt::MouseButton button) {
   const QPoint to = m_zoom.ToImagePixel(pos);
   m_strLastCommand = QStringLiteral("IMGSHP%1L%2T%3R%4B1S").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y());
   if (!m_bIsOpenFromImaging && SearchCommandCenter()) SearchForComboCtrlInCommandCenter(m_strLastCommand);
+}
+
+void ChildForm::ForgetCapture() {
+  m_tempbitmap = m_Img;
+  m_bTempIsShown = false;
+}
+
+QString ChildForm::ReadoutAt(QPoint pos) const {
+  if (!m_bTempIsShown) return ColorText(m_zoom.ToImagePixel(pos));
+  if (!m_tempbitmap.rect().contains(pos)) return QStringLiteral("Color [White]");
+  const QColor c = m_tempbitmap.pixelColor(pos);
+  return QStringLiteral("Color [A=%1, R=%2, G=%3, B=%4]").arg(c.alpha()).arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
 void ChildForm::OnPictureLeave() {

@@ -79,6 +79,9 @@ class ChildForm : public QWidget {
   [[nodiscard]] const QString& LastCommand() const { return m_strLastCommand; }
   // The status text of the colour under a picture point (image pixels).
   [[nodiscard]] QString ColorText(QPoint pixel) const;
+  // Where the colour readout is taken from: the picture itself, or after a drag or click on it the picture as shown
+  // at its zoom (painted pixels).
+  [[nodiscard]] const QImage& TrackedPicture() const { return m_tempbitmap; }
   // Clipboard windows made so far.
   static int m_ChildWndSequence;
   // The answers to the save question before an unsaved device image closes.
@@ -104,6 +107,10 @@ class ChildForm : public QWidget {
   void OnPictureMove(QPoint pos);
   void OnPictureUp(QPoint pos, Qt::MouseButton button);
   void OnPictureLeave();
+  // The status text of the colour shown under a painted point.
+  [[nodiscard]] QString ReadoutAt(QPoint pos) const;
+  // The readout follows the picture itself until the next capture.
+  void ForgetCapture();
   void Closed();
 
   ImageWindowHost* m_host = nullptr;
@@ -112,6 +119,8 @@ class ChildForm : public QWidget {
   std::shared_ptr<CDibDoc> m_pDibDoc;
   std::unique_ptr<CDib> m_Bitmap;  // the picture as loaded
   QImage m_Img;                    // what is painted
+  QImage m_tempbitmap;             // what the colour readout reads
+  bool m_bTempIsShown = false;     // m_tempbitmap is a capture of the painted picture, not m_Img
   CChildFormZoom m_zoom;
   bool m_bLoaded = false;
   bool m_bDragging = false;

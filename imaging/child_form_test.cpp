@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -17,8 +18,10 @@
 #include <map>
 
 #include "devicelink/image/timage.h"
+#include "imaging/dib.h"
 #include "imaging/form_image_aux.h"
 #include "imaging/image_processing.h"
+#include "imaging/image_tracker.h"
 #include "imaging/image_window_host.h"
 #include "imaging/imaging_window_test_support.h"
 #include "imaging/kim.h"
@@ -157,6 +160,60 @@ TEST_F(ImageWindows, ColourReadout) {
   EXPECT_EQ(form.ColorText({-1, 3}), "Color [White]");
   TestChildForm empty(&m_host);
   EXPECT_EQ(empty.ColorText({0, 0}), "Data Unavailable");
+}
+
+// What a window shows, copied: its own pixels where it is, white beyond it.
+TEST_F(ImageWindows, ImageTrackerCopiesWhatAWindowShows) {
+  QLabel window;
+  QImage halves(40, 20, QImage::Format_RGB32);
+  halves.fill(qRgb(200, 30, 60));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 40; ++x) halves.setPixel(x, y, qRgb(10, 90, 250));
+  window.setPixmap(QPixmap::fromImage(halves));
+  window.setContentsMargins(0, 0, 0, 0);
+  window.resize(40, 20);
+  const QImage copy = CImageTracker::CaptureScreen(&window, 50, 10);
+  ASSERT_EQ(copy.size(), QSize(50, 10));
+  EXPECT_EQ(copy.pixel(3, 4), qRgb(200, 30, 60));
+  EXPECT_EQ(copy.pixel(39, 9), qRgb(10, 90, 250));
+  EXPECT_EQ(copy.pixel(45, 2), qRgb(255, 255, 255));
+  EXPECT_TRUE(CImageTracker::CaptureScreen(nullptr, 5, 5).isNull());
+  EXPECT_TRUE(CImageTracker::CaptureScreen(&window, 0, 5).isNull());
+}
+
+// After a drag the readout reads the picture as shown at its zoom; a later zoom step goes back to the picture.
+TEST_F(ImageWindows, ReadoutAfterADragReadsThePictureAsShown) {
+  // Blocks of 10 x 10 pixels, each of its own colour.
+  QImage stripes(40, 30, QImage::Format_RGB32);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) stripes.setPixel(x, y, qRgb(x / 10 * 60 + 10, y / 10 * 70 + 20, 200 - x / 10 * 40));
+  CDib dib;
+  ASSERT_TRUE(dib.CreateFromImage(stripes));
+  const QString path = m_sandbox.Path("stripes.bmp");
+  ASSERT_TRUE(dib.WriteFile(path));
+  TestChildForm form(path, ChildForm::BITMAP, &m_host);
+  ASSERT_TRUE(form.ChildForm_Load());
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // 40 x 30 doubles to 80 x 60, then grows by 50 to 130 x 110.
+  QTest::mouseClick(form.Picture(), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(form.Picture(), Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_EQ(form.ZoomSize(), QSize(130, 110));
+  Drag(form, {10, 10}, {120, 100});
+  EXPECT_EQ(form.TrackedPicture().size(), QSize(130, 110));
+  // Points inside blocks (a block is 32.5 painted pixels wide, 36.7 high).
+  for (const QPoint at : {QPoint(16, 16), QPoint(64, 55), QPoint(115, 100), QPoint(90, 12)}) {
+    SCOPED_TRACE(at.x());
+    QTest::mouseMove(form.Picture(), at);
+    const QPoint pixel(at.x() * 40 / 130, at.y() * 30 / 110);
+    const QColor shown = stripes.pixelColor(pixel);
+    EXPECT_EQ(QColor(form.TrackedPicture().pixel(at)), shown);
+    EXPECT_EQ(m_host.status[3],
+              QStringLiteral("Color [A=255, R=%1, G=%2, B=%3]").arg(shown.red()).arg(shown.green()).arg(shown.blue()));
+  }
+  widgettest::GrabToPng(form, "image_window_tracked");
+  form.UpdateZoomWindow(CChildFormZoom::ZOOMOUT);
+  EXPECT_EQ(form.TrackedPicture().size(), QSize(40, 30));
 }
 
 TEST_F(ImageWindows, PastedWindowsAreNumbered) {

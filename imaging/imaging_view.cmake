@@ -25,6 +25,7 @@ imvara_add_library(imvara_imaging_windows
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/child_form.cpp
     ${CMAKE_CURRENT_LIST_DIR}/form_image_aux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/image_tracker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/imaging_panels.cpp
     ${CMAKE_CURRENT_LIST_DIR}/imaging_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/imaging_view_device.cpp
