@@ -28,9 +28,11 @@ imvara_add_library(imvara_model_core
   LIBS imvara_model_text imvara_formatter_model imvara_shell_core imvara_device_handler imvara_winutil
   PUBLIC_LIBS Qt6::Core)
 
-# imvara_model: the model's windows (the product choice dialog) on top of the core.
+# imvara_model: the model's windows (the product choice dialog, the DeviceRevision window) on top of the core.
 imvara_add_library(imvara_model
-  SOURCES ${_model}/form_choose_device.cpp
+  SOURCES
+    ${_model}/form_choose_device.cpp
+    ${_model}/device_revision.cpp
   LIBS imvara_model_text
   PUBLIC_LIBS imvara_model_core Qt6::Core Qt6::Gui Qt6::Widgets)
 set_target_properties(imvara_model PROPERTIES AUTOMOC ON)
@@ -44,6 +46,9 @@ imvara_add_test(model_device_name_test
 imvara_add_test(model_form_choose_device_test
   SOURCES ${_model}/form_choose_device_test.cpp
   LIBS imvara_model)
+imvara_add_test(model_device_revision_test
+  SOURCES ${_model}/device_revision_test.cpp
+  LIBS imvara_model imvara_qt_test_support Qt6::Test)
 
 # Flashing through the boot loader of the simulated device, compared with srec_cat's reading of the file.
 imvara_add_test(model_boot_loader_flasher_e2e_test
