@@ -5,10 +5,10 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 imvara_add_library(imvara_shell_app
   SOURCES ${_prog}/about_dlg.cpp ${_prog}/application_home.cpp ${_prog}/crash_log.cpp
           ${_prog}/unhandled_exception.cpp ${_prog}/message_boxes.cpp ${_prog}/imvara_application.cpp
-          ${_prog}/program_flags.cpp ${_prog}/ui_invoker.cpp ${_prog}/application_event_handler.cpp
+          ${_prog}/program_flags.cpp ${_prog}/application_event_handler.cpp
           ${_prog}/port_monitor.cpp
   LIBS imvara_platform imvara_model imvara_winutil imvara_device_handler imvara_session PkgConfig::LIBUDEV
-  PUBLIC_LIBS imvara_shell_core Qt6::Core Qt6::Gui Qt6::Widgets)
+  PUBLIC_LIBS imvara_shell_core imvara_ui_invoker Qt6::Core Qt6::Gui Qt6::Widgets)
 target_compile_definitions(imvara_shell_app PRIVATE IMVARA_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/config/Splash.ini ${PROJECT_SOURCE_DIR}/data/config/About.ini
@@ -23,7 +23,7 @@ imvara_add_test(shell_application_test
   SOURCES ${_prog}/imvara_application_test.cpp
   LIBS imvara_shell_app imvara_winutil Qt6::Test)
 imvara_add_test(shell_callback_test
-  SOURCES ${_prog}/ui_invoker_test.cpp ${_prog}/application_event_handler_test.cpp
+  SOURCES ${_prog}/application_event_handler_test.cpp
   LIBS imvara_shell_app imvara_qt_test_support)
 
 # The program. Its main window lives in mainwindow/.
