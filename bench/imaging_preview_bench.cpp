@@ -16,7 +16,7 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "imaging/imaging_window_test_support.h"
-#include "shell/testing/settings_sandbox.h"
+#include "services/testing/settings_sandbox.h"
 #include "tests/e2e/facade_e2e_support.h"
 #include "tests/e2e/imaging_view_feeder.h"
 

@@ -22,7 +22,7 @@
 #include "imaging/image_window_host.h"
 #include "imaging/picture_files.h"
 #include "imaging/ship_image.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 int ChildForm::m_ChildWndSequence = 0;
 

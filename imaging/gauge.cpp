@@ -13,7 +13,7 @@
 
 #include "devicelink/dtempl/dlg_templ.h"
 #include "devicelink/winutil/win_util.h"
-#include "shell/template_dialog.h"
+#include "services/template_dialog.h"
 
 namespace {
 

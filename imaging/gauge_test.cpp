@@ -14,8 +14,8 @@
 
 #include "devicelink/dtempl/dlg_templ.h"
 #include "devicelink/winutil/win_util.h"
-#include "shell/template_dialog.h"
-#include "shell/window_utilities.h"
+#include "services/template_dialog.h"
+#include "services/window_utilities.h"
 #include "tests/qtsupport/widget_test_support.h"
 
 namespace {

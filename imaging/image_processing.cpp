@@ -15,7 +15,7 @@
 #include "imaging/dib_doc.h"
 #include "imaging/jpeg_library.h"
 #include "imaging/kim.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

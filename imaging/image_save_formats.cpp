@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

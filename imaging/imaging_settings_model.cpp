@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "imaging/crop_rectangle.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

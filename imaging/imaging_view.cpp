@@ -19,8 +19,8 @@
 #include "imaging/image_save_formats.h"
 #include "imaging/picture_files.h"
 #include "imaging/test_cycle.h"
-#include "shell/application_settings.h"
-#include "shell/print_options.h"
+#include "services/application_settings.h"
+#include "services/print_options.h"
 
 // The picture box: paints the shown picture at the zoom and the crop rectangle over it, and hands the mouse to the
 // view in picture pixels.

@@ -17,7 +17,7 @@
 #include "imaging/dib_doc.h"
 #include "imaging/imaging_panels.h"
 #include "imaging/imaging_view.h"
-#include "shell/testing/settings_sandbox.h"
+#include "services/testing/settings_sandbox.h"
 
 namespace imagingtest {
 

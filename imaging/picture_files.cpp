@@ -8,7 +8,7 @@
 #include "imaging/dib.h"
 #include "imaging/image_save_formats.h"
 #include "imaging/kim.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 std::unique_ptr<CDib> ReadPictureFile(const QString& path) {
   if (path.isEmpty()) return nullptr;

@@ -7,7 +7,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/ini_file.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <locale>
 #include <string>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

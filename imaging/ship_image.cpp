@@ -12,7 +12,7 @@
 #include "devicelink/session/device_session.h"
 #include "devicelink/strings/tstring.h"
 #include "imaging/kim.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "model/firmware_prompts.h"
 #include "model/intel.h"
 #include "model/progress_reporter.h"
-#include "shell/message_format.h"
+#include "services/message_format.h"
 
 namespace {
 

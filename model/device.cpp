@@ -12,7 +12,7 @@
 #include "model/settings_answer.h"
 #include "model/text/control_text.h"
 #include "model/vantor_rf_base_device.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 Device::PreSufLists Device::m_ObArrayPrefixSuffix;
 Device::FormatLists Device::m_ObArrayFormat;

@@ -10,8 +10,8 @@
 #include "model/settings_answer.h"
 #include "model/text/control_text.h"
 #include "model/vantor_device_data_file.h"
-#include "shell/application_settings.h"
-#include "shell/message_format.h"
+#include "services/application_settings.h"
+#include "services/message_format.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 QString DeviceRevision::PicturePath() {
   const QString home = CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome")).value_or(QString());

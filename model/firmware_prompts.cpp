@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 std::mutex& promptsMutex() {

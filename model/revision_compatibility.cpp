@@ -8,7 +8,7 @@
 
 #include "model/device_name.h"
 #include "model/vantor_device_data_file.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "model/firmware_prompts.h"
 #include "model/progress_reporter.h"
 #include "model/vantor_device.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "tests/devsim/device_simulator.h"
 #include "tests/devsim/firmware_test_image.h"
 #include "tests/devsim/personalities.h"

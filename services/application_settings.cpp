@@ -1,4 +1,4 @@
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 
 #include "devicelink/winutil/win_util.h"
 #include "platform/ini_file.h"
-#include "shell/message_table.h"
+#include "services/message_table.h"
 
 using platform::IniFile;
 

@@ -1,4 +1,4 @@
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/message_format.h"
+#include "services/message_format.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "shell/message_table.h"
+#include "services/message_table.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The program's message texts and product details, sorted by key for binary search.
 // The texts are exact, odd spellings, trailing blanks and filter bars included: windows and tests rely on them.
-#include "shell/message_table.h"
+#include "services/message_table.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "shell/message_table.h"
+#include "services/message_table.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/print_layouts.h"
+#include "services/print_layouts.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>

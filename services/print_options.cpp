@@ -1,4 +1,4 @@
-#include "shell/print_options.h"
+#include "services/print_options.h"
 
 #include <QAbstractPrintDialog>
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

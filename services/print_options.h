@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "shell/print_layouts.h"
+#include "services/print_layouts.h"
 
 class QPainter;
 class QPrinter;

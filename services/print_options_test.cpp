@@ -1,5 +1,5 @@
 // The printing service end to end: jobs print to PDF files, read back with poppler's tools.
-#include "shell/print_options.h"
+#include "services/print_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/template_dialog.h"
+#include "services/template_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,7 +13,7 @@
 #include <QScrollBar>
 
 #include "devicelink/dtempl/dlg_templ.h"
-#include "shell/window_utilities.h"
+#include "services/window_utilities.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/template_dialog.h"
+#include "services/template_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <QScrollBar>
 
 #include "devicelink/dtempl/dlg_templ.h"
-#include "shell/window_utilities.h"
+#include "services/window_utilities.h"
 #include "tests/qtsupport/widget_test_support.h"
 
 namespace {

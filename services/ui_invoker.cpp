@@ -1,4 +1,4 @@
-#include "shell/ui_invoker.h"
+#include "services/ui_invoker.h"
 
 #include <QMetaObject>
 #include <QThread>

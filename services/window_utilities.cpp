@@ -1,4 +1,4 @@
-#include "shell/window_utilities.h"
+#include "services/window_utilities.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,7 +17,7 @@
 #include <cmath>
 #include <memory>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

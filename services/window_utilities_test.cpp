@@ -1,4 +1,4 @@
-#include "shell/window_utilities.h"
+#include "services/window_utilities.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 #include <cstdlib>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

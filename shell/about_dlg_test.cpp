@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
-#include "shell/testing/settings_sandbox.h"
+#include "services/testing/settings_sandbox.h"
 #include "tests/qtsupport/widget_test_support.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "devicelink/handler/transfer_codes.h"
 #include "devicelink/session/device_session.h"
 #include "shell/application_event_sink.h"
-#include "shell/application_settings.h"
-#include "shell/message_format.h"
-#include "shell/ui_invoker.h"
+#include "services/application_settings.h"
+#include "services/message_format.h"
+#include "services/ui_invoker.h"
 
 int ApplicationEventHandler::l_iPrevMinimum = 0;
 int ApplicationEventHandler::l_iPrevMaximum = 0;

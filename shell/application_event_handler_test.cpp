@@ -13,9 +13,9 @@
 
 #include "devicelink/handler/transfer_codes.h"
 #include "shell/application_event_sink.h"
-#include "shell/application_settings.h"
-#include "shell/testing/settings_sandbox.h"
-#include "shell/ui_invoker.h"
+#include "services/application_settings.h"
+#include "services/testing/settings_sandbox.h"
+#include "services/ui_invoker.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/application_home.h"
 
 #include "model/vantor_device_data_file.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 QString ApplicationHome() {
   return CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"),

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace crash_log {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QLocale>
 
-#include "shell/testing/settings_sandbox.h"
+#include "services/testing/settings_sandbox.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "terminal/port_settings_handler.h"
 
 namespace {

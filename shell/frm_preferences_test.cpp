@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "devicelink/serial/pty_pair.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "terminal/port_settings_handler.h"
 #include "terminal/terminal_test_support.h"
 

@@ -13,7 +13,7 @@
 
 #include "devicelink/winutil/win_util.h"
 #include "shell/message_boxes.h"
-#include "shell/testing/settings_sandbox.h"
+#include "services/testing/settings_sandbox.h"
 #include "shell/unhandled_exception.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/message_boxes.h"
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

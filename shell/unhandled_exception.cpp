@@ -15,10 +15,10 @@
 #include <memory>
 #include <typeinfo>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "shell/crash_log.h"
 #include "shell/message_boxes.h"
-#include "shell/message_format.h"
+#include "services/message_format.h"
 
 namespace unhandled_exception {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "shell/application_settings.h"
-#include "shell/message_format.h"
+#include "services/application_settings.h"
+#include "services/message_format.h"
 
 namespace aztec_bitmap {
 

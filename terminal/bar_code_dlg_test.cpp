@@ -15,7 +15,7 @@
 #include "model/vantor_device_data_file.h"
 #include "model/vantor_rf_base_device.h"
 #include "platform/zxing_test_decoder.h"
-#include "shell/print_options.h"
+#include "services/print_options.h"
 #include "terminal/cloning_bar_code_dlg.h"
 #include "terminal/rs232_bar_code_dlg.h"
 #include "terminal/terminal_test_support.h"

@@ -11,9 +11,9 @@
 #include <QSlider>
 #include <QTemporaryFile>
 
-#include "shell/application_settings.h"
-#include "shell/message_format.h"
-#include "shell/print_options.h"
+#include "services/application_settings.h"
+#include "services/message_format.h"
+#include "services/print_options.h"
 #include "terminal/aztec_bitmap.h"
 #include "terminal/terminal_message.h"
 

@@ -17,7 +17,7 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "model/text/control_text.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "terminal/aztec_bitmap.h"
 #include "terminal/latin1_validator.h"
 #include "terminal/terminal_message.h"

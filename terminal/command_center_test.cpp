@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "platform/zxing_test_decoder.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "terminal/scan_data_form.h"
 #include "terminal/terminal_test_support.h"
 

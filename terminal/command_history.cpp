@@ -1,7 +1,7 @@
 #include "terminal/command_history.h"
 
 #include "devicelink/session/reply_sorter.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 using namespace Qt::Literals::StringLiterals;
 

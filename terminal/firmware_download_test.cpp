@@ -21,7 +21,7 @@
 #include "model/device.h"
 #include "model/firmware_prompts.h"
 #include "model/vantor_device.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "terminal/firmware_file_chooser.h"
 #include "terminal/firmware_information_extractor.h"
 #include "terminal/frm_download.h"

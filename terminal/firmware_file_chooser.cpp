@@ -4,7 +4,7 @@
 #include <QMessageBox>
 
 #include "model/firmware_prompts.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "terminal/open_firmware_file_dialog.h"
 
 QStringList FirmwareFileChooser::NameFilters(const QString& filter) {

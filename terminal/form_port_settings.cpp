@@ -6,7 +6,7 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/serial/communication_handler.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

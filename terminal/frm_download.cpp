@@ -22,7 +22,7 @@
 #include "model/device_link.h"
 #include "model/firmware_prompts.h"
 #include "model/vantor_device_data_file.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "terminal/firmware_file_chooser.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 
 #include "model/dcf/configuration_file.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "terminal/firmware_information_extractor.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/serial/serial_communication_handler.h"
 #include "devicelink/strings/tstring.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 CPortSettingsHandler* CPortSettingsHandler::m_pPortSettingHandler = nullptr;
 

@@ -13,7 +13,7 @@
 #include "devicelink/protocol/inert_communication_handler.h"
 #include "devicelink/serial/pty_pair.h"
 #include "devicelink/strings/tstring.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "terminal/form_port_settings.h"
 #include "terminal/terminal_test_support.h"
 

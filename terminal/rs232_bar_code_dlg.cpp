@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "shell/application_settings.h"
-#include "shell/print_options.h"
+#include "services/application_settings.h"
+#include "services/print_options.h"
 #include "terminal/terminal_message.h"
 
 namespace {

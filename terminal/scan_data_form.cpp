@@ -23,8 +23,8 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "platform/atomic_file.h"
-#include "shell/application_settings.h"
-#include "shell/print_options.h"
+#include "services/application_settings.h"
+#include "services/print_options.h"
 #include "terminal/scan_font_dialog.h"
 #include "terminal/terminal_message.h"
 

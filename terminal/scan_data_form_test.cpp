@@ -17,8 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "shell/application_settings.h"
-#include "shell/print_options.h"
+#include "services/application_settings.h"
+#include "services/print_options.h"
 #include "terminal/scan_font_dialog.h"
 #include "terminal/terminal_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "terminal/latin1_validator.h"
 #include "terminal/terminal_message.h"
 

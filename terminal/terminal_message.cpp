@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace terminal {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "devicelink/handler/event_handler.h"
-#include "shell/print_options.h"
+#include "services/print_options.h"
 #include "terminal/terminal_message.h"
 #include "tests/e2e/facade_e2e_support.h"
 #include "tests/qtsupport/widget_test_support.h"

@@ -4,7 +4,7 @@
 
 #include "model/config/font_page_metrics.h"
 #include "model/device.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 int ConfigureManager::m_currentFormBeingBuilt = -1;
 const QString ConfigureManager::m_strDefaultFont = QStringLiteral("Microsoft Sans Serif");

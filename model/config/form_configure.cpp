@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "model/device.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
-#include "shell/application_settings.h"
-#include "shell/message_format.h"
+#include "services/application_settings.h"
+#include "services/message_format.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "model/formatter/format_commands.h"
 #include "model/formatter/format_parameter.h"
 #include "model/formatter/formatter_support.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

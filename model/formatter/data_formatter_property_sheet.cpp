@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "model/formatter/formatter_support.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

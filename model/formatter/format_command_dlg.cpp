@@ -7,7 +7,7 @@
 
 #include "model/formatter/data_format_cmd_dlg.h"
 #include "model/formatter/formatter_support.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 FormatCommandDlg::FormatCommandDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Format Commands"));

@@ -1,6 +1,6 @@
 #include "model/formatter/format_commands.h"
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

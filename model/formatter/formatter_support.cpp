@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "model/vantor_device_data_file.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

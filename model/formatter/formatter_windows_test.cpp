@@ -24,7 +24,7 @@
 #include "model/formatter/format_pages.h"
 #include "model/formatter/formatter_support.h"
 #include "model/formatter/pre_suf_pages.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "tests/qtsupport/widget_test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/unhandled_exception.h"
 

@@ -12,11 +12,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "shell/imvara_application.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/message_boxes.h"
-#include "shell/testing/settings_sandbox.h"
+#include "services/testing/settings_sandbox.h"
 #include "shell/unhandled_exception.h"
 
 namespace {

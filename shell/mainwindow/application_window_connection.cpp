@@ -21,15 +21,15 @@
 #include "model/device_link.h"
 #include "shell/application_event_handler.h"
 #include "shell/application_home.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/port_access.h"
 #include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
-#include "shell/message_format.h"
-#include "shell/ui_invoker.h"
+#include "services/message_format.h"
+#include "services/ui_invoker.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "devicelink/handler/device_handler.h"
 #include "shell/about_dlg.h"
 #include "shell/application_home.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "shell/frm_preferences.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/imaging_module.h"

@@ -13,7 +13,7 @@
 #include "model/config/configure_manager.h"
 #include "model/config/control_info.h"
 #include "model/config/form_configure_progress_bar.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"

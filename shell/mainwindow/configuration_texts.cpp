@@ -5,8 +5,8 @@
 #include "model/config/configure_manager.h"
 #include "model/config/configure_page_plan.h"
 #include "model/device.h"
-#include "shell/application_settings.h"
-#include "shell/message_format.h"
+#include "services/application_settings.h"
+#include "services/message_format.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "shell/mainwindow/application_window.h"
-#include "shell/testing/settings_sandbox.h"
+#include "services/testing/settings_sandbox.h"
 #include "tests/qtsupport/widget_test_support.h"
 
 namespace {

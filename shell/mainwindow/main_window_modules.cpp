@@ -6,7 +6,7 @@
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/scan_data_module.h"
-#include "shell/print_options.h"
+#include "services/print_options.h"
 
 MainWindowModules::MainWindowModules(frmApplicationWindow& window) : m_window(window) {
   m_printing = std::make_unique<CPrintOptions>(true, &window);

@@ -15,7 +15,7 @@
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_test_fixture.h"
 #include "shell/mainwindow/port_settings_module.h"
-#include "shell/message_format.h"
+#include "services/message_format.h"
 #include "tests/devsim/menu_protocol.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/strings/tstring.h"
 #include "shell/application_event_handler.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
@@ -24,7 +24,7 @@
 #include "shell/mainwindow/port_access.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
-#include "shell/message_format.h"
+#include "services/message_format.h"
 #include "terminal/port_settings_handler.h"
 
 namespace {

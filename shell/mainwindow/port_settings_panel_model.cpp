@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace {
 

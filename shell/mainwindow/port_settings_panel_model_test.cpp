@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "shell/application_settings.h"
-#include "shell/testing/settings_sandbox.h"
+#include "services/application_settings.h"
+#include "services/testing/settings_sandbox.h"
 #include "tests/devsim/pty_pair.h"
 #include "tests/qtsupport/widget_test_support.h"
 

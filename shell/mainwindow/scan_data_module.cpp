@@ -28,7 +28,7 @@
 #include "shell/mainwindow/scan_data_texts.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
-#include "shell/print_options.h"
+#include "services/print_options.h"
 #include "terminal/command_center.h"
 #include "terminal/scan_data_form.h"
 #include "terminal/string_set_modifier.h"

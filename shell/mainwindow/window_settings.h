@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace window_settings {
 

@@ -13,7 +13,7 @@
 #include "imaging/dib_doc.h"
 #include "imaging/image_processing.h"
 #include "imaging/imaging_view.h"
-#include "shell/application_settings.h"
+#include "services/application_settings.h"
 
 namespace imagingtest {
 
