@@ -2,6 +2,8 @@
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
+# No include reaches from a room into one above it (the layers are listed in the script).
+scripts/check_layers.sh
 scripts/install-deps.sh
 cmake --preset asan
 cmake --build --preset asan
