@@ -41,17 +41,9 @@
 #include "terminal/scan_data_form.h"
 
 frmApplicationWindow* frmApplicationWindow::s_pInstance = nullptr;
-std::atomic<int> frmApplicationWindow::m_CurrentNode{SCAN_VIEW};
-std::atomic<int> frmApplicationWindow::m_CurrenImageMode{1};
-std::atomic<bool> frmApplicationWindow::m_bIsPreviewModeActive{false};
-std::atomic<bool> frmApplicationWindow::m_bIsImageDelayOn{false};
-std::atomic<int> frmApplicationWindow::m_nImageDelay{0};
-bool frmApplicationWindow::ScanFlag = false;
-bool frmApplicationWindow::CommandFlag = false;
-bool frmApplicationWindow::CloseCommandCenterFlag = false;
-bool frmApplicationWindow::StatusFlag = false;
-bool frmApplicationWindow::g_TViewScanDataFlag = false;
-int frmApplicationWindow::StringCheckFlag = 0;
+
+// The running window is the modules' host.
+ModuleHost* ModuleHost::Instance() { return frmApplicationWindow::Instance(); }
 
 namespace {
 
@@ -60,7 +52,7 @@ using namespace window_settings;
 }  // namespace
 
 frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWidget* parent)
-    : QMainWindow(parent), m_options(options) {
+    : ModuleHost(options, parent) {
   // A failure here leaves no usable window: it propagates to the program entry, which logs it and tells the user.
   m_bProgressCallbackSet = false;
   m_nCurrentSelModule = SCAN;

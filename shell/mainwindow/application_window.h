@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QHash>
-#include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -25,6 +24,7 @@
 #include "shell/application_event_sink.h"
 #include "shell/mainwindow/explorer_tree_plan.h"
 #include "shell/mainwindow/main_menu.h"
+#include "shell/mainwindow/module_host.h"
 #include "shell/port_monitor.h"
 #include "terminal/frm_download.h"
 #include "terminal/scan_data_form.h"
@@ -47,16 +47,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class UiInvoker;
 
-// Waits and switches of the main window; tests make the waits short.
-struct ApplicationWindowOptions {
-  int reconnectPauseMs = 500;           // between closing the port and connecting again (Device > Connect)
-  int firmwareReconnectPauseMs = 1000;  // between closing the port and reopening it after a firmware download
-  int purgeMs = 50;                     // input waited for and discarded before the port is closed
-  int manualOpenPauseMs = 1000;         // between closing the port and opening it with the panel's settings
-  bool listenForPorts = true;           // start the udev port monitor
-};
-
-class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
+// The modules see the window through ModuleHost (module_host.h), which also holds the module state the windows share.
+class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
  public:
   static constexpr int kWindowTableSize = 100;
 
@@ -71,45 +63,31 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   // The window the program runs; null outside a run (tests create their own).
   static frmApplicationWindow* Instance() { return s_pInstance; }
 
-  // --- module state shared with the other windows and the callback object --------------------------------------
-  static std::atomic<int> m_CurrentNode;      // CurrentSelection shown; SCAN_VIEW at creation
-  static std::atomic<int> m_CurrenImageMode;  // imaging mode (1 baseline .. 4 snapshot)
-  static std::atomic<bool> m_bIsPreviewModeActive;
-  static std::atomic<bool> m_bIsImageDelayOn;
-  static std::atomic<int> m_nImageDelay;
-  // Flags of the Scan Data module shared with its windows.
-  static bool ScanFlag;
-  static bool CommandFlag;
-  static bool CloseCommandCenterFlag;
-  static bool StatusFlag;
-  static bool g_TViewScanDataFlag;
-  static int StringCheckFlag;
-
   // --- menus, toolbar, status bar (application_window_menus.cpp) -------------------------------------------------
-  [[nodiscard]] MainMenu& Menus() { return m_menu; }
+  [[nodiscard]] MainMenu& Menus() override { return m_menu; }
   void ShowHideMenuItems();
   void HideAllMenuItems();
   void ShowHideToolbarButton();
   void ShowHideGroupTableComboBox(bool show);
   void SetToolTip(int key);
-  void EnableScanOptions(bool enable);
+  void EnableScanOptions(bool enable) override;
   // Write and data-formatter buttons and items, Window > Next and Prev, by whether the device's settings were read.
-  void EnableSettingsCommands(bool settingsRead);
+  void EnableSettingsCommands(bool settingsRead) override;
   [[nodiscard]] QString StatusPanelText(int panel) const;  // panels 1..6
-  void SetStatusPanelText(int panel, const QString& text);
-  [[nodiscard]] QComboBox* TableSelector() const { return m_CmbBxDeviceTable; }
+  void SetStatusPanelText(int panel, const QString& text) override;
+  [[nodiscard]] QComboBox* TableSelector() const override { return m_CmbBxDeviceTable; }
 
   // --- explorer tree, module views and docking panels (application_window_tree.cpp) ------------------------------
-  void LoadTreeView(bool deviceDetected, const QStringList& pageNames = {});
+  void LoadTreeView(bool deviceDetected, const QStringList& pageNames = {}) override;
   [[nodiscard]] const ExplorerTreePlan& TreePlan() const { return m_treePlan; }
-  [[nodiscard]] QTreeWidget* Tree() const { return m_trvLeftDisplay; }
+  [[nodiscard]] QTreeWidget* Tree() const override { return m_trvLeftDisplay; }
   // Selects the node of a path (parts joined by "."), as a click would; false when the selection was refused.
-  bool SelectNodePath(const QString& path);
-  [[nodiscard]] QString SelectedNodePath() const;
-  [[nodiscard]] int CurrentKey() const { return m_nCurrentSelModule; }
+  bool SelectNodePath(const QString& path) override;
+  [[nodiscard]] QString SelectedNodePath() const override;
+  [[nodiscard]] int CurrentKey() const override { return m_nCurrentSelModule; }
   // The module window of a key, when one has been made.
   [[nodiscard]] QMdiSubWindow* ModuleWindow(int key) const;
-  [[nodiscard]] QMdiArea* DocumentArea() const { return m_mdiArea; }
+  [[nodiscard]] QMdiArea* DocumentArea() const override { return m_mdiArea; }
   // Selects the next (+1) or previous (-1) visible explorer node.
   void SelectAdjacentNode(int direction);
   void ShowHideApplicationExplorer();
@@ -118,7 +96,7 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   void RestoreTreeLayoutSettings();
   void SavePortSettingsLayout();
   [[nodiscard]] QDockWidget* ExplorerPanel() const { return m_explorerDock; }
-  [[nodiscard]] QDockWidget* PortSettingsPanel() const { return m_portSettingsDock; }
+  [[nodiscard]] QDockWidget* PortSettingsPanel() const override { return m_portSettingsDock; }
   // Where a dragged panel goes when it is released: docked left, docked right or left floating.
   enum class DockSide { Left, Right, Floating };
   [[nodiscard]] static DockSide DockDecision(const QRect& panel, const QRect& clientArea, int windowRight);
@@ -126,9 +104,9 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   void DockPanelOnMouseUp(QDockWidget* panel);
 
   // The live scan-data window, once the Scan Data module has made it.
-  [[nodiscard]] ScanDataForm* ScanDataWindow() const { return m_frmData; }
+  [[nodiscard]] ScanDataForm* ScanDataWindow() const override { return m_frmData; }
   // Shows the live scan-data window when ScanFlag asks for it, else hides it and shows the module's own view.
-  void ShowScanDataView();
+  void ShowScanDataView() override;
 
   // --- window commands ---------------------------------------------------------------------------------------------
   void CloseAllWindows();
@@ -138,15 +116,15 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
 
   // --- device connection (application_window_connection.cpp) -----------------------------------------------------
   // The device model: a generic one until a device is identified or a configuration file is opened.
-  [[nodiscard]] Device* GetDevice() const { return m_pDevice.get(); }
+  [[nodiscard]] Device* GetDevice() const override { return m_pDevice.get(); }
   // The identity of the device found by the last connection.
-  [[nodiscard]] const DeviceName* DocDeviceName() const { return m_pDocDeviceName.get(); }
+  [[nodiscard]] const DeviceName* DocDeviceName() const override { return m_pDocDeviceName.get(); }
   [[nodiscard]] bool IsDeviceConnected() const { return m_bDeviceConnected; }
-  [[nodiscard]] bool IsConnectionInProgress() const { return m_bIsConnectionInProgress; }
+  [[nodiscard]] bool IsConnectionInProgress() const override { return m_bIsConnectionInProgress; }
   // The whole connection: true when the device's settings were read and the pages built.
-  bool ConnectToDevice(const QString& port);
+  bool ConnectToDevice(const QString& port) override;
   // Device > Connect: the session is closed and the device on the preferred port connected again.
-  void ConnectDevice();
+  void ConnectDevice() override;
   // Device > Disconnect.
   void DisconnectDevice();
   void OpenPortlessSession();
@@ -157,73 +135,59 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   bool PrepareDeviceTabFileData();
   bool LoadSettingsFromDevice(ProgressReporter* dialog);
   // Rebuilds the pages (through the page builder, when there is one) and the tree; always true.
-  bool CreateForms(ProgressReporter* dialog, int line);
+  bool CreateForms(ProgressReporter* dialog, int line) override;
   void BuildTableBox();
   void QueryDeviceForWidthHeight();
-  [[nodiscard]] int ImageWidth() const { return m_nImgWidth; }
-  [[nodiscard]] int ImageHeight() const { return m_nImgHeight; }
+  [[nodiscard]] int ImageWidth() const override { return m_nImgWidth; }
+  [[nodiscard]] int ImageHeight() const override { return m_nImgHeight; }
   [[nodiscard]] const VantorDeviceDataFile& DeviceDataFile() const { return m_pDeviceDataFile; }
   // The page builder of the configuration pages (none before the first build).
-  [[nodiscard]] ConfigureManager* ConfMgr() const { return m_pConfMgr.get(); }
+  [[nodiscard]] ConfigureManager* ConfMgr() const override { return m_pConfMgr.get(); }
   // What the configuration pages' events do (code 10 a value changed or a page button, 11 the data formatter,
   // 12/13 text-box focus, 29 a list choice). Without one, a changed value marks the configuration changed and the
   // pages' command buttons are disabled.
-  using PageEventHandler = std::function<void(QWidget* sender, int code)>;
-  void SetPageEventHandler(PageEventHandler handler) { m_pageEventHandler = std::move(handler); }
+  void SetPageEventHandler(PageEventHandler handler) override { m_pageEventHandler = std::move(handler); }
   // The Download window, once the Download module has made it.
   [[nodiscard]] frmDownload* DownloadWindow() const { return m_DownloadForm; }
   // The Download window's events (show or hide the port-settings panel, its file dialog, reconnect).
   void DownloadEventHandler(int code);
   // What choosing a table in the table selector does (rebuilding the pages for it).
-  void SetTableChangeHandler(std::function<void(int)> handler) { m_tableChangeHandler = std::move(handler); }
+  void SetTableChangeHandler(std::function<void(int)> handler) override { m_tableChangeHandler = std::move(handler); }
   // The focus check of the configuration pages, asked before a command or a node change; true lets it go on.
-  void SetFocusCheck(std::function<bool()> check) { m_focusCheck = std::move(check); }
-  bool KillFocus();
+  void SetFocusCheck(std::function<bool()> check) override { m_focusCheck = std::move(check); }
+  bool KillFocus() override;
   // Runs at every change of module, before the menus are set for it (also once at start-up).
-  void SetModuleMenuHook(std::function<void(int module)> hook) { m_moduleMenuHook = std::move(hook); }
+  void SetModuleMenuHook(std::function<void(int module)> hook) override { m_moduleMenuHook = std::move(hook); }
   // The modules' own work: the Configure module's orchestration, the Scan Data module, the port-settings panel.
-  [[nodiscard]] MainWindowModules& Modules() { return *m_modules; }
+  [[nodiscard]] MainWindowModules& Modules() override { return *m_modules; }
   // Whether a device operation runs now (a nested event loop may be serving the user meanwhile).
-  [[nodiscard]] bool IsDeviceWorkRunning() const { return m_nDeviceWork > 0; }
-  // Counts a device operation in progress. A close requested meanwhile (from a nested event loop) is carried out
-  // once the outermost operation has finished.
-  class DeviceWork {
-   public:
-    explicit DeviceWork(frmApplicationWindow* window);
-    ~DeviceWork();
-    DeviceWork(const DeviceWork&) = delete;
-    DeviceWork& operator=(const DeviceWork&) = delete;
-
-   private:
-    frmApplicationWindow* m_window;
-  };
+  [[nodiscard]] bool IsDeviceWorkRunning() const override { return m_nDeviceWork > 0; }
+  // Device operations are counted by ModuleHost::DeviceWork.
   void OnDeviceChange(const PortEvent& event);
   void UpdateGUIOnDeviceConnectDisconnect(bool connected);
-  [[nodiscard]] QString GetCurrentConnectionString() const;
-  [[nodiscard]] static QString GetConnectionString(const QString& port, unsigned baud, char parity, int dataBits,
-                                                   int stopBits);
+  [[nodiscard]] QString GetCurrentConnectionString() const override;
   [[nodiscard]] PortMonitor& Ports() { return *m_portMonitor; }
 
   // --- configuration state -----------------------------------------------------------------------------------------
-  [[nodiscard]] const QString& CurrentOpenFile() const { return m_strCurrentOpenFile; }
-  void SetCurrentOpenFile(const QString& file) { m_strCurrentOpenFile = file; }
+  [[nodiscard]] const QString& CurrentOpenFile() const override { return m_strCurrentOpenFile; }
+  void SetCurrentOpenFile(const QString& file) override { m_strCurrentOpenFile = file; }
   // Replaces the model and its settings-table file with a configuration read aside (from a file); the pages are
   // rebuilt by the caller.
-  void AdoptConfiguration(std::unique_ptr<Device> device, VantorDeviceDataFile tabFile);
+  void AdoptConfiguration(std::unique_ptr<Device> device, VantorDeviceDataFile tabFile) override;
   // Loads the settings-table file of a product into `file`; false (the user told why) when it cannot be loaded.
-  bool LoadDeviceTabFile(const QString& prodId, VantorDeviceDataFile& file);
+  bool LoadDeviceTabFile(const QString& prodId, VantorDeviceDataFile& file) override;
   // The selected node becomes the one selected again once the tree is rebuilt.
-  void RememberSelectedNode();
-  [[nodiscard]] bool HasUnsavedConfiguration() const { return m_bForceUserToSaveFile; }
-  void SetUnsavedConfiguration(bool unsaved) { m_bForceUserToSaveFile = unsaved; }
+  void RememberSelectedNode() override;
+  [[nodiscard]] bool HasUnsavedConfiguration() const override { return m_bForceUserToSaveFile; }
+  void SetUnsavedConfiguration(bool unsaved) override { m_bForceUserToSaveFile = unsaved; }
   // How a configuration is saved before the program ends; without one, the exit prompt offers No and Cancel only.
   // Answers false when the save was cancelled.
-  void SetConfigurationSaver(std::function<bool()> saver) { m_configurationSaver = std::move(saver); }
+  void SetConfigurationSaver(std::function<bool()> saver) override { m_configurationSaver = std::move(saver); }
 
   // --- shut-down -----------------------------------------------------------------------------------------------------
   // File > Exit: the closing sequence, then the window closes; false when the user cancelled.
   bool Exit();
-  [[nodiscard]] bool IsClosing() const { return m_bApplicationIsClosing; }
+  [[nodiscard]] bool IsClosing() const override { return m_bApplicationIsClosing; }
 
   // --- ApplicationEventSink
   // --------------------------------------------------------------------------------------------
@@ -249,8 +213,13 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The port-settings panel's manual opening takes the session down and up as a connection does.
-  friend class PortSettingsModule;
+  // What the port-settings panel's manual opening uses (ModuleHost).
+  void ShowAndHidePortSettingsWindow(int key) override;
+  void RefreshModuleViews() override;
+  void CloseSession(bool purge) override;
+  [[nodiscard]] ApplicationEventHandler* EventHandler() const override { return m_eventHandler.get(); }
+  void DeviceWorkBegins() override;
+  void DeviceWorkEnds() override;
 
   // Creation.
   void BuildControls();
@@ -261,7 +230,6 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
 
   // Menus (application_window_menus.cpp).
   void ShowHideToolbar();
-  void ShowAndHidePortSettingsWindow(int key);
   void OnHelpTopics();
   void OnPreferences();
   void OnAbout();
@@ -277,7 +245,6 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   [[nodiscard]] QTreeWidgetItem* FindNode(const QStringList& labels) const;
   [[nodiscard]] static QString NodePath(const QTreeWidgetItem* node);
   QMdiSubWindow* ShowModuleView(int key, int module, const QString& caption);
-  void RefreshModuleViews();
   // Creates the live scan-data window the first time the Scan Data module is shown, and shows it or the module's
   // own view.
   void ShowScanDataModule();
@@ -295,8 +262,6 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   enum class ConnectFailure { Detection, Initialisation, Settings };
   bool ConnectionFailed(ConnectFailure failure);
   void DoDisconnect();
-  // Ends the session (after waiting out and dropping pending input, with purge).
-  void CloseSession(bool purge);
   void CreateNewDevice(DeviceRuntimeClass cls);
   [[nodiscard]] QString DescribeDevice() const;
   bool IdentifiesAsReadDevice();
@@ -308,7 +273,6 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   bool ConfirmUnsavedConfiguration();
 
   static frmApplicationWindow* s_pInstance;
-  ApplicationWindowOptions m_options;
 
   // Controls.
   MainMenu m_menu;
@@ -324,7 +288,6 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   int m_PreviousNode = SCAN_VIEW;
   int m_nCurrentSelModule = SCAN;
   int m_nLastDisplayFormIndex = -1;
-  QString m_strSelectednode;
   QString m_strCurrentOpenFile;
   ExplorerTreePlan m_treePlan;
   std::map<int, QPointer<QMdiSubWindow>> frmItems;  // window table, by key
@@ -337,11 +300,8 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   bool m_bRebuildingTree = false;
 
   // Connection state.
-  bool m_bDeviceConnected = false;
   bool m_bIsConnected = false;
   bool m_bIsConnectionInProgress = false;
-  bool m_bIsWorkingWithPortSettings = false;
-  bool m_bProgressCallbackSet = false;
   bool m_bShipImageOffered = false;
   bool m_bShipImagePropertiesOffered = false;
   bool m_bCmbBoxDevTableExists = false;

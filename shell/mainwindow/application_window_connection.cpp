@@ -44,21 +44,19 @@ using port_access::Wide;
 
 }  // namespace
 
-frmApplicationWindow::DeviceWork::DeviceWork(frmApplicationWindow* window) : m_window(window) {
-  ++m_window->m_nDeviceWork;
-}
+void frmApplicationWindow::DeviceWorkBegins() { ++m_nDeviceWork; }
 
-frmApplicationWindow::DeviceWork::~DeviceWork() {
-  if (--m_window->m_nDeviceWork != 0) return;
-  if (!m_window->m_pendingPortEvents.empty()) {
-    QTimer::singleShot(0, m_window, [window = m_window] {
-      const std::vector<PortEvent> events = std::exchange(window->m_pendingPortEvents, {});
-      for (const PortEvent& event : events) window->OnDeviceChange(event);
+void frmApplicationWindow::DeviceWorkEnds() {
+  if (--m_nDeviceWork != 0) return;
+  if (!m_pendingPortEvents.empty()) {
+    QTimer::singleShot(0, this, [this] {
+      const std::vector<PortEvent> events = std::exchange(m_pendingPortEvents, {});
+      for (const PortEvent& event : events) OnDeviceChange(event);
     });
   }
-  if (m_window->m_bCloseRequested) {
-    m_window->m_bCloseRequested = false;
-    QTimer::singleShot(0, m_window, [window = m_window] { window->close(); });
+  if (m_bCloseRequested) {
+    m_bCloseRequested = false;
+    QTimer::singleShot(0, this, [this] { close(); });
   }
 }
 
@@ -447,8 +445,8 @@ void frmApplicationWindow::QueryDeviceForWidthHeight() {
 
 // --- connection text -------------------------------------------------------------------------------------------------
 
-QString frmApplicationWindow::GetConnectionString(const QString& port, unsigned baud, char parity, int dataBits,
-                                                  int stopBits) {
+QString ModuleHost::GetConnectionString(const QString& port, unsigned baud, char parity, int dataBits,
+                                        int stopBits) {
   ModeSettings settings;
   settings.port = port.toStdString();
   settings.baud = baud;

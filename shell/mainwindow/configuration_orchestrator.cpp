@@ -28,7 +28,7 @@
 #include "model/device_link.h"
 #include "model/formatter/form_data_formatter.h"
 #include "services/application_settings.h"
-#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/file_prompts.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/window_settings.h"
@@ -80,7 +80,7 @@ QFont PrintingFont() {
 
 }  // namespace
 
-ConfigurationOrchestrator::ConfigurationOrchestrator(frmApplicationWindow& window, ModuleCommands& commands,
+ConfigurationOrchestrator::ConfigurationOrchestrator(ModuleHost& window, ModuleCommands& commands,
                                                      CPrintOptions*& printing)
     : m_window(window), m_pPrintOption(printing) {
   m_window.SetPageEventHandler([this](QWidget* sender, int code) { ConfigureDelegatedEventHandler(sender, code); });
@@ -128,10 +128,10 @@ ConfigurationOrchestrator::ConfigurationOrchestrator(frmApplicationWindow& windo
   }
   commands.Register(menu.Button(TB_DATA_FORMATTER), ModuleCommands::kAnyModule, [this] { OnDataFormatterWizard(); });
   connect(menu.Menu(MENU_EDIT), &QMenu::aboutToShow, this, [this] {
-    if (frmApplicationWindow::m_CurrentNode.load() == CONFIGURE_VIEW) OnEditPopup();
+    if (ModuleHost::m_CurrentNode.load() == CONFIGURE_VIEW) OnEditPopup();
   });
   connect(menu.Menu(MENU_WINDOW), &QMenu::aboutToShow, this, [this] {
-    if (frmApplicationWindow::m_CurrentNode.load() == CONFIGURE_VIEW) OnWindowPopup();
+    if (ModuleHost::m_CurrentNode.load() == CONFIGURE_VIEW) OnWindowPopup();
   });
 }
 
@@ -308,7 +308,7 @@ void ConfigurationOrchestrator::RunCommandButton(FormConfigure& page, QPushButto
   if (m_window.IsDeviceWorkRunning()) return;
   DeviceLink::Answer answer;
   {
-    frmApplicationWindow::DeviceWork work(&m_window);
+    ModuleHost::DeviceWork work(&m_window);
     DeviceLink& link = Model().Link();
     if (!link.IsDeviceConnected()) {
       MessageBoxes::ShowTitled(&m_window, Literal("CONF_COMMAND_NOT_PROPER"));
@@ -446,7 +446,7 @@ void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
   if (m_window.IsDeviceWorkRunning()) return;
   m_window.RememberSelectedNode();
   {
-    frmApplicationWindow::DeviceWork work(&m_window);
+    ModuleHost::DeviceWork work(&m_window);
     if (!PrepareToWriteSettings()) return;
     FormConfigureProgressBar dialog(2, &m_window);
     dialog.SetTitle(Literal("CONF_WRITE_NEW_SETTING"));
@@ -481,7 +481,7 @@ void ConfigurationOrchestrator::WriteAllTablesFromToolbar() {
   if (m_window.IsDeviceWorkRunning()) return;
   m_window.RememberSelectedNode();
   {
-    frmApplicationWindow::DeviceWork work(&m_window);
+    ModuleHost::DeviceWork work(&m_window);
     if (!PrepareToWriteSettings()) return;
     GetAllConfigureControlSettings();
     const int tables = std::max(1, Model().GetNumberOfTables());
@@ -521,7 +521,7 @@ void ConfigurationOrchestrator::LoadNewTable(int table) {
   bool selected = false;
   {
     if (m_window.IsDeviceWorkRunning()) return;
-    frmApplicationWindow::DeviceWork work(&m_window);
+    ModuleHost::DeviceWork work(&m_window);
     selected = device.SetCurrentTableIndex(table, device.GetDeviceName().IsOffline());
   }
   if (!selected) {

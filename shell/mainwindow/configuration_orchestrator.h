@@ -27,11 +27,11 @@ class QComboBox;
 class QPushButton;
 class QWidget;
 class RS232BarCodeDlg;
-class frmApplicationWindow;
+class ModuleHost;
 
 class ConfigurationOrchestrator : public QObject {
  public:
-  ConfigurationOrchestrator(frmApplicationWindow& window, ModuleCommands& commands, CPrintOptions*& printing);
+  ConfigurationOrchestrator(ModuleHost& window, ModuleCommands& commands, CPrintOptions*& printing);
   ~ConfigurationOrchestrator() override;
   ConfigurationOrchestrator(const ConfigurationOrchestrator&) = delete;
   ConfigurationOrchestrator& operator=(const ConfigurationOrchestrator&) = delete;
@@ -111,7 +111,7 @@ class ConfigurationOrchestrator : public QObject {
   bool SaveForExit();
   bool ReadConfigurationFile(const QString& file);
 
-  frmApplicationWindow& m_window;
+  ModuleHost& m_window;
   CPrintOptions*& m_pPrintOption;
   ConfigurationFileInfo m_ConfigFileInfo;
   QPointer<QLineEdit> m_pCurrentFocusedTxtBox;

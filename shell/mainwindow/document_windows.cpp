@@ -8,14 +8,14 @@
 #include <string>
 
 #include "devicelink/winutil/win_util.h"
-#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/module_host.h"
 
 namespace {
 
 constexpr char kTemplateProperty[] = "imvaraDocumentTemplate";
 
 QMdiArea* MainDocumentArea() {
-  frmApplicationWindow* window = frmApplicationWindow::Instance();
+  ModuleHost* window = ModuleHost::Instance();
   return window != nullptr ? window->DocumentArea() : nullptr;
 }
 

@@ -20,7 +20,7 @@
 #include "imaging/picture_files.h"
 #include "model/config/form_configure_progress_bar.h"
 #include "services/application_settings.h"
-#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/message_boxes.h"
@@ -51,7 +51,7 @@ std::shared_ptr<CDibDoc> DocumentOf(const std::shared_ptr<DecodedDeviceImage>& i
 
 }  // namespace
 
-CImagingModule::CImagingModule(frmApplicationWindow& window, MainWindowModules& modules)
+CImagingModule::CImagingModule(ModuleHost& window, MainWindowModules& modules)
     : m_window(window), m_modules(modules) {
   m_panels = std::make_unique<CImagingPanels>();
   m_controls = m_panels->LoadControls();
@@ -236,11 +236,11 @@ bool CImagingModule::CaptureGate() {
 
 void CImagingModule::CaptureBaseline() {
   if (!m_ImagingView) return;
-  frmApplicationWindow::m_bIsPreviewModeActive = false;
+  ModuleHost::m_bIsPreviewModeActive = false;
   ChangeCursorToWait();
   if (CaptureGate()) {
     m_ImagingView->btnCaptureImage_Click(m_window.ImageWidth(), m_window.ImageHeight());
-    frmApplicationWindow::m_CurrenImageMode = 1;
+    ModuleHost::m_CurrenImageMode = 1;
   } else {
     ChangeMouseCursorToDefault();
     EnableImagingOptions(false);
@@ -256,9 +256,9 @@ void CImagingModule::CaptureProcessed() {
     EnableImagingOptions(false);
     return;
   }
-  frmApplicationWindow::m_bIsPreviewModeActive = false;
+  ModuleHost::m_bIsPreviewModeActive = false;
   m_ImagingView->btnCaptureProcess_Click(m_window.ImageWidth(), m_window.ImageHeight());
-  frmApplicationWindow::m_CurrenImageMode = 2;
+  ModuleHost::m_CurrenImageMode = 2;
   if (m_viewFrame && !m_viewFrame->isMinimized()) {
     m_viewFrame->showNormal();
     // The view shares the area with the processed-image window: the left half is its own.
@@ -274,9 +274,9 @@ void CImagingModule::Snapshot() {
     EnableImagingOptions(false);
     return;
   }
-  frmApplicationWindow::m_bIsPreviewModeActive = false;
+  ModuleHost::m_bIsPreviewModeActive = false;
   m_ImagingView->btnSnapShot_Click();
-  frmApplicationWindow::m_CurrenImageMode = 4;
+  ModuleHost::m_CurrenImageMode = 4;
 }
 
 void CImagingModule::PreviewMode() {
@@ -285,9 +285,9 @@ void CImagingModule::PreviewMode() {
     EnableImagingOptions(false);
     return;
   }
-  frmApplicationWindow::m_bIsPreviewModeActive = !frmApplicationWindow::m_bIsPreviewModeActive.load();
+  ModuleHost::m_bIsPreviewModeActive = !ModuleHost::m_bIsPreviewModeActive.load();
   m_ImagingView->btnPreviewMode_Click();
-  frmApplicationWindow::m_CurrenImageMode = 3;
+  ModuleHost::m_CurrenImageMode = 3;
 }
 
 // --- files
@@ -304,7 +304,7 @@ void CImagingModule::OpenImageToShow() {
       CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\PromptBeforeImageUpdate"), "1").toInt(&isNumber);
   if (!isNumber) prompt = 1;
   m_ImagingView->setFocus();
-  if (prompt == 1 && !frmApplicationWindow::m_bIsPreviewModeActive.load() && m_ImagingView->IsTakenFromDevice() &&
+  if (prompt == 1 && !ModuleHost::m_bIsPreviewModeActive.load() && m_ImagingView->IsTakenFromDevice() &&
       !m_ImagingView->IsImageSaved()) {
     PromptUserToSaveImage(m_ImagingView);
   }
@@ -533,7 +533,7 @@ void CImagingModule::CreateFormOnSameThread() {
       const QSize area = m_window.DocumentArea()->viewport()->size();
       if (QWidget* frame = m_pFrmChildInImg->parentWidget()) frame->move(area.width() / 2, 0);
       const char* caption = "IMG_IMG_PROCESSED";
-      switch (frmApplicationWindow::m_CurrenImageMode.load()) {
+      switch (ModuleHost::m_CurrenImageMode.load()) {
         case 4:
           caption = "IMG_IMG_SNAP";
           break;
@@ -569,7 +569,7 @@ std::shared_ptr<DecodedDeviceImage> CImagingModule::Decode(const QByteArray& mes
     throw std::runtime_error("The image could not be held in memory.");
   }
   CImageProcessing processing;
-  processing.m_bPreviewModeActive = frmApplicationWindow::m_bIsPreviewModeActive.load();
+  processing.m_bPreviewModeActive = ModuleHost::m_bIsPreviewModeActive.load();
   std::shared_ptr<CDibDoc> document(processing.OpenImageFromDevice(&bits, tempName).release());
   const std::vector<ImagingMessage> messages = processing.Messages();
   if (!document) {
@@ -724,7 +724,7 @@ bool CImagingModule::IsScanModuleActive() const {
 }
 
 bool CImagingModule::IsPreviewModeActive() const {
-  return frmApplicationWindow::m_bIsPreviewModeActive.load();
+  return ModuleHost::m_bIsPreviewModeActive.load();
 }
 
 QWidget* CImagingModule::VisibleCommandCenter() const {

@@ -31,12 +31,12 @@ class MainWindowModules;
 class QAction;
 class QDockWidget;
 class QMdiSubWindow;
-class frmApplicationWindow;
+class ModuleHost;
 
 class CImagingModule : public QObject, public DeviceImageSink, public ImageWindowHost {
  public:
   // Made by the window's modules, whose command table and printing service it uses.
-  CImagingModule(frmApplicationWindow& window, MainWindowModules& modules);
+  CImagingModule(ModuleHost& window, MainWindowModules& modules);
   ~CImagingModule() override;
   CImagingModule(const CImagingModule&) = delete;
   CImagingModule& operator=(const CImagingModule&) = delete;
@@ -127,7 +127,7 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
   // Registers the module's menu items and toolbar buttons.
   void WireCommands();
 
-  frmApplicationWindow& m_window;
+  ModuleHost& m_window;
   MainWindowModules& m_modules;
   std::unique_ptr<CImagingPanels> m_panels;
   CImageSettings m_controls;

@@ -1,6 +1,6 @@
 #include "shell/mainwindow/main_window_modules.h"
 
-#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/configuration_orchestrator.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/module_commands.h"
@@ -8,7 +8,7 @@
 #include "shell/mainwindow/scan_data_module.h"
 #include "services/print_options.h"
 
-MainWindowModules::MainWindowModules(frmApplicationWindow& window) : m_window(window) {
+MainWindowModules::MainWindowModules(ModuleHost& window) : m_window(window) {
   m_printing = std::make_unique<CPrintOptions>(true, &window);
   m_pPrintOption = m_printing.get();
   m_commands = std::make_unique<ModuleCommands>(window);

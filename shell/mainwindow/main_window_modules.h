@@ -11,11 +11,11 @@ class ConfigurationOrchestrator;
 class ModuleCommands;
 class PortSettingsModule;
 class ScanDataModule;
-class frmApplicationWindow;
+class ModuleHost;
 
 class MainWindowModules {
  public:
-  explicit MainWindowModules(frmApplicationWindow& window);
+  explicit MainWindowModules(ModuleHost& window);
   ~MainWindowModules();
   MainWindowModules(const MainWindowModules&) = delete;
   MainWindowModules& operator=(const MainWindowModules&) = delete;
@@ -32,7 +32,7 @@ class MainWindowModules {
   void SetPrinting(std::unique_ptr<CPrintOptions> printing);
 
  private:
-  frmApplicationWindow& m_window;
+  ModuleHost& m_window;
   std::unique_ptr<CPrintOptions> m_printing;
   CPrintOptions* m_pPrintOption = nullptr;  // what the modules print with
   std::unique_ptr<ModuleCommands> m_commands;

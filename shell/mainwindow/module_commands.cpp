@@ -2,9 +2,9 @@
 
 #include <QAction>
 
-#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/module_host.h"
 
-ModuleCommands::ModuleCommands(frmApplicationWindow& window) : m_window(window) {}
+ModuleCommands::ModuleCommands(ModuleHost& window) : m_window(window) {}
 
 void ModuleCommands::Register(QAction* action, int module, std::function<void()> handler, bool focusCheck) {
   if (action == nullptr) return;
@@ -24,7 +24,7 @@ void ModuleCommands::Register(QAction* action, int module, std::function<void()>
     MainMenu::SetAvailable(action, true);
     action->setEnabled(true);
   } else {
-    ApplyModule(frmApplicationWindow::m_CurrentNode.load());
+    ApplyModule(ModuleHost::m_CurrentNode.load());
   }
 }
 
@@ -38,7 +38,7 @@ void ModuleCommands::ApplyModule(int module) {
 }
 
 void ModuleCommands::Trigger(Entry& entry) {
-  const int module = frmApplicationWindow::m_CurrentNode.load();
+  const int module = ModuleHost::m_CurrentNode.load();
   const int key = entry.handlers.contains(module) ? module : kAnyModule;
   const auto handler = entry.handlers.constFind(key);
   if (handler == entry.handlers.constEnd()) return;

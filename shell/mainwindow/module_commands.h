@@ -13,13 +13,13 @@
 #include <vector>
 
 class QAction;
-class frmApplicationWindow;
+class ModuleHost;
 
 class ModuleCommands {
  public:
   static constexpr int kAnyModule = 0;
 
-  explicit ModuleCommands(frmApplicationWindow& window);
+  explicit ModuleCommands(ModuleHost& window);
   ModuleCommands(const ModuleCommands&) = delete;
   ModuleCommands& operator=(const ModuleCommands&) = delete;
 
@@ -40,7 +40,7 @@ class ModuleCommands {
   };
   void Trigger(Entry& entry);
 
-  frmApplicationWindow& m_window;
+  ModuleHost& m_window;
   QObject m_context;  // the triggers' connections end with this object
   std::vector<std::unique_ptr<Entry>> m_entries;
 };

@@ -17,7 +17,8 @@
 #include "devicelink/strings/tstring.h"
 #include "shell/application_event_handler.h"
 #include "services/application_settings.h"
-#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/explorer_tree_plan.h"
+#include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_commands.h"
@@ -42,7 +43,7 @@ QStringList Entries(const QComboBox* list) {
 
 }  // namespace
 
-PortSettingsModule::PortSettingsModule(frmApplicationWindow& window, ModuleCommands& commands)
+PortSettingsModule::PortSettingsModule(ModuleHost& window, ModuleCommands& commands)
     : m_window(window), m_dock(window.PortSettingsPanel()) {
   m_panel = new PortSettingsPanel(m_dock);
   m_dock->setWidget(m_panel);
@@ -347,7 +348,7 @@ void PortSettingsModule::PortSetting_Configure() {
                                QMessageBox::Question) != QMessageBox::Yes) {
     return;
   }
-  frmApplicationWindow::DeviceWork work(&m_window);
+  ModuleHost::DeviceWork work(&m_window);
 
   // 2. The session ends.
   m_window.CloseSession(true);
@@ -357,8 +358,8 @@ void PortSettingsModule::PortSetting_Configure() {
   CDeviceHandler* facade = CDeviceHandler::GetInstance();
   if (!m_window.m_bProgressCallbackSet) {
     facade->InitializeDeviceSession();
-    facade->ProgressUpdateHandler(m_window.m_eventHandler.get());
-    facade->ProgressUpdateWithParametersArrayHandler(m_window.m_eventHandler.get());
+    facade->ProgressUpdateHandler(m_window.EventHandler());
+    facade->ProgressUpdateWithParametersArrayHandler(m_window.EventHandler());
     m_window.m_bProgressCallbackSet = true;
   }
 
@@ -373,8 +374,8 @@ void PortSettingsModule::PortSetting_Configure() {
 
   // 6, 7. The configuration read before belongs to a device no longer spoken to: the default tree.
   if (opened) {
-    facade->ReceivedDataHandler(m_window.m_eventHandler.get());
-    if (frmApplicationWindow::m_CurrentNode.load() == IMAGING_VIEW) m_window.Modules().Imaging().ShowImageButtons();
+    facade->ReceivedDataHandler(m_window.EventHandler());
+    if (ModuleHost::m_CurrentNode.load() == IMAGING_VIEW) m_window.Modules().Imaging().ShowImageButtons();
   } else {
     m_window.SetStatusPanelText(6, QStringLiteral(" "));
   }
@@ -390,7 +391,7 @@ void PortSettingsModule::PortSetting_Configure() {
 
   bool success = opened;
   if (opened) {
-    const QString wanted = frmApplicationWindow::GetConnectionString(
+    const QString wanted = ModuleHost::GetConnectionString(
         settings.port, static_cast<unsigned>(settings.baud), settings.parity, settings.dataBits, settings.stopBits);
     // A port that took other settings than those asked for, or does not keep the flow control, is not what the
     // user chose.
@@ -471,7 +472,7 @@ bool PortSettingsModule::ReconnectToDevice() {
     return false;
   }
   m_bIsReconnectinNo = false;
-  frmApplicationWindow::DeviceWork work(&m_window);
+  ModuleHost::DeviceWork work(&m_window);
   m_window.CloseSession(true);
   m_window.RememberSelectedNode();
   m_strNodeToSelect = m_window.m_strSelectednode;

@@ -13,13 +13,13 @@
 #include "shell/mainwindow/port_settings_panel.h"
 #include "shell/mainwindow/port_settings_panel_model.h"
 
-class frmApplicationWindow;
+class ModuleHost;
 class ModuleCommands;
 class QDockWidget;
 
 class PortSettingsModule : public QObject {
  public:
-  PortSettingsModule(frmApplicationWindow& window, ModuleCommands& commands);
+  PortSettingsModule(ModuleHost& window, ModuleCommands& commands);
   ~PortSettingsModule() override;
   PortSettingsModule(const PortSettingsModule&) = delete;
   PortSettingsModule& operator=(const PortSettingsModule&) = delete;
@@ -92,7 +92,7 @@ class PortSettingsModule : public QObject {
   void ConfigCommEnding(bool success);
   void FollowUpReconnection();
 
-  frmApplicationWindow& m_window;
+  ModuleHost& m_window;
   QDockWidget* m_dock = nullptr;
   QPointer<PortSettingsPanel> m_panel;
   bool m_bFilling = false;  // the fields are being filled by the program, not changed by the user

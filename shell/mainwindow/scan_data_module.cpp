@@ -20,7 +20,7 @@
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/strings/tstring.h"
 #include "imaging/child_form.h"
-#include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/file_prompts.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
@@ -56,7 +56,7 @@ void FitFrameToDesign(QMdiSubWindow* frame, QWidget* content, QSize designed) {
 
 }  // namespace
 
-ScanDataModule::ScanDataModule(frmApplicationWindow& window, MainWindowModules& modules)
+ScanDataModule::ScanDataModule(ModuleHost& window, MainWindowModules& modules)
     : m_window(window), m_modules(modules) {
   WireCommands();
   GetIntialSettings();
@@ -201,13 +201,13 @@ ScanDataForm* ScanDataModule::LastTextWindow() const {
 }
 
 void ScanDataModule::GetCommandCenter() {
-  frmApplicationWindow::CommandFlag = Number(kCommandVisible, 1) > 0;
-  m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->setChecked(frmApplicationWindow::CommandFlag);
-  if (frmApplicationWindow::CommandFlag) {
+  ModuleHost::CommandFlag = Number(kCommandVisible, 1) > 0;
+  m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->setChecked(ModuleHost::CommandFlag);
+  if (ModuleHost::CommandFlag) {
     CreateCommandCenter();
     ShowCommandWindowBeside();
   }
-  frmApplicationWindow::CloseCommandCenterFlag = !frmApplicationWindow::CommandFlag;
+  ModuleHost::CloseCommandCenterFlag = !ModuleHost::CommandFlag;
 }
 
 void ScanDataModule::CreateCommandCenter() {
@@ -222,8 +222,8 @@ void ScanDataModule::CreateCommandCenter() {
   }
   connect(m_CmdForm, &CommandCenter::CommandCenterClosed, this, [this] {
     // Closed by the user: made again when View > Serial Command Window asks for it.
-    frmApplicationWindow::CloseCommandCenterFlag = true;
-    frmApplicationWindow::CommandFlag = false;
+    ModuleHost::CloseCommandCenterFlag = true;
+    ModuleHost::CommandFlag = false;
     m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->setChecked(false);
   });
 }
@@ -283,33 +283,33 @@ void ScanDataModule::DownLoadStatusScan() {
 
 void ScanDataModule::ToggleScanDataWindow() {
   QAction* item = m_window.Menus().Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW);
-  frmApplicationWindow::ScanFlag = !frmApplicationWindow::ScanFlag;
-  item->setChecked(frmApplicationWindow::ScanFlag);
+  ModuleHost::ScanFlag = !ModuleHost::ScanFlag;
+  item->setChecked(ModuleHost::ScanFlag);
   m_window.ShowScanDataView();
-  CApplicationSettings::WriteSetting(kScanDataVisible, frmApplicationWindow::ScanFlag ? 1 : 0);
+  CApplicationSettings::WriteSetting(kScanDataVisible, ModuleHost::ScanFlag ? 1 : 0);
   QueueUpdate();
 }
 
 void ScanDataModule::ToggleCommandWindow() {
   QAction* item = m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW);
-  if (!frmApplicationWindow::CommandFlag) {
-    if (frmApplicationWindow::CloseCommandCenterFlag || !m_CmdForm) {
+  if (!ModuleHost::CommandFlag) {
+    if (ModuleHost::CloseCommandCenterFlag || !m_CmdForm) {
       CreateCommandCenter();
-      frmApplicationWindow::CloseCommandCenterFlag = false;
+      ModuleHost::CloseCommandCenterFlag = false;
     }
     item->setChecked(true);
-    frmApplicationWindow::CommandFlag = true;
+    ModuleHost::CommandFlag = true;
     m_CmdForm->show();
   } else {
     item->setChecked(false);
-    frmApplicationWindow::CommandFlag = false;
+    ModuleHost::CommandFlag = false;
     if (m_CmdForm) m_CmdForm->hide();
   }
-  CApplicationSettings::WriteSetting(kCommandVisible, frmApplicationWindow::CommandFlag ? 1 : 0);
+  CApplicationSettings::WriteSetting(kCommandVisible, ModuleHost::CommandFlag ? 1 : 0);
 }
 
 void ScanDataModule::SetScanDataDefaultSettings() {
-  frmApplicationWindow::ScanFlag = true;
+  ModuleHost::ScanFlag = true;
   CApplicationSettings::WriteSetting(kScanDataVisible, 1);
   m_window.Menus().Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->setChecked(true);
   m_window.ShowScanDataView();
@@ -317,7 +317,7 @@ void ScanDataModule::SetScanDataDefaultSettings() {
     if (QWidget* frame = live->parentWidget()) frame->showNormal();
     live->SetScanWindowDimensions(true);
   }
-  frmApplicationWindow::CommandFlag = false;
+  ModuleHost::CommandFlag = false;
   ToggleCommandWindow();
   if (m_CmdForm) m_CmdForm->SetCommandWindowDimensions(true);
   m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->setChecked(true);
@@ -347,7 +347,7 @@ void ScanDataModule::GetIntialSettings() {
 void ScanDataModule::SelectStringSet(int set) {
   if (set < 0 || set >= StringSetFile::kSets) return;
   m_nSCNStringClickFlag = set;
-  frmApplicationWindow::StringCheckFlag = set;
+  ModuleHost::StringCheckFlag = set;
   ShowStringCaptions();
   CheckStringSet(set);
 }
@@ -395,7 +395,7 @@ void ScanDataModule::ModifyStringSet() {
 
 void ScanDataModule::SendString(int k) {
   if (k < 0 || k >= StringSet::kStrings) return;
-  if (!m_CmdForm || frmApplicationWindow::CloseCommandCenterFlag) return;
+  if (!m_CmdForm || ModuleHost::CloseCommandCenterFlag) return;
   const StringSet& set = Set(m_nSCNStringClickFlag);
   m_CmdForm->ExecuteRawCommand(set.strings.at(static_cast<std::size_t>(k)), set.commentsAllowed);
 }
@@ -527,7 +527,7 @@ bool ScanDataModule::Save() {
     text->m_strFileName = QFileInfo(choice->path).fileName();
     text->setWindowTitle(scan_data::SavedLiveWindowCaption(text->m_strFileName));
     m_window.Menus().Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->setChecked(false);
-    frmApplicationWindow::ScanFlag = false;
+    ModuleHost::ScanFlag = false;
     return true;
   }
   if (ChildForm* image = ActiveImageWindow()) {

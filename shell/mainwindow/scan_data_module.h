@@ -24,11 +24,11 @@ class QAction;
 class QDialog;
 class QMdiSubWindow;
 class ScanDataForm;
-class frmApplicationWindow;
+class ModuleHost;
 
 class ScanDataModule : public QObject {
  public:
-  ScanDataModule(frmApplicationWindow& window, MainWindowModules& modules);
+  ScanDataModule(ModuleHost& window, MainWindowModules& modules);
   ~ScanDataModule() override;
   ScanDataModule(const ScanDataModule&) = delete;
   ScanDataModule& operator=(const ScanDataModule&) = delete;
@@ -111,7 +111,7 @@ class ScanDataModule : public QObject {
   void ShowFailure(const QString& text);
   int RunDialog(QDialog& dialog);
 
-  frmApplicationWindow& m_window;
+  ModuleHost& m_window;
   MainWindowModules& m_modules;
   QPointer<CommandCenter> m_CmdForm;
   QPointer<ScanDataForm> m_frmScan;
