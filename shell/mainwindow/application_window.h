@@ -5,6 +5,8 @@
 //
 // The operations are spread over application_window*.cpp by subject: creation, start-up and shut-down here;
 // menus, toolbar and status bar; the explorer tree, module views and docking panels; the device connection.
+// The modules (mainwindow/*_module.cpp and their helpers) see the window only through ModuleHost (module_host.h),
+// which it implements, so that the window can include their headers without their including this one.
 #pragma once
 
 #include <QHash>
@@ -47,7 +49,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class UiInvoker;
 
-// The modules see the window through ModuleHost (module_host.h), which also holds the module state the windows share.
+// ModuleHost also holds the module state the windows share.
 class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
  public:
   static constexpr int kWindowTableSize = 100;
