@@ -43,7 +43,7 @@ imvara_add_test(model_device_name_test
   LIBS imvara_model_core)
 imvara_add_test(model_form_choose_device_test
   SOURCES ${_model}/form_choose_device_test.cpp
-  LIBS imvara_model)
+  LIBS imvara_model imvara_qt_test_support)
 
 # Flashing through the boot loader of the simulated device, compared with srec_cat's reading of the file.
 imvara_add_test(model_boot_loader_flasher_e2e_test
