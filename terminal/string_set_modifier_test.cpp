@@ -165,6 +165,7 @@ TEST_F(StringSetModifierTest, TheDefaultBlankIsShownEmptySoTypingSendsNoLeadingB
   QLineEdit* f2 = Key(dialog, 2);
   QTest::mouseClick(f2, Qt::LeftButton, {}, QPoint(f2->width() - 8, f2->height() / 2));
   QTest::keyClicks(f2, u"abc"_s);
+  widgettest::GrabToPng(dialog, u"string_set_modifier_defaults"_s);
   Button(dialog, "m_btnSave")->click();
   EXPECT_EQ(StringSetModifier::Strings()[0][0], "abc");
   // The keys left alone keep what the file had for them.

@@ -129,6 +129,7 @@ TEST(FormConfigure, SwitchesAnsweredAsListsAndNumbersWithLeadingZeros) {
   EXPECT_EQ(f.Find<QComboBox>("232PAR")->currentText(), "Odd");
   EXPECT_TRUE(f.Find<QRadioButton>("BEPVOL_1")->isChecked());
   EXPECT_FALSE(f.Find<QRadioButton>("BEPVOL_0")->isChecked());
+  widgettest::GrabToPng(*f.page, QStringLiteral("config_answered_lists"));
 }
 
 TEST(FormConfigure, ReportsUserActionsWithTheControlAsSender) {
