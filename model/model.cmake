@@ -45,7 +45,7 @@ imvara_add_test(model_device_name_test
   LIBS imvara_model_core)
 imvara_add_test(model_form_choose_device_test
   SOURCES ${_model}/form_choose_device_test.cpp
-  LIBS imvara_model)
+  LIBS imvara_model imvara_qt_test_support)
 imvara_add_test(model_device_revision_test
   SOURCES ${_model}/device_revision_test.cpp
   LIBS imvara_model imvara_qt_test_support Qt6::Test)

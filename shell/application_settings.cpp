@@ -292,9 +292,22 @@ QString CApplicationSettings::GetStringLiteral(const QString& key) {
   return {};
 }
 
+namespace {
+
+// The data folder of a source tree (this build's own, or any folder beside a ".git"): run from there the program
+// must not write into the clone.
+bool IsSourceTree(const QString& home) {
+  const QFileInfo folder(home);
+  const QString own = QFileInfo(QStringLiteral(IMVARA_SOURCE_DATA_DIR)).canonicalFilePath();
+  if (!own.isEmpty() && folder.canonicalFilePath() == own) return true;
+  return QFileInfo::exists(folder.absoluteFilePath() + QStringLiteral("/../.git"));
+}
+
+}  // namespace
+
 QString CApplicationSettings::GetWritableFolder(const QString& name) {
   const auto home = ReadSetting(QString::fromLatin1(kApplicationHome));
-  if (home && !home->isEmpty()) {
+  if (home && !home->isEmpty() && !IsSourceTree(*home)) {
     const QString dir = *home + u'/' + name;
     if (QDir().mkpath(dir) && QFileInfo(dir).isWritable()) return dir;
   }

@@ -54,8 +54,9 @@ class CApplicationSettings {
   // The text of a message key, or of a product-details key; "" for an unknown key.
   [[nodiscard]] static QString GetStringLiteral(const QString& key);
 
-  // A folder the program writes into ("temp", "logs"): below ApplicationHome when that is writable, else below
-  // $XDG_STATE_HOME/imvara/ (~/.local/state/imvara/). Created when missing; "" when neither can be made.
+  // A folder the program writes into ("temp", "logs", "config"): below ApplicationHome when that is an installation
+  // and writable, else below $XDG_STATE_HOME/imvara/ (~/.local/state/imvara/); a source tree's data folder is no
+  // installation. Created when missing; "" when neither can be made.
   [[nodiscard]] static QString GetWritableFolder(const QString& name);
 
   // The files in use, for diagnostics and tests.

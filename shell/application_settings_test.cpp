@@ -231,6 +231,22 @@ TEST_F(ApplicationSettingsTest, WritableFoldersFallBackToTheStateFolder) {
   EXPECT_TRUE(QFileInfo(m_dir.filePath("state/imvara/temp")).isDir());
 }
 
+TEST_F(ApplicationSettingsTest, ASourceTreeIsNoInstallationAndStaysClean) {
+  // A clone: its data folder beside ".git", writable, yet nothing is written into it.
+  ASSERT_TRUE(QDir().mkpath(m_dir.filePath("clone/.git")));
+  ASSERT_TRUE(QDir().mkpath(m_dir.filePath("clone/data")));
+  WriteSystem(QByteArray("ApplicationHome=\"") + m_dir.filePath("clone/data").toUtf8() + "\"\n");
+  for (const char* name : {"config", "temp", "logs"}) {
+    EXPECT_EQ(CApplicationSettings::GetWritableFolder(name), m_dir.filePath("state/imvara/") + name);
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("clone/data/") + name)) << name;
+  }
+  // This build's own source tree, whether a clone or not.
+  const QString source = qEnvironmentVariable("IMVARA_SOURCE_DIR");
+  if (source.isEmpty()) GTEST_SKIP() << "run through ctest";
+  WriteSystem(QByteArray("ApplicationHome=\"") + QFile::encodeName(source + "/data") + "\"\n");
+  EXPECT_EQ(CApplicationSettings::GetWritableFolder("temp"), m_dir.filePath("state/imvara/temp"));
+}
+
 TEST_F(ApplicationSettingsTest, InstalledDefaultsAreThoseTheProgramExpects) {
   unsetenv("IMVARA_SYSTEM_SETTINGS");
   const QString source = qEnvironmentVariable("IMVARA_SOURCE_DIR");

@@ -17,6 +17,9 @@
 #include "model/config/write_command_errors_dlg.h"
 #include "model/dcf/configuration_file.h"
 #include "model/dcf/file_description_dlg.h"
+#include "model/formatter/data_formatter_property_sheet.h"
+#include "model/formatter/data_formatter_wizard.h"
+#include "model/formatter/form_data_formatter.h"
 #include "model/vantor_device.h"
 #include "platform/zxing_test_decoder.h"
 #include "shell/application_home.h"
@@ -218,6 +221,38 @@ TEST_F(ConfigurationModuleTest, ValuesEditedOnThreePagesReachTheDeviceAndItsRefu
   TriggerWrite();
   EXPECT_EQ(boxes.value(0), Text("CONF_DEVICE_SETTING_WRITE_SUCCESS"));
   EXPECT_EQ(Value("TRGRRD"), "900");
+}
+
+TEST_F(ConfigurationModuleTest, ADataFormatterLeftWithCancelKeepsItsNewEntryAsAnUnsavedChange) {
+  auto device = PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  Start();
+  ASSERT_TRUE(window->IsDeviceConnected());
+  const int table = std::clamp(window->GetDevice()->GetCurrentTable(), 0, Device::kMaxTables - 1);
+  const qsizetype before = Device::PrefixSuffixLists()[table].size();
+  bool addEntry = true;
+  // The user adds a prefix through the wizard, or changes nothing, and leaves with Cancel.
+  RunDialogsWith([&](QWidget& dialog) {
+    auto* formatter = qobject_cast<FormDataFormatter*>(&dialog);
+    if (formatter == nullptr) return int(QDialog::Rejected);
+    if (addEntry) {
+      widgettest::ClickEnabled(widgettest::Named<QPushButton>(formatter, "addButton"));
+      for (int page = 0; page < 3; ++page) widgettest::ClickEnabled(formatter->Wizard().Current()->m_BtnNext);
+    }
+    widgettest::ClickEnabled(widgettest::Named<QPushButton>(formatter, "cancelButton"));
+    return formatter->result();
+  });
+  window->SetUnsavedConfiguration(false);
+  window->Menus().Button(TB_DATA_FORMATTER)->trigger();
+  EXPECT_EQ(dialogsShown, 1);
+  EXPECT_EQ(Device::PrefixSuffixLists()[table].size(), before + 1);
+  EXPECT_TRUE(window->HasUnsavedConfiguration());
+
+  addEntry = false;
+  window->SetUnsavedConfiguration(false);
+  window->Menus().Button(TB_DATA_FORMATTER)->trigger();
+  EXPECT_EQ(dialogsShown, 2);
+  EXPECT_FALSE(window->HasUnsavedConfiguration());
 }
 
 TEST_F(ConfigurationModuleTest, AConfigurationMadeForAnotherDeviceIsWrittenOnlyWhenTheUserAgrees) {

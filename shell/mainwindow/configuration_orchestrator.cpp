@@ -556,11 +556,22 @@ void ConfigurationOrchestrator::OnDataFormatterWizard() {
   QStringList terminals;
   device->GetTerminalIDs(terminals);
   if (terminals.isEmpty()) terminals = QStringList{QStringLiteral("Any Terminal")};
+  const QList<PreSufEntry> prefixSuffix = Device::PrefixSuffixLists()[table];
+  const QList<FormatKeyEntry> format = Device::FormatListsOfTables()[table];
+  const QList<PreSufEntry> auxPrefixSuffix = device->m_ObArrayAuxPrefixSuffix;
+  const QList<FormatKeyEntry> auxFormat = device->m_ObArrayAuxFormat;
   FormDataFormatter formatter(
       Device::GetPrefixSuffixCodeIDString(), Device::PrefixSuffixLists()[table], Device::FormatListsOfTables()[table],
       device->m_ObArrayAuxPrefixSuffix, device->m_ObArrayAuxFormat, device->m_strarraySymbolName, terminals, states,
       device->IsAuxPortPresent(), QStringLiteral("Prefix/Suffix Data Formatter Control"), &m_window);
-  if (RunDialog(formatter) != QDialog::Accepted) return;
+  if (RunDialog(formatter) != QDialog::Accepted) {
+    // Cancel leaves the switches, but entries changed before it stay changed and are worth saving.
+    if (Device::PrefixSuffixLists()[table] != prefixSuffix || Device::FormatListsOfTables()[table] != format ||
+        device->m_ObArrayAuxPrefixSuffix != auxPrefixSuffix || device->m_ObArrayAuxFormat != auxFormat) {
+      MarkChanged();
+    }
+    return;
+  }
   device->SetPrefixCommands(formatter.PrefixOn(), formatter.SuffixOn(), formatter.CodeIDState(),
                             formatter.AimIDState());
   device->SetFormatterCommands(formatter.FormatState(), formatter.GetAuxFormatState());
