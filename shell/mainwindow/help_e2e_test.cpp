@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
@@ -99,6 +101,7 @@ class HelpTest : public module_test::ModuleTest {
   }
   ScanDataModule& ScanData() { return window->Modules().ScanData(); }
   QWidget* PortPanel() { return window->Modules().PortSettings().Panel(); }
+  QWidget* ImagingPanel(const char* name) const { return window->findChild<QWidget*>(QLatin1String(name)); }
 
   // Runs `inside` once the data formatter's modal window is up, then closes it; the toolbar button starts it.
   void WithDataFormatter(const std::function<void(FormDataFormatter&)>& inside) {
@@ -154,6 +157,11 @@ TEST_F(HelpTest, ContextHelpOpensThePageOfTheFocusedControl) {
        "group_firmware_download.htm#download_to_device_ram"},
       {__LINE__, "Configure", [&] { return static_cast<QWidget*>(window->Tree()); }, Toolbar, "configure.htm"},
       {__LINE__, "Imaging", [&] { return static_cast<QWidget*>(window->Tree()); }, F1, "Img_Imaging_Options.htm"},
+      {__LINE__, "Imaging", [&] { return ImagingPanel("ImagingActionPanel")->findChildren<QPushButton*>().value(1); },
+       Toolbar, "Img_Imaging_Options.htm#Capture_Processed_Image"},
+      {__LINE__, "Imaging",
+       [&] { return ImagingPanel("ImagingSettingsPanel")->findChild<QTabWidget*>()->widget(0)->findChild<QSlider*>(); },
+       F1, "imaging_settings_size_quality.htm#controls_slide_bar"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
