@@ -101,6 +101,11 @@ class HelpTest : public module_test::ModuleTest {
   }
   ScanDataModule& ScanData() { return window->Modules().ScanData(); }
   QWidget* PortPanel() { return window->Modules().PortSettings().Panel(); }
+  // A control of the Configure page shown.
+  QWidget* PageControl(const char* name) const {
+    QMdiSubWindow* page = window->DocumentArea()->currentSubWindow();
+    return page != nullptr ? page->widget()->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+  }
   QWidget* ImagingPanel(const char* name) const { return window->findChild<QWidget*>(QLatin1String(name)); }
 
   // Runs `inside` once the data formatter's modal window is up, then closes it; the toolbar button starts it.
@@ -156,6 +161,9 @@ TEST_F(HelpTest, ContextHelpOpensThePageOfTheFocusedControl) {
       {__LINE__, "Download", [&] { return window->DownloadWindow()->findChild<QWidget*>("m_btnDWToRAM"); }, Toolbar,
        "group_firmware_download.htm#download_to_device_ram"},
       {__LINE__, "Configure", [&] { return static_cast<QWidget*>(window->Tree()); }, Toolbar, "configure.htm"},
+      {__LINE__, "Configure.Data Format", [&] { return PageControl("Data Format"); }, F1,
+       "configure_data_formatter_wizard.htm"},
+      {__LINE__, "Configure.Beeper and LED", [&] { return PageControl("BEPGRD"); }, F1, "configure.htm"},
       {__LINE__, "Imaging", [&] { return static_cast<QWidget*>(window->Tree()); }, F1, "Img_Imaging_Options.htm"},
       {__LINE__, "Imaging", [&] { return ImagingPanel("ImagingActionPanel")->findChildren<QPushButton*>().value(1); },
        Toolbar, "Img_Imaging_Options.htm#Capture_Processed_Image"},
