@@ -133,10 +133,16 @@ QList<PageEntry> Search(const QString& words) {
 
 }  // namespace help
 
-HelpViewer* HelpViewer::ShowTopic(const QString& topic) {
+HelpViewer* HelpViewer::ShowTopic(const QString& topic, const QWidget* from) {
   // A modal dialog blocks every window but its own; the viewer opened from one is made that dialog's, so that it
-  // can be scrolled and searched while the dialog waits.
+  // can be scrolled and searched while the dialog waits. Otherwise it is the program's top window's, so that it
+  // neither keeps the program running nor outlives it.
   QWidget* owner = QApplication::activeModalWidget();
+  if (owner == nullptr && from != nullptr) {
+    owner = from->window();
+    while (owner->parentWidget() != nullptr) owner = owner->parentWidget()->window();
+  }
+  if (owner != nullptr && owner == Instance().data()) owner = owner->parentWidget();
   QPointer<HelpViewer>& viewer = Instance();
   if (viewer && viewer->parentWidget() != owner) {
     const QRect geometry = viewer->geometry();
@@ -152,7 +158,7 @@ HelpViewer* HelpViewer::ShowTopic(const QString& topic) {
 }
 
 HelpViewer* HelpViewer::ShowContextHelp(const QWidget* widget) {
-  return ShowTopic(help::TopicOf(widget));
+  return ShowTopic(help::TopicOf(widget), widget);
 }
 
 HelpViewer* HelpViewer::Current() {
@@ -162,6 +168,7 @@ HelpViewer* HelpViewer::Current() {
 HelpViewer::HelpViewer(QWidget* parent) : QMainWindow(parent, Qt::Window) {
   setObjectName(QStringLiteral("helpViewer"));
   setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(Text("HLP_TITLE"));
   resize(860, 600);
 

@@ -47,9 +47,10 @@ class HelpViewer : public QMainWindow {
   Q_OBJECT
 
  public:
-  // Shows `topic` (the contents page when empty) in the program's viewer, creating it on first use. Over a modal
-  // dialog the viewer belongs to that dialog, so that it can be read and used beside it.
-  static HelpViewer* ShowTopic(const QString& topic);
+  // Shows `topic` (the contents page when empty) in the program's viewer, creating it on first use. The viewer
+  // belongs to the top window of `from`, and goes with it; over a modal dialog it belongs to that dialog, so that it
+  // can be read and used beside it.
+  static HelpViewer* ShowTopic(const QString& topic, const QWidget* from = nullptr);
   // Shows the topic of `widget` (see help::TopicOf), the contents page when it names none.
   static HelpViewer* ShowContextHelp(const QWidget* widget);
   // The viewer while it exists.

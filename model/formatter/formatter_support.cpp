@@ -37,7 +37,7 @@ void ConnectFormatterHelp(QPushButton* button) {
   // F1 anywhere in the window opens the same page as its Help button.
   help::SetTopic(button->window(), QString::fromLatin1(kFormatterHelpTopic));
   QObject::connect(button, &QPushButton::clicked, button,
-                   [] { HelpViewer::ShowTopic(QString::fromLatin1(kFormatterHelpTopic)); });
+                   [button] { HelpViewer::ShowTopic(QString::fromLatin1(kFormatterHelpTopic), button); });
 }
 
 QPushButton* AddOkCancelRow(QDialog* dialog, QBoxLayout* layout, QWidget* leading) {

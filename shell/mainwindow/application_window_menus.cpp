@@ -94,7 +94,10 @@ void frmApplicationWindow::WireCommands() {
   on(m_menu.Button(TB_CONNECT), [this] { ConnectDevice(); });
   on(m_menu.Button(TB_DISCONNECT), [this] { DisconnectDevice(); });
   // The toolbar's buttons take no focus: the control that has it is the one the help is for.
-  on(m_menu.Button(TB_HELP), [] { HelpViewer::ShowContextHelp(QApplication::focusWidget()); });
+  on(m_menu.Button(TB_HELP), [this] {
+    QWidget* focus = QApplication::focusWidget();
+    HelpViewer::ShowContextHelp(focus != nullptr ? focus : this);
+  });
   qApp->installEventFilter(new HelpKeyFilter(this));
   on(m_menu.Button(TB_ABOUT), [this] { OnAbout(); });
 }
@@ -104,7 +107,7 @@ bool frmApplicationWindow::KillFocus() {
 }
 
 void frmApplicationWindow::OnHelpTopics() {
-  HelpViewer::ShowTopic(help::ContentsPage());
+  HelpViewer::ShowTopic(help::ContentsPage(), this);
 }
 
 QString frmApplicationWindow::ModuleHelpTopic(int module) {

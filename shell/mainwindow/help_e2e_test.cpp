@@ -134,6 +134,11 @@ TEST_F(HelpTest, HelpTopicsOpensTheContents) {
   EXPECT_FALSE(HelpViewer::Current()->Browser()->toPlainText().isEmpty());
   HelpViewer::Current()->resize(880, 620);
   widgettest::GrabToPng(*HelpViewer::Current(), QStringLiteral("help_contents"));
+  // The viewer is the main window's: it does not keep the program running after the window has gone.
+  EXPECT_EQ(HelpViewer::Current()->parentWidget(), window.get());
+  EXPECT_FALSE(HelpViewer::Current()->testAttribute(Qt::WA_QuitOnClose));
+  window.reset();
+  EXPECT_EQ(HelpViewer::Current(), nullptr);
 }
 
 // The toolbar's help button and F1 open the page of the focused control; where no control names one, the page of
