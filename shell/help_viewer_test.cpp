@@ -131,6 +131,10 @@ TEST_F(HelpViewerTest, OpensTopicsAtTheirPlaceAndMovesBackForwardAndHome) {
   EXPECT_EQ(viewer->CurrentTopic(), "connecting.htm");
   Click(viewer, "helpContents");
   EXPECT_EQ(viewer->CurrentTopic(), "Imvara.htm");
+  // A page with a picture beside its text.
+  viewer->resize(860, 600);
+  HelpViewer::ShowTopic(QStringLiteral("common_port_settings_window.htm"));
+  widgettest::GrabToPng(*viewer, QStringLiteral("help_viewer_port_settings"));
 }
 
 TEST_F(HelpViewerTest, SearchListsThePagesHoldingEveryWord) {
