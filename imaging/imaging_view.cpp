@@ -78,6 +78,10 @@ frmImagingView::frmImagingView(const CImageSettings& settings, QWidget* parent)
   m_picImageView = new CImagingPicture(this);
   m_pnlImageView->setWidget(m_picImageView);
   layout->addWidget(m_pnlImageView);
+  // The help page F1 opens over the picture and its panel.
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_pnlImageView)}) {
+    w->setProperty("helpTopic", QStringLiteral("IMG_Cropping_Window.htm#Cropping_Window"));
+  }
   resize(700, 540);
 
   m_crop.SetCropRectangle(640, 480);

@@ -35,6 +35,15 @@ imvara_add_test(window_utilities_test
   SOURCES ${_shell}/window_utilities_test.cpp ${_shell}/template_dialog_test.cpp
   LIBS imvara_window_utilities imvara_shell_core imvara_qt_test_support)
 
+# The help viewer and the help pages it shows.
+imvara_add_library(imvara_help SOURCES ${_shell}/help_viewer.cpp
+  LIBS imvara_shell_core PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
+set_target_properties(imvara_help PROPERTIES AUTOMOC ON)
+target_compile_definitions(imvara_help PRIVATE IMVARA_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/help DESTINATION share/imvara)
+imvara_add_test(help_viewer_test SOURCES ${_shell}/help_viewer_test.cpp
+  LIBS imvara_help imvara_shell_core imvara_qt_test_support Qt6::Test)
+
 # The preferences dialog (its port list comes from the terminal's port-settings service).
 imvara_add_library(imvara_preferences SOURCES ${_shell}/frm_preferences.cpp
   LIBS imvara_terminal_core PUBLIC_LIBS imvara_shell_core Qt6::Widgets)

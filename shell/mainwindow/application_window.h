@@ -265,7 +265,8 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   void OnHelpTopics();
   void OnPreferences();
   void OnAbout();
-  [[nodiscard]] QString HelpFilePath() const;
+  // The help page of a module (CurrentSelection).
+  [[nodiscard]] static QString ModuleHelpTopic(int module);
 
   // Tree and module views (application_window_tree.cpp).
   void OnCurrentNodeChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);

@@ -27,7 +27,7 @@ const char* const kHelp = "common_port_settings_window.htm";
 void SetHelp(QWidget* widget, const char* anchor) {
   QString keyword = QString::fromLatin1(kHelp);
   if (anchor != nullptr) keyword += QLatin1Char('#') + QString::fromLatin1(anchor);
-  widget->setProperty("helpKeyword", keyword);
+  widget->setProperty("helpTopic", keyword);
 }
 
 }  // namespace
