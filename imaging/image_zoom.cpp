@@ -109,6 +109,16 @@ bool CChildFormZoom::Update(ZOOMTYPE type) {
   return wd != oldWd || ht != oldHt;
 }
 
+bool CChildFormZoom::Magnify(int times) {
+  if (m_image.isEmpty() || times < 1 || times > kMaxZoomSide) return false;
+  const QSize size = m_image * times;
+  if (!ZoomSizeAllowed(size)) return false;
+  m_nZoomWd = size.width();
+  m_nZoomHt = size.height();
+  m_zoomPer = times * 100;
+  return true;
+}
+
 QPoint CChildFormZoom::ToImagePixel(QPoint painted) const {
   if (m_image.isEmpty() || m_nZoomWd <= 0 || m_nZoomHt <= 0) return {0, 0};
   const auto map = [](int p, int extent, int image) {

@@ -48,6 +48,8 @@ class CChildFormZoom {
   void Reset(QSize image);
   // One step (UpdateZoomWindow); false when the size stayed.
   bool Update(ZOOMTYPE type);
+  // The picture painted `times` as large, every image pixel a whole block; false (nothing changed) beyond the limits.
+  bool Magnify(int times);
 
   [[nodiscard]] int ZoomWidth() const { return m_nZoomWd; }
   [[nodiscard]] int ZoomHeight() const { return m_nZoomHt; }

@@ -151,7 +151,7 @@ void CommandCenter::ArrangeOptionalButton() {
   setFixedSize(kClientSize.width(), kClientSize.height() - kOptionalHeight);
 }
 
-void CommandCenter::SetBarCodeViewer(std::function<void(const QString&)> viewer) {
+void CommandCenter::SetBarCodeViewer(BarCodeViewer viewer) {
   m_barCodeViewer = std::move(viewer);
   m_buttons[BuildBarCodeButton]->setEnabled(static_cast<bool>(m_barCodeViewer));
 }
@@ -242,7 +242,7 @@ void CommandCenter::BuildBarCode(const QString& text) {
     terminal::ShowMessage(this, aztec_bitmap::FailureText(result, bytes->size()), QMessageBox::Warning);
     return;
   }
-  m_barCodeViewer(path);
+  m_barCodeViewer(path, command);
 }
 
 // --- history and position ------------------------------------------------------------------------------------------

@@ -48,9 +48,10 @@ class CommandCenter : public QWidget {
   // Makes the command's Aztec symbol in a new temporary file and hands the file to the bar-code viewer.
   void BuildBarCode(const QString& text);
 
-  // Where a command bar code is shown (the main window opens an image document on the file). Until one is set the
-  // Build Command Bar Code button is disabled.
-  void SetBarCodeViewer(std::function<void(const QString& bitmapPath)> viewer);
+  // Where a command bar code is shown (the main window opens an image document on the file), with the command it
+  // encodes. Until one is set the Build Command Bar Code button is disabled.
+  using BarCodeViewer = std::function<void(const QString& bitmapPath, const QString& command)>;
+  void SetBarCodeViewer(BarCodeViewer viewer);
 
   // Set by the main window while the whole application closes.
   void SetApplicationClosing(bool closing) { m_bApplicationClosing = closing; }
@@ -86,7 +87,7 @@ class CommandCenter : public QWidget {
   std::array<QPushButton*, 7> m_buttons{};
   QLabel* m_lblEnterCommand = nullptr;
   CommandHistory m_history;
-  std::function<void(const QString&)> m_barCodeViewer;
+  BarCodeViewer m_barCodeViewer;
   QStringList m_barCodeFiles;  // removed with the window
   bool m_bApplicationClosing = false;
 };

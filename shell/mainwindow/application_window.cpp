@@ -119,6 +119,10 @@ void frmApplicationWindow::BuildControls() {
   QAction* selector = m_toolbar->addWidget(m_CmbBxDeviceTable);
   selector->setObjectName(QStringLiteral("GroupTableSelectorAction"));
   selector->setVisible(false);
+  // A committed choice of the user; the window's own changes of the selection are no choice.
+  connect(m_CmbBxDeviceTable, &QComboBox::activated, this, [this](int index) {
+    if (m_tableChangeHandler) m_tableChangeHandler(index);
+  });
 
   // The explorer: a docking panel holding the tree.
   m_explorerDock = new QDockWidget(this);

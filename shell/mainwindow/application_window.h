@@ -159,6 +159,8 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   // Rebuilds the pages (through the page builder, when there is one) and the tree; always true.
   bool CreateForms(ProgressReporter* dialog, int line);
   void BuildTableBox();
+  // Says once, in the status bar, that the device did not acknowledge a table selection since it was last said.
+  void ShowUnconfirmedTableSelection();
   void QueryDeviceForWidthHeight();
   [[nodiscard]] int ImageWidth() const { return m_nImgWidth; }
   [[nodiscard]] int ImageHeight() const { return m_nImgHeight; }

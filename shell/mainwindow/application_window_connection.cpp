@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 #include "devicelink/handler/device_handler.h"
@@ -255,7 +256,11 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
   // 9. Every setting.
   const bool settingsRead = !unknown && LoadSettingsFromDevice(&dialog);
   SetStatusPanelText(5, Literal(settingsRead ? "CMN_SB_SYNCHRONIZED" : "CMN_SB_UNSYNCHRONIZED"));
-  if (m_CmbBxDeviceTable->count() > 0) m_CmbBxDeviceTable->setCurrentIndex(0);
+  // The selector names the table the pages will show: the device's current one, which need not be the first.
+  if (m_CmbBxDeviceTable->count() > 0) {
+    m_CmbBxDeviceTable->setCurrentIndex(std::clamp(m_pDevice->GetCurrentTable(), 0, m_CmbBxDeviceTable->count() - 1));
+  }
+  ShowUnconfirmedTableSelection();
 
   // 10. Pages and tree.
   m_strDeviceDescription = DescribeDevice();
@@ -429,6 +434,18 @@ void frmApplicationWindow::BuildTableBox() {
     m_bCmbBoxDevTableExists = false;
   }
   MainMenu::Enable(m_menu.Button(TB_WRITE_ALL_TABLES), m_bCmbBoxDevTableExists);
+  // A reconnection within the Configure module shows the selector again, which the disconnection hid.
+  ShowHideGroupTableComboBox(m_CurrentNode.load() == CONFIGURE_VIEW);
+}
+
+void frmApplicationWindow::ShowUnconfirmedTableSelection() {
+  const QString note = Literal("CONF_DEVICE_TABLE_NOT_CONFIRMED");
+  if (m_pDevice && m_pDevice->TakeUnconfirmedTableSelection()) {
+    SetStatusPanelText(1, note);
+  } else if (StatusPanelText(1) == note) {
+    // Said of an earlier exchange; the last one was acknowledged.
+    SetStatusPanelText(1, QStringLiteral(" "));
+  }
 }
 
 void frmApplicationWindow::QueryDeviceForWidthHeight() {

@@ -382,8 +382,12 @@ bool ConfigurationOrchestrator::PrepareToWriteSettings() {
 }
 
 bool ConfigurationOrchestrator::SelectTableForWrite(int table) {
-  if (Model().SetCurrentTableIndex(table, false)) return true;
-  // Writing on would put this table's values into whichever table the device has selected.
+  Device& device = Model();
+  // A selection that is merely not acknowledged is written; one the device refused is not, since writing on would
+  // put this table's values into whichever table the device has selected.
+  if (device.SetCurrentTableIndex(table, false) && device.LastTableSelection() != Device::TableSelection::Refused) {
+    return true;
+  }
   MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_SET_TABLE_FAIL"));
   return false;
 }
@@ -515,23 +519,32 @@ void ConfigurationOrchestrator::GroupTableCmbBox_Changed(int index) {
 }
 
 void ConfigurationOrchestrator::LoadNewTable(int table) {
+  // Values typed on the pages belong to the table the pages show, which is the model's current one.
   GetAllConfigureControlSettings();
   Device& device = Model();
+  // The selector names the table the pages show, whatever happens below.
+  const auto showCurrent = [this, &device] {
+    const QSignalBlocker block(m_window.TableSelector());
+    m_window.TableSelector()->setCurrentIndex(device.GetCurrentTable());
+  };
   if (table == device.GetCurrentTable()) return;
+  if (m_window.IsDeviceWorkRunning()) {
+    showCurrent();
+    return;
+  }
   bool selected = false;
   {
-    if (m_window.IsDeviceWorkRunning()) return;
     frmApplicationWindow::DeviceWork work(&m_window);
     selected = device.SetCurrentTableIndex(table, device.GetDeviceName().IsOffline());
   }
+  m_window.ShowUnconfirmedTableSelection();
   if (!selected) {
-    // The pages keep showing the table they show; the selector says so again.
-    const QSignalBlocker block(m_window.TableSelector());
-    m_window.TableSelector()->setCurrentIndex(device.GetCurrentTable());
+    showCurrent();
     MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_SET_TABLE_FAIL"));
     return;
   }
   LoadNewValues();
+  showCurrent();
 }
 
 bool ConfigurationOrchestrator::LoadNewValues() {

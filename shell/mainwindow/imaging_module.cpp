@@ -506,8 +506,9 @@ ChildForm* CImagingModule::NewImageWindow() {
   return form;
 }
 
-ChildForm* CImagingModule::OpenImageWindow(const QString& path, ChildForm::DOCTYPE type) {
+ChildForm* CImagingModule::OpenImageWindow(const QString& path, ChildForm::DOCTYPE type, const QString& name) {
   auto* form = new ChildForm(path, type, this);
+  form->m_strFileName = name;
   QMdiSubWindow* frame = m_window.DocumentArea()->addSubWindow(form);
   frame->setAttribute(Qt::WA_DeleteOnClose);
   frame->setWindowIcon(m_window.windowIcon());

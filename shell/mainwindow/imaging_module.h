@@ -77,7 +77,8 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
   // The ship-image progress dialog (events 0 start, 2 progress, 1 end).
   void ShipImageProgress(int eventType, int totalTransmitted, int totalToBeSent);
   // A bar-code picture of the command window, or an image file, in an image window of its own.
-  ChildForm* OpenImageWindow(const QString& path, ChildForm::DOCTYPE type);
+  // `name`, when given, captions the window in place of its file's name.
+  ChildForm* OpenImageWindow(const QString& path, ChildForm::DOCTYPE type, const QString& name = QString());
 
   [[nodiscard]] frmImagingView* View() const { return m_ImagingView; }
   [[nodiscard]] ChildForm* ProcessedWindow() const { return m_pFrmChildInImg; }

@@ -35,6 +35,10 @@ struct Options {
   std::optional<std::uint32_t> baud;
   std::vector<std::string> scanners{"Scanner1", "Scanner2"};
   bool quiet = false;
+  // The cordless base's tables and their faults.
+  bool distinctTables = false;
+  bool unacknowledgedTables = false;
+  std::optional<int> loseTableCount;
 };
 
 using Factory = std::function<std::shared_ptr<devsim::MenuDevice>(const Options&)>;
@@ -45,7 +49,14 @@ const std::map<std::string, Factory>& Personalities() {
       {"older-imager", [](const Options&) { return std::make_shared<devsim::OlderImager>(); }},
       {"newer-imager", [](const Options&) { return std::make_shared<devsim::NewerImager>(); }},
       {"newer-imager-boot", [](const Options&) { return std::make_shared<devsim::NewerImagerInBootMode>(); }},
-      {"cordless-base", [](const Options& o) { return std::make_shared<devsim::CordlessBase>(o.scanners); }},
+      {"cordless-base",
+       [](const Options& o) {
+         auto base = std::make_shared<devsim::CordlessBase>(o.scanners);
+         if (o.distinctTables) base->MakeTablesDistinct();
+         base->SetTableSelectionAcknowledged(!o.unacknowledgedTables);
+         if (o.loseTableCount) base->LoseTableCountAnswer(*o.loseTableCount);
+         return base;
+       }},
   };
   return table;
 }
@@ -53,6 +64,7 @@ const std::map<std::string, Factory>& Personalities() {
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: imvara-devsim [--personality NAME] [--link PATH] [--baud RATE] [--scanners A,B,...] [--quiet]\n"
+               "                     [--distinct-tables] [--unacknowledged-tables] [--lose-table-count N]\n"
                "  --personality  one of:");
   for (const auto& [name, factory] : Personalities()) std::fprintf(out, " %s", name.c_str());
   std::fprintf(out,
@@ -61,6 +73,10 @@ void Usage(std::FILE* out) {
                "  --baud RATE    the rate the device answers at (default: the product's own)\n"
                "  --scanners     names of the scanners linked to the cordless base (default Scanner1,Scanner2)\n"
                "  --quiet        print only the port\n"
+               "  --distinct-tables      the cordless base's tables after the first hold values of their own\n"
+               "  --unacknowledged-tables  the cordless base answers table selections without a status byte\n"
+               "  --lose-table-count N   the cordless base leaves the table-count question after N answered ones\n"
+               "                         unanswered, once (1: the program's own count after its identification)\n"
                "signals: USR1 pulls the cable, USR2 plugs a new device in behind the same link, INT/TERM end\n");
 }
 
@@ -90,6 +106,19 @@ std::optional<Options> Parse(int argc, char** argv) {
       std::exit(0);
     } else if (arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "--distinct-tables") {
+      options.distinctTables = true;
+    } else if (arg == "--unacknowledged-tables") {
+      options.unacknowledgedTables = true;
+    } else if (arg == "--lose-table-count") {
+      const auto v = value();
+      char* end = nullptr;
+      const long after = v ? std::strtol(v->c_str(), &end, 10) : -1;
+      if (!v || end == v->c_str() || *end != '\0' || after < 0 || after > 1000) {
+        std::fprintf(stderr, "imvara-devsim: --lose-table-count needs a count from 0\n");
+        return std::nullopt;
+      }
+      options.loseTableCount = static_cast<int>(after);
     } else if (arg == "--personality" || arg == "--link" || arg == "--baud" || arg == "--scanners") {
       const auto v = value();
       if (!v) {
