@@ -275,7 +275,15 @@ bool frmImagingView::SaveImageToDisk(const QString& file, int typeCode) {
 
 bool frmImagingView::SaveImageInBMPAndJPEG(const QString& file, int typeCode) {
   QString error;
-  const CDib* shown = ShownPicture();
+  // The picture with the processing chosen, but without the JPEG quality preview shown over it: saving that would
+  // lose the picture's own grey levels.
+  std::unique_ptr<CDib> kept;
+  if (m_bIs8bitGrayScale && m_pBitmapOriginal) {
+    kept = std::make_unique<CDib>(m_pBitmapOriginal.get());
+    CImageProcessing processing;
+    if (processing.ApplyImageSettings(kept.get(), m_model.Attributes(), false) == nullptr) kept.reset();
+  }
+  const CDib* shown = kept ? kept.get() : ShownPicture();
   if (shown == nullptr || !SavePictureFile(*shown, file, typeCode, &error)) {
     ShowMessage(error.isEmpty() ? GetStringLiteral(QStringLiteral("IMG_NO_IMG_TO_PRINT")) : error,
                 GetStringLiteral(QStringLiteral("CMN_MSG_TITLE")));
