@@ -290,6 +290,8 @@ void CImagingModule::Snapshot() {
   frmApplicationWindow::m_bIsPreviewModeActive = false;
   m_ImagingView->btnSnapShot_Click();
   frmApplicationWindow::m_CurrenImageMode = 4;
+  // A cancelled snapshot brings no picture to end the wait its trigger started.
+  if (!m_ImagingView->IsSnapShot()) ChangeMouseCursorToDefault();
 }
 
 void CImagingModule::PreviewMode() {
