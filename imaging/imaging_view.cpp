@@ -334,10 +334,13 @@ Qt::CursorShape CursorShape(CCropRectangle::MouseCursor cursor) {
 
 void frmImagingView::OnPictureMouseDown(QPointF position, Qt::MouseButton button) {
   m_MouseButton = button;
-  if (!m_bIsPreviewModeOn && !m_bIsImageProcessingOn) {
-    m_hover = m_crop.HitTest(position.x(), position.y(), CCropRectangle::kGrip / std::max(m_zoom.ScaleX(), 0.01));
-  }
-  m_bPressedOnLine = m_hover.canMove != CCropRectangle::None;
+  // The line under the pointer now, not the one last hovered: while a capture is awaited the hover is not followed,
+  // and a press on a line must still not zoom.
+  const CCropRectangle::Hit hit =
+      m_crop.HitTest(position.x(), position.y(), CCropRectangle::kGrip / std::max(m_zoom.ScaleX(), 0.01));
+  m_bPressedOnLine = hit.canMove != CCropRectangle::None;
+  if (m_bIsPreviewModeOn || m_bIsImageProcessingOn) return;
+  m_hover = hit;
   m_crop.BeginDrag(m_hover);
 }
 
