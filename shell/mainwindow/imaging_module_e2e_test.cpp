@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -91,7 +92,7 @@ class ImagingModuleTest : public module_test::ModuleTest {
 
   // Opens a menu of the menu bar and clicks the item at position (and in its sub-menu the item at subItem), as a
   // person does; a disabled item does nothing. Menus left open are closed.
-  void Activate(int menu, int position, int subItem = -1) {
+  void Activate(int menu, int position, int subItem = -1, const QString& grab = QString()) {
     // The view's own message boxes are answered with OK, their texts kept with the others.
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [this] {
@@ -110,6 +111,17 @@ class ImagingModuleTest : public module_test::ModuleTest {
     if (subItem >= 0 && item->menu() != nullptr) {
       QMenu* sub = item->menu();
       if (QTest::qWaitFor([&] { return sub->isVisible(); }, 1000)) {
+        if (!grab.isEmpty()) {
+          // The open menu and its sub-menu in one picture, as they stand on the screen.
+          QImage picture(opened->width() + sub->width(), std::max(opened->height(), sub->y() - opened->y() + sub->height()),
+                         QImage::Format_RGB32);
+          picture.fill(Qt::white);
+          QPainter painter(&picture);
+          painter.drawPixmap(0, 0, opened->grab());
+          painter.drawPixmap(sub->x() - opened->x(), sub->y() - opened->y(), sub->grab());
+          painter.end();
+          widgettest::SaveToPng(picture, grab);
+        }
         QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(sub->actions().value(subItem)).center());
       }
     }
@@ -239,7 +251,7 @@ TEST_F(ImagingModuleTest, ImageSettingsAndZoomWorkFromTheOpenMenusAndTheToolbar)
   c.m_pCmbImageProfile->setCurrentIndex(2);
   c.m_pTbrGain->setValue(1);  // 2x: the imager takes no gain 0
   sim->Log().Clear();
-  Activate(MENU_FILE, file_item::WRITE_SETTINGS, 1);
+  Activate(MENU_FILE, file_item::WRITE_SETTINGS, 1, QStringLiteral("imaging_module_file_write_settings_menu"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 5000))
       << Received().toStdString() << qPrintable(boxes.join(u'|'));
   EXPECT_TRUE(Received().contains(QStringLiteral("IMGGAM15"))) << Received().toStdString();
@@ -289,7 +301,7 @@ TEST_F(ImagingModuleTest, ACropLineUnderThePointerIsTakenAndOnlyAClickBesideTheL
   QTest::mouseMove(box, QPoint(600, 700));
   QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(600, 700));
   EXPECT_EQ(c.m_pLblCropRectDisplay->text(), QStringLiteral("(199,0),(1279,699)"));
-  view->PicturePanel()->ensureVisible(200, 300, 100, 100);
+  view->PicturePanel()->ensureVisible(200, 700, 100, 60);
   Grab("imaging_module_crop_dragged");
 
   // A click away from every line zooms: twice the picture's size.
