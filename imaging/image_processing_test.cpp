@@ -282,8 +282,8 @@ TEST(ImageProcessing, CompressedSizeIsOfTheFirstPixelBytesTakenAtTheCropWidth) {
   const auto cjpegSize = [&](int width, int height) {
     const Bytes first(pixels.begin(), pixels.begin() + width * height);
     peers::WritePgm(dir.File("in.pgm"), first, width, height);
-    EXPECT_TRUE(peers::RunTool("/usr/bin/cjpeg", {"-quality", "70", "-baseline", "-outfile",
-                                                  dir.File("o.jpg").string(), dir.File("in.pgm").string()}));
+    EXPECT_TRUE(peers::RunTool("/usr/bin/cjpeg", {"-quality", "70", "-baseline", "-outfile", dir.File("o.jpg").string(),
+                                                  dir.File("in.pgm").string()}));
     return static_cast<int>(peers::ReadFileBytes(dir.File("o.jpg")).size());
   };
   // The whole picture, a narrower crop (its rows run on into the next picture row) and one wider than the picture.
@@ -293,7 +293,7 @@ TEST(ImageProcessing, CompressedSizeIsOfTheFirstPixelBytesTakenAtTheCropWidth) {
         << size.width() << "x" << size.height();
   }
   CImageProcessing processing;
-  EXPECT_EQ(processing.GetNumberOfCompressByte(&dib, w * h - 1, QSize(w, h), 70), 0);  // larger than its buffer
+  EXPECT_EQ(processing.GetNumberOfCompressByte(&dib, w * h - 1, QSize(w, h), 70), 0);   // larger than its buffer
   EXPECT_EQ(processing.GetNumberOfCompressByte(&dib, 100000, QSize(w + 1, h), 70), 0);  // more than the picture holds
 }
 

@@ -1,6 +1,6 @@
 // Zoom steps of the two image windows, apart from the windows: the Imaging view's (twice or half the picture's own
-// size near the full size, 100-pixel steps beyond it) and the image document window's (50-pixel steps, with its percentage).
-// Both stop before the painted picture would grow past what a machine can hold.
+// size near the full size, 100-pixel steps beyond it) and the image document window's (50-pixel steps, with its
+// percentage). Both stop before the painted picture would grow past what a machine can hold.
 #pragma once
 
 #include <QPoint>

@@ -113,8 +113,8 @@ class ImagingModuleTest : public module_test::ModuleTest {
       if (QTest::qWaitFor([&] { return sub->isVisible(); }, 1000)) {
         if (!grab.isEmpty()) {
           // The open menu and its sub-menu in one picture, as they stand on the screen.
-          QImage picture(opened->width() + sub->width(), std::max(opened->height(), sub->y() - opened->y() + sub->height()),
-                         QImage::Format_RGB32);
+          QImage picture(opened->width() + sub->width(),
+                         std::max(opened->height(), sub->y() - opened->y() + sub->height()), QImage::Format_RGB32);
           picture.fill(Qt::white);
           QPainter painter(&picture);
           painter.drawPixmap(0, 0, opened->grab());
