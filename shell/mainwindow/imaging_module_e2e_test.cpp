@@ -284,7 +284,6 @@ TEST_F(ImagingModuleTest, ACropLineUnderThePointerIsTakenAndOnlyAClickBesideTheL
   sim->Faults().Arm(devsim::Fault::Silence().Skip(2));
   ASSERT_TRUE(m_imager->PullTrigger(*sim));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("IMGSNP1L1P,SHP")); }, 5000));
-  QTest::qWait(50);
   QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(view->Crop().Left() + 3, y));
   EXPECT_EQ(view->DisplayedSize(), QSize(1280, 800));
 
@@ -323,7 +322,6 @@ TEST_F(ImagingModuleTest, CancelSnapshotCancelsWhenNoPictureFollowsTheTrigger) {
   sim->Faults().Arm(devsim::Fault::Silence().Skip(2));
   ASSERT_TRUE(m_imager->PullTrigger(*sim));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("IMGSNP1L1P,SHP")); }, 5000));
-  QTest::qWait(50);
   EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Cancel Snapshot"));
 
   c.m_pBtnSnapShot->click();
