@@ -127,6 +127,8 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
   void RemoveTemporaryFile(const QString& path);
   // Registers the module's menu items and toolbar buttons.
   void WireCommands();
+  // View > Zoom In/Out and the toolbar's zoom buttons, enabled while the module is shown.
+  void EnableZoom();
 
   frmApplicationWindow& m_window;
   MainWindowModules& m_modules;
