@@ -57,6 +57,7 @@ void frmApplicationWindow::WireCommands() {
   on(m_menu.Item(MENU_FILE, file_item::CLOSE), [this] { CloseActiveDocument(); });
   on(
       m_menu.Item(MENU_FILE, file_item::EXIT), [this] { Exit(); }, false);
+  on(m_menu.Item(MENU_FILE, file_item::PREFERENCES), [this] { OnPreferences(); });
   connect(m_menu.Menu(MENU_FILE), &QMenu::aboutToShow, this, [this] { KillFocus(); });
 
   on(
