@@ -15,8 +15,8 @@
 #include <QTreeWidget>
 
 #include <functional>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -35,7 +35,12 @@
 
 namespace {
 
-enum Module : int { kScan = 1 << SCAN_VIEW, kConf = 1 << CONFIGURE_VIEW, kImg = 1 << IMAGING_VIEW, kDown = 1 << DOWNLOAD_VIEW };
+enum Module : int {
+  kScan = 1 << SCAN_VIEW,
+  kConf = 1 << CONFIGURE_VIEW,
+  kImg = 1 << IMAGING_VIEW,
+  kDown = 1 << DOWNLOAD_VIEW
+};
 constexpr int kAll = kScan | kConf | kImg | kDown;
 enum class State { NoDevice, Synchronized, Gone };
 const char* StateName(State s) {
@@ -58,12 +63,12 @@ const char* ModuleName(int module) {
 struct Context {
   int module = SCAN_VIEW;
   State state = State::NoDevice;
-  bool baseStation = false;  // a device with a table selector
-  bool twoD = false;         // a device that reads 2D symbols
-  bool holdsPower = false;   // an imager or a device of the newer platform, which holds its power on request
-  bool document = false;     // a text or image document is the active window (Scan Data)
-  bool text = false;         // that document is a text window
-  bool image = false;        // that document is an image window
+  bool baseStation = false;    // a device with a table selector
+  bool twoD = false;           // a device that reads 2D symbols
+  bool holdsPower = false;     // an imager or a device of the newer platform, which holds its power on request
+  bool document = false;       // a text or image document is the active window (Scan Data)
+  bool text = false;           // that document is a text window
+  bool image = false;          // that document is an image window
   bool configureOpen = false;  // the explorer's Configure node is expanded (Window > Next steps into it)
 };
 using Rule = std::function<bool(const Context&)>;
@@ -80,25 +85,24 @@ const Rule kImageDocument = [](const Context& c) { return c.image; };
 
 // What a click must do.
 enum class Effect {
-  Asks,        // a dialog, a file prompt or a message box
-  Sends,       // bytes reach the device
-  SendsOrSays, // bytes reach the device while it is synchronized; otherwise a message says they could not be sent
-  Toggles,     // a panel, window or bar shows or hides (clicked twice: back as it was)
-  Checks,      // the item becomes the checked one
-  Zooms,       // the zoom panel of the status bar changes
-  Moves,       // another explorer node is selected
-  Connects,    // the status bar shows "Synchronized"
-  Disconnects, // the status bar shows "Unsynchronized"
-  Closes,      // a document window closes
-  NotClicked,  // judged only: the click's work is the subject of another test (named in `why`)
+  Asks,         // a dialog, a file prompt or a message box
+  Sends,        // bytes reach the device
+  SendsOrSays,  // bytes reach the device while it is synchronized; otherwise a message says they could not be sent
+  Toggles,      // a panel, window or bar shows or hides (clicked twice: back as it was)
+  Checks,       // the item becomes the checked one
+  Zooms,        // the zoom panel of the status bar changes
+  Moves,        // another explorer node is selected
+  Connects,     // the status bar shows "Synchronized"
+  Disconnects,  // the status bar shows "Unsynchronized"
+  NotClicked,   // judged only: the click's work is the subject of another test (named in `why`)
 };
 
 struct Row {
   const char* name;
-  int menu;        // MENU_*, or -1 for a toolbar button
-  int position;    // menu position or toolbar index
-  int sub;         // item of the sub-menu at `position`, or -1
-  int modules;     // modules in which it is shown
+  int menu;      // MENU_*, or -1 for a toolbar button
+  int position;  // menu position or toolbar index
+  int sub;       // item of the sub-menu at `position`, or -1
+  int modules;   // modules in which it is shown
   Rule enabled;
   Effect effect;
   const char* why = "";
@@ -176,12 +180,16 @@ const std::vector<Row> kRows = {
 };
 // clang-format on
 
-const Row& RowNamed(const std::string& name);
-
 // Rows whose fix is on another branch; reported as skipped until it is merged.
 const std::set<std::string> kPendingOnOtherBranches = {
-    "File > Read Settings > INI",  "File > Read Settings > Device", "File > Write Settings > INI",
-    "File > Write Settings > Device", "Toolbar Zoom In", "Toolbar Zoom Out", "Help > Help Topics", "Toolbar Help",
+    "File > Read Settings > INI",
+    "File > Read Settings > Device",
+    "File > Write Settings > INI",
+    "File > Write Settings > Device",
+    "Toolbar Zoom In",
+    "Toolbar Zoom Out",
+    "Help > Help Topics",
+    "Toolbar Help",
 };
 
 const Row& RowNamed(const std::string& name) {
@@ -258,12 +266,14 @@ class CommandContractTest : public module_test::ModuleTest {
   // The shown state of what the Toggles rows switch.
   QString Panels() const {
     QString shown;
-    for (QWidget* w : std::initializer_list<QWidget*>{&Toolbar(), window->ExplorerPanel(), window->PortSettingsPanel()}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{&Toolbar(), window->ExplorerPanel(), window->PortSettingsPanel()}) {
       shown += w->isVisible() ? u'1' : u'0';
     }
     for (QDockWidget* dock : window->findChildren<QDockWidget*>()) shown += dock->isVisible() ? u'1' : u'0';
     if (ScanDataForm* live = window->ScanDataWindow()) shown += live->isVisible() ? u'1' : u'0';
-    if (CommandCenter* center = window->Modules().ScanData().CommandWindow()) shown += center->isVisible() ? u'1' : u'0';
+    if (CommandCenter* center = window->Modules().ScanData().CommandWindow())
+      shown += center->isVisible() ? u'1' : u'0';
     return shown;
   }
 
@@ -278,8 +288,8 @@ class CommandContractTest : public module_test::ModuleTest {
 
   // Clicks the row in the module shown and checks its effect; a failure names row, module and state.
   void ClickAndCheck(const Row& row, State state) {
-    const std::string where = std::string(row.name) + " in " + ModuleName(window->CurrentModule()) + ", " +
-                              StateName(state);
+    const std::string where =
+        std::string(row.name) + " in " + ModuleName(window->CurrentModule()) + ", " + StateName(state);
     SCOPED_TRACE(where);
     const qsizetype boxesBefore = boxes.size();
     const std::size_t promptsBefore = prompts.size();
@@ -326,7 +336,6 @@ class CommandContractTest : public module_test::ModuleTest {
       case Effect::Disconnects:
         EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
         break;
-      case Effect::Closes:
       case Effect::NotClicked:
         break;
     }
@@ -338,9 +347,10 @@ class CommandContractTest : public module_test::ModuleTest {
     for (const char* node : {"Scan Data", "Configure", "Imaging", "Download"}) {
       ASSERT_TRUE(window->SelectNodePath(QString::fromLatin1(node)));
       QApplication::processEvents();
-      widgettest::GrabToPng(*window, QStringLiteral("contract_%1_%2_%3")
-                                         .arg(QString::fromStdString(device), QString::fromLatin1(node).replace(u' ', u'_'))
-                                         .arg(static_cast<int>(state)));
+      widgettest::GrabToPng(*window,
+                            QStringLiteral("contract_%1_%2_%3")
+                                .arg(QString::fromStdString(device), QString::fromLatin1(node).replace(u' ', u'_'))
+                                .arg(static_cast<int>(state)));
       for (const Row& row : kRows) {
         const int module = window->CurrentModule();
         if ((row.modules & (1 << module)) == 0) continue;
@@ -361,8 +371,8 @@ class CommandContractTest : public module_test::ModuleTest {
         // Writing reconnects; it is clicked once, in the synchronized state.
         const bool writes = row.menu == MENU_DEVICE && (row.position == device_item::WRITE_NEW_SETTINGS ||
                                                         row.position == device_item::WRITE_ALL_TABLES);
-        const bool writeButton = row.menu == kButton &&
-                                 (row.position == TB_WRITE_NEW_SETTINGS || row.position == TB_WRITE_ALL_TABLES);
+        const bool writeButton =
+            row.menu == kButton && (row.position == TB_WRITE_NEW_SETTINGS || row.position == TB_WRITE_ALL_TABLES);
         if ((writes || writeButton) && state != State::Synchronized) continue;
         ClickAndCheck(row, state);
         if (window->CurrentModule() != module) {
@@ -390,8 +400,7 @@ class CommandContractTest : public module_test::ModuleTest {
     ClickAndCheck(RowNamed("Device > Write New Settings"), State::Synchronized);
 
     sim->HangUp();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window->StatusPanelText(5) == Text("CMN_SB_UNSYNCHRONIZED"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusPanelText(5) == Text("CMN_SB_UNSYNCHRONIZED"); }, 5000));
     CheckState(State::Gone);
 
     ClickAndCheck(RowNamed("Device > Disconnect"), State::Gone);

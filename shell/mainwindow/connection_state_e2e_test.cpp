@@ -128,19 +128,19 @@ TEST_F(ConnectionStateTest, AFailedSearchForASilentDeviceLeavesThePortClosedAndT
 // Takes the line-settings message (it comes last, on its own) and then stops answering, as a device whose new line
 // settings the program cannot follow.
 devsim::Rule SilentAfterLineSettings() {
-  return devsim::Rule::PrefixUntil("\x16M\r232BDR", '.').Handle([](const devsim::Bytes& request,
-                                                                     devsim::DeviceSimulator& device) {
-    const std::string text(request.begin() + 3, request.end() - 1);
-    devsim::Bytes answer;
-    for (char c : text) {
-      if (c == ';') answer.push_back(0x06);
-      answer.push_back(static_cast<std::uint8_t>(c));
-    }
-    answer.push_back(0x06);
-    answer.push_back('.');
-    device.Faults().Arm(devsim::Fault::Silence().Skip(1).Always());
-    return std::vector<devsim::Reply>{devsim::Reply{answer, answer.size() - 2}};
-  });
+  return devsim::Rule::PrefixUntil("\x16M\r232BDR", '.')
+      .Handle([](const devsim::Bytes& request, devsim::DeviceSimulator& device) {
+        const std::string text(request.begin() + 3, request.end() - 1);
+        devsim::Bytes answer;
+        for (char c : text) {
+          if (c == ';') answer.push_back(0x06);
+          answer.push_back(static_cast<std::uint8_t>(c));
+        }
+        answer.push_back(0x06);
+        answer.push_back('.');
+        device.Faults().Arm(devsim::Fault::Silence().Skip(1).Always());
+        return std::vector<devsim::Reply>{devsim::Reply{answer, answer.size() - 2}};
+      });
 }
 
 TEST_F(ConnectionStateTest, ALineSettingsWriteWhoseReconnectionFailsIsReportedAsFailedWithItsReason) {

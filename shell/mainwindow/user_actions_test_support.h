@@ -78,8 +78,7 @@ inline bool ActivateMenuItem(QMenuBar& bar, QMenu& menu, QAction& item, QMenu* s
   }
   const QRect place = target->actionGeometry(&item);
   bool triggered = false;
-  const QMetaObject::Connection seen =
-      QObject::connect(&item, &QAction::triggered, [&triggered] { triggered = true; });
+  const QMetaObject::Connection seen = QObject::connect(&item, &QAction::triggered, [&triggered] { triggered = true; });
   if (item.isVisible() && place.isValid()) QTest::mouseClick(target, Qt::LeftButton, {}, place.center());
   QObject::disconnect(seen);
   if (target->isVisible()) target->close();
