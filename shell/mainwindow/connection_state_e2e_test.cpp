@@ -2,6 +2,10 @@
 // Preferences, a device that hangs up or goes silent, a write whose reconnection fails, and the reasons the model
 // gives for a failed read or write.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -32,6 +36,21 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Takes from this thread (and the threads it starts from now on) the right to pass over file permissions, so that a
+// test run as root meets a port it may not open as any other user would. Capabilities belong to each thread, and
+// the window's worker threads are started by this one. False when that cannot be done.
+bool GiveUpPermissionOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    data[0].effective &= ~(1u << cap);
+    data[0].permitted &= ~(1u << cap);
+    data[0].inheritable &= ~(1u << cap);
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
 
 class ConnectionStateTest : public module_test::ModuleTest {
  public:
@@ -180,6 +199,21 @@ TEST_F(ConnectionStateTest, SettingsThatCannotBeReadAreReportedWithTheModelsReas
     return box.startsWith(Text("CMN_DEVICE_SETTINGS_FAILED") + QStringLiteral("\n\n")) && box.contains(reason);
   })) << qPrintable(boxes.join(u'|'));
   EXPECT_TRUE(Shown(Text("IDS_CONNECT_FAIL")));
+}
+
+// Last in this program: the test thread keeps no right to pass over file permissions afterwards.
+TEST_F(ConnectionStateTest, APortTheUserMayNotOpenNamesTheReasonAndTheSerialGroup) {
+  PlugIn<devsim::NewerImager>();
+  ASSERT_EQ(chmod(sim->SlavePath().c_str(), 0), 0);
+  if (geteuid() == 0) {
+    ASSERT_TRUE(GiveUpPermissionOverride());
+  }
+  Prefer(true);
+  frmApplicationWindow& w = Start();
+  EXPECT_FALSE(w.IsDeviceConnected());
+  const QString denied = FormatMessageText(Text("CMN_PORT_ACCESS_DENIED"), {link});
+  EXPECT_TRUE(denied.contains(QStringLiteral("dialout")));
+  EXPECT_EQ(boxes, QStringList({denied, Text("IDS_CONNECT_FAIL")}));
 }
 
 }  // namespace
