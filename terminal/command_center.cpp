@@ -162,13 +162,18 @@ void CommandCenter::ExecuteCommand(const QString& text) {
   if (text.isEmpty()) return;
   const auto bytes = ToDeviceBytes(text);
   if (!bytes) return;
-  CDeviceHandler::GetInstance()->SendMenuCommand(bytes->constData());
+  if (CDeviceHandler::GetInstance()->SendMenuCommand(bytes->constData()) != 1) SayNotSent();
+}
+
+void CommandCenter::SayNotSent() {
+  // A command that did not go out must not vanish without a word.
+  terminal::ShowMessage(this, Literal("CMN_RECONNNECT_DEVICE"));
 }
 
 void CommandCenter::ExecuteRawCommand(const QString& text, bool commentsAllowed) {
   const auto bytes = DisplayFormatToXmitFormat(StripRemark(text, commentsAllowed));
   if (!bytes || bytes->isEmpty()) return;
-  CDeviceHandler::GetInstance()->SendRawCommand(ForRawChannel(*bytes).constData(), "");
+  if (CDeviceHandler::GetInstance()->SendRawCommand(ForRawChannel(*bytes).constData(), "") != 1) SayNotSent();
 }
 
 void CommandCenter::ShowText(const QString& text) {
@@ -201,7 +206,11 @@ void CommandCenter::OnSendNonMenuCommand() {
   const int sent = bytes ? CDeviceHandler::GetInstance()->SendNonMenuCommand(bytes->constData(), "") : 0;
   StoreCmd();
   ShowText(m_strCmd);
-  if (sent == 1) emit CommandEvent(this, kNonMenuCommandSent);
+  if (sent == 1) {
+    emit CommandEvent(this, kNonMenuCommandSent);
+  } else if (bytes) {
+    SayNotSent();
+  }
 }
 
 void CommandCenter::OnSendRawCommand() {
@@ -215,7 +224,11 @@ void CommandCenter::OnSendRawCommand() {
   const int sent = bytes ? CDeviceHandler::GetInstance()->SendRawCommand(bytes->constData(), "") : 0;
   StoreCmd();
   ShowText(m_strCmd);
-  if (sent == 1) emit CommandEvent(this, kRawCommandSent);
+  if (sent == 1) {
+    emit CommandEvent(this, kRawCommandSent);
+  } else if (bytes) {
+    SayNotSent();
+  }
 }
 
 void CommandCenter::OnDisplay(const QString& command) {

@@ -35,10 +35,11 @@ class CommandCenter : public QWidget {
   QString m_strCmd;
   bool m_bCommTextFlag = false;
 
-  // Sends the text as a menu command; nothing for an empty text; a failure is not reported.
+  // Sends the text as a menu command; nothing for an empty text. A command that does not go out (no port, no
+  // device) is reported.
   void ExecuteCommand(const QString& text);
   // Sends a string-set string: its remark cut off when comments are allowed, the bracketed control names turned
-  // into bytes, as a raw command; nothing when that leaves nothing. A failure is not reported.
+  // into bytes, as a raw command; nothing when that leaves nothing. A command that does not go out is reported.
   void ExecuteRawCommand(const QString& text, bool commentsAllowed);
   bool StoreCmd();
   bool StoreCmdsInToReg();
@@ -74,6 +75,8 @@ class CommandCenter : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Tells the user that a command could not be sent.
+  void SayNotSent();
   void OnSendCommand();
   void OnSendNonMenuCommand();
   void OnSendRawCommand();

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -83,6 +84,9 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
   m_nImageDelay = std::max(0, Number(QStringLiteral("Imaging\\ImageDelaymsecs"), 0));
   m_portMonitor = std::make_unique<PortMonitor>([this](const PortEvent& event) { OnDeviceChange(event); }, this);
   if (m_options.listenForPorts) m_portMonitor->Start();
+  // A pseudo-terminal or a hung-up line makes no udev event: the open port is also looked at now and then.
+  m_portWatch = new QTimer(this);
+  connect(m_portWatch, &QTimer::timeout, this, [this] { CheckPortStillThere(); });
   m_modules = std::make_unique<MainWindowModules>(*this);
   s_pInstance = this;
 }
@@ -282,6 +286,8 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
 
   // 11. The port-settings panel as it was left.
   ApplyStartupPortSettingsVisibility();
+
+  if (m_options.portWatchMs > 0) m_portWatch->start(m_options.portWatchMs);
 }
 
 void frmApplicationWindow::ApplyStartupPortSettingsVisibility() {

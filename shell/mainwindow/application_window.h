@@ -42,6 +42,7 @@ class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -54,6 +55,7 @@ struct ApplicationWindowOptions {
   int purgeMs = 50;                     // input waited for and discarded before the port is closed
   int manualOpenPauseMs = 1000;         // between closing the port and opening it with the panel's settings
   bool listenForPorts = true;           // start the udev port monitor
+  int portWatchMs = 500;                // how often the open port is checked for a device that is gone; 0: never
 };
 
 class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
@@ -201,6 +203,9 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   };
   void OnDeviceChange(const PortEvent& event);
   void UpdateGUIOnDeviceConnectDisconnect(bool connected);
+  // While the status bar shows an open port, a port that hung up or was closed under the session (a write or a
+  // search that found no device) is closed and the device shown as gone, with a message that says so.
+  void CheckPortStillThere();
   [[nodiscard]] QString GetCurrentConnectionString() const;
   [[nodiscard]] static QString GetConnectionString(const QString& port, unsigned baud, char parity, int dataBits,
                                                    int stopBits);
@@ -379,5 +384,6 @@ class frmApplicationWindow : public QMainWindow, public ApplicationEventSink {
   std::unique_ptr<UiInvoker> m_invoker;
   std::unique_ptr<ApplicationEventHandler> m_eventHandler;
   std::unique_ptr<PortMonitor> m_portMonitor;
+  QTimer* m_portWatch = nullptr;
   std::unique_ptr<MainWindowModules> m_modules;
 };

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QTreeWidget>
@@ -42,6 +43,11 @@ QString PreferredPort() {
 
 using port_access::PortAccess;
 using port_access::Wide;
+
+// A failure message followed by what the model found wrong, when it said.
+QString WithReason(const QString& message, const QString& reason) {
+  return reason.isEmpty() ? message : message + QStringLiteral("\n\n") + reason;
+}
 
 }  // namespace
 
@@ -239,7 +245,7 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
     m_pDevice->SetCommPort(port);
     if (!m_pDevice->Initialize()) {
       dialog.Close();
-      MessageBoxes::ShowTitled(this, Literal("CMN_DEVICE_NOT_INITILIZED"));
+      MessageBoxes::ShowTitled(this, WithReason(Literal("CMN_DEVICE_NOT_INITILIZED"), m_pDevice->LastError()));
       return ConnectionFailed(ConnectFailure::Initialisation);
     }
   }
@@ -273,7 +279,7 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
     m_bForceUserToSaveFile = false;
     m_strCurrentOpenFile = QStringLiteral("Untitled");
   } else if (!unknown) {
-    MessageBoxes::ShowTitled(this, Literal("CMN_DEVICE_SETTINGS_FAILED"));
+    MessageBoxes::ShowTitled(this, WithReason(Literal("CMN_DEVICE_SETTINGS_FAILED"), m_pDevice->LastError()));
   }
 
   // 11. What the settings allow.
@@ -302,6 +308,11 @@ bool frmApplicationWindow::ConnectionFailed(ConnectFailure failure) {
   SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
   m_bDeviceConnected = false;
   EnableSettingsCommands(false);
+  // A port the user may not open is no missing device: say why and how to get the right to it.
+  const QFileInfo portFile(m_strConnectingPort);
+  if (failure == ConnectFailure::Detection && portFile.exists() && (!portFile.isReadable() || !portFile.isWritable())) {
+    MessageBoxes::ShowTitled(this, FormatMessageText(Literal("CMN_PORT_ACCESS_DENIED"), {m_strConnectingPort}));
+  }
   MessageBoxes::ShowTitled(this, Literal("IDS_CONNECT_FAIL"));
   if (m_pFrmProgressBar) m_pFrmProgressBar->Close();
   DoDisconnect();
@@ -595,4 +606,30 @@ void frmApplicationWindow::UpdateGUIOnDeviceConnectDisconnect(bool connected) {
     SetStatusPanelText(6, QString());
     SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
   }
+}
+
+void frmApplicationWindow::CheckPortStillThere() {
+  // Only a port the status bar shows as open is watched, and never under a device operation that may be taking it
+  // down and up again on purpose.
+  if (m_bApplicationIsClosing || IsDeviceWorkRunning() || StatusPanelText(6).trimmed().isEmpty()) return;
+  CDeviceHandler* facade = CDeviceHandler::GetInstance();
+  if (facade->IsBusy() || !facade->IsPortLost()) return;
+  DeviceWork work(this);
+  QString port = DevicePortName();
+  {
+    PortAccess access;
+    if (CCommunicationHandler* comm = access.Comm()) {
+      std::unique_ptr<TSTRING> name(comm->GetPortName());
+      if (name && name->buffer != nullptr && name->size > 0) {
+        port = QString::fromLocal8Bit(name->buffer, static_cast<qsizetype>(name->size));
+      }
+      // Closed as a removal is: the descriptor of a vanished device goes, and the port is opened again when it
+      // comes back.
+      comm->OnPortRemoval(port.toLocal8Bit().left(256).constData());
+    }
+  }
+  UpdateGUIOnDeviceConnectDisconnect(false);
+  // The power and trigger items would only fail now.
+  EnableScanOptions(false);
+  MessageBoxes::ShowTitled(this, FormatMessageText(Literal("CMN_DEVICE_GONE"), {port}));
 }

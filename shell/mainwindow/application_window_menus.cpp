@@ -56,6 +56,7 @@ void frmApplicationWindow::WireCommands() {
   on(m_menu.Item(MENU_FILE, file_item::CLOSE), [this] { CloseActiveDocument(); });
   on(
       m_menu.Item(MENU_FILE, file_item::EXIT), [this] { Exit(); }, false);
+  on(m_menu.Item(MENU_FILE, file_item::PREFERENCES), [this] { OnPreferences(); });
   connect(m_menu.Menu(MENU_FILE), &QMenu::aboutToShow, this, [this] { KillFocus(); });
 
   on(
@@ -242,9 +243,15 @@ void frmApplicationWindow::SetToolTip(int key) {
 }
 
 void frmApplicationWindow::EnableScanOptions(bool enable) {
-  for (int item :
-       {device_item::HOLD_POWER, device_item::REMOVE_POWER_HOLD, device_item::TRIGGER_ON, device_item::TRIGGER_OFF}) {
+  for (int item : {device_item::TRIGGER_ON, device_item::TRIGGER_OFF}) {
     MainMenu::Enable(m_menu.Item(MENU_DEVICE, item), enable);
+  }
+  // Only an imager or a device of the newer platform holds its power on request; for any other the items would send
+  // nothing and say nothing.
+  CDeviceHandler* facade = CDeviceHandler::GetInstance();
+  const bool power = enable && (facade->IsThisImagerDevice(0) != 0 || facade->IsVantorDevice(0) != 0);
+  for (int item : {device_item::HOLD_POWER, device_item::REMOVE_POWER_HOLD}) {
+    MainMenu::Enable(m_menu.Item(MENU_DEVICE, item), power);
   }
   if (!enable) {
     MainMenu::Enable(m_menu.Item(MENU_DEVICE, device_item::SHIP_IMAGE), false);

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include <exception>
+#include <utility>
 
 #include "model/config/configure_manager.h"
 #include "model/config/form_configure.h"
@@ -406,6 +407,11 @@ bool ConfigurationOrchestrator::WriteAllSettingsToDevice(int table, ProgressRepo
   if (!write.text.isEmpty()) {
     result = Model().WriteSettings(write.text, outOfRange, unknown, noResponse, dialog);
   }
+  if (!result) {
+    m_bWriteFailed = true;
+    const QString why = Model().LastError();
+    if (!why.isEmpty() && !m_strarrayWriteFailure.contains(why)) m_strarrayWriteFailure.append(why);
+  }
   // A value that cannot travel inside a command was not sent: the device never got to refuse it.
   outOfRange += write.refused;
   if (!write.refused.isEmpty()) result = false;
@@ -425,11 +431,19 @@ QString ConfigurationOrchestrator::GetDisplayString(const QString& command) cons
 }
 
 void ConfigurationOrchestrator::DisplayWriteSettingsErrors() {
-  if (m_strarrayRangeError.isEmpty() && m_strarrayCommandError.isEmpty() && m_strarrayNoResponseError.isEmpty()) {
+  const bool failed = std::exchange(m_bWriteFailed, false);
+  const QStringList why = std::exchange(m_strarrayWriteFailure, {});
+  const bool listed =
+      !m_strarrayRangeError.isEmpty() || !m_strarrayCommandError.isEmpty() || !m_strarrayNoResponseError.isEmpty();
+  if (!failed && !listed) {
     MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_SETTING_WRITE_SUCCESS"));
     return;
   }
-  MessageBoxes::Show(&m_window, Literal("CONF_WRITE_ALL_CHANGE_TO_DEVICE_FAIL"), QString());
+  // The failure message carries the reason the model gave, so the technician sees which step or answer failed.
+  QString text = Literal("CONF_WRITE_ALL_CHANGE_TO_DEVICE_FAIL");
+  if (!why.isEmpty()) text += QStringLiteral("\n\n") + why.join(u'\n');
+  MessageBoxes::Show(&m_window, text, QString());
+  if (!listed) return;
   const ControlRecords records = Records();
   const auto shown = [&](const QStringList& list) {
     QStringList out;

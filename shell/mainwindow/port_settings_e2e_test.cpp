@@ -140,7 +140,9 @@ TEST_F(PortSettingsTest, ChangesTurnConfigCommRedAndAManualOpeningTurnsItGreen) 
   ASSERT_TRUE(sim->ProgramLine().has_value());
   EXPECT_EQ(sim->ProgramLine()->baud, 9600u);
   EXPECT_EQ(Preference(), link) << "the port that opened is the preferred one";
-  EXPECT_TRUE(w.Menus().Item(MENU_DEVICE, device_item::HOLD_POWER)->isEnabled());
+  // The trigger items talk to whatever device is on the port; a linear scanner holds no power on request.
+  EXPECT_TRUE(w.Menus().Item(MENU_DEVICE, device_item::TRIGGER_ON)->isEnabled());
+  EXPECT_FALSE(w.Menus().Item(MENU_DEVICE, device_item::HOLD_POWER)->isEnabled());
 
   // Hiding the panel changes the view only.
   TogglePanel();

@@ -5,7 +5,8 @@
 //
 // The device lives on the master side of a pseudo-terminal; --link makes a symbolic link to the slave side so the
 // program can be given a fixed port name. SIGUSR1 pulls the cable (the line hangs up), SIGUSR2 plugs a fresh device
-// of the same personality in again behind the same link. SIGINT or SIGTERM ends the device and removes the link.
+// of the same personality in again behind the same link, SIGURG makes the device fall silent (it hears but answers
+// nothing) and, sent again, answer again. SIGINT or SIGTERM ends the device and removes the link.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -77,7 +78,8 @@ void Usage(std::FILE* out) {
                "  --unacknowledged-tables  the cordless base answers table selections without a status byte\n"
                "  --lose-table-count N   the cordless base leaves the table-count question after N answered ones\n"
                "                         unanswered, once (1: the program's own count after its identification)\n"
-               "signals: USR1 pulls the cable, USR2 plugs a new device in behind the same link, INT/TERM end\n");
+               "signals: USR1 pulls the cable, USR2 plugs a new device in behind the same link, URG makes it fall\n"
+               "         silent or answer again, INT/TERM end\n");
 }
 
 std::vector<std::string> SplitComma(const std::string& text) {
@@ -213,7 +215,7 @@ int main(int argc, char** argv) {
 
   sigset_t signals;
   sigemptyset(&signals);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) sigaddset(&signals, s);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGURG}) sigaddset(&signals, s);
   if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) return 1;
   const int sfd = signalfd(-1, &signals, SFD_CLOEXEC);
   if (sfd < 0) {
@@ -225,6 +227,7 @@ int main(int argc, char** argv) {
   if (!plugged) return 1;
 
   int status = 0;
+  bool silent = false;
   for (;;) {
     pollfd pfd{sfd, POLLIN, 0};
     if (poll(&pfd, 1, -1) < 0) {
@@ -240,7 +243,19 @@ int main(int argc, char** argv) {
         if (!options->quiet) std::printf("cable pulled\n");
         std::fflush(stdout);
       }
+    } else if (info.ssi_signo == SIGURG) {
+      if (plugged && plugged->sim) {
+        silent = !silent;
+        if (silent) {
+          plugged->sim->Faults().Arm(devsim::Fault::Silence().Always());
+        } else {
+          plugged->sim->Faults().Clear();
+        }
+        if (!options->quiet) std::printf(silent ? "silent\n" : "answering\n");
+        std::fflush(stdout);
+      }
     } else if (info.ssi_signo == SIGUSR2) {
+      silent = false;
       plugged.reset();
       plugged = PlugIn(*options);
       if (!plugged) {
