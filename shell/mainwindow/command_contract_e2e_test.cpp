@@ -180,18 +180,6 @@ const std::vector<Row> kRows = {
 };
 // clang-format on
 
-// Rows whose fix is on another branch; reported as skipped until it is merged.
-const std::set<std::string> kPendingOnOtherBranches = {
-    "File > Read Settings > INI",
-    "File > Read Settings > Device",
-    "File > Write Settings > INI",
-    "File > Write Settings > Device",
-    "Toolbar Zoom In",
-    "Toolbar Zoom Out",
-    "Help > Help Topics",
-    "Toolbar Help",
-};
-
 const Row& RowNamed(const std::string& name) {
   for (const Row& row : kRows) {
     if (name == row.name) return row;
@@ -354,15 +342,10 @@ class CommandContractTest : public module_test::ModuleTest {
       for (const Row& row : kRows) {
         const int module = window->CurrentModule();
         if ((row.modules & (1 << module)) == 0) continue;
-        const bool pending = kPendingOnOtherBranches.count(row.name) > 0;
         const Seen seen = Look(row);
         const Context context = Now(state);
         const bool expected = row.enabled(context);
         const std::string where = std::string(row.name) + " in " + node + ", " + StateName(state);
-        if (pending) {
-          if (!seen.shown || seen.enabled != expected) skipped.insert(row.name);
-          continue;
-        }
         EXPECT_TRUE(seen.shown) << where << ": not shown";
         EXPECT_EQ(seen.enabled, expected) << where << (expected ? ": disabled" : ": enabled");
         if (!seen.shown || !seen.enabled || !expected) continue;
@@ -404,14 +387,12 @@ class CommandContractTest : public module_test::ModuleTest {
     CheckState(State::Gone);
 
     ClickAndCheck(RowNamed("Device > Disconnect"), State::Gone);
-    for (const std::string& name : skipped) std::cout << "[ pending  ] " << name << '\n';
   }
 
   std::string device;
   bool baseStation = false;
   bool twoD = false;
   bool holdsPower = false;
-  std::set<std::string> skipped;
 };
 
 TEST_F(CommandContractTest, NewerImager) {
@@ -433,11 +414,5 @@ TEST_F(CommandContractTest, BaseStation) {
   RunContract();
 }
 
-TEST_F(CommandContractTest, RowsPendingOnOtherBranches) {
-  if (kPendingOnOtherBranches.empty()) return;
-  std::string names;
-  for (const std::string& name : kPendingOnOtherBranches) names += name + "; ";
-  GTEST_SKIP() << "pending on other branches: " << names;
-}
 
 }  // namespace
