@@ -66,6 +66,7 @@ struct Context {
   bool baseStation = false;    // a device with a table selector
   bool twoD = false;           // a device that reads 2D symbols
   bool holdsPower = false;     // an imager or a device of the newer platform, which holds its power on request
+  bool imager = false;         // an area imager: captures pictures and keeps image settings
   bool document = false;       // a text or image document is the active window (Scan Data)
   bool text = false;           // that document is a text window
   bool image = false;          // that document is an image window
@@ -75,6 +76,7 @@ using Rule = std::function<bool(const Context&)>;
 const Rule kAlways = [](const Context&) { return true; };
 const Rule kSettingsRead = [](const Context& c) { return c.state != State::NoDevice; };
 const Rule kDeviceAnswers = [](const Context& c) { return c.state == State::Synchronized; };
+const Rule kImagerAnswers = [](const Context& c) { return c.state == State::Synchronized && c.imager; };
 const Rule kHoldsPower = [](const Context& c) { return c.state == State::Synchronized && c.holdsPower; };
 Rule InScan(Rule scan, Rule other = kAlways) {
   return [scan, other](const Context& c) { return c.module == SCAN_VIEW ? scan(c) : other(c); };
@@ -119,9 +121,9 @@ const std::vector<Row> kRows = {
   {"File > Save (Imaging)",         MENU_FILE,   file_item::SAVE,                       -1, kImg,                 kAlways,                              Effect::NotClicked, "saves only an unsaved image from the device (imaging test)"},
   {"File > Save As",                MENU_FILE,   file_item::SAVE_AS,                    -1, kScan|kConf|kImg,     InScan(kDocument),                    Effect::Asks},
   {"File > Read Settings > INI",    MENU_FILE,   file_item::READ_SETTINGS,               0, kImg,                 kAlways,                              Effect::Asks},
-  {"File > Read Settings > Device", MENU_FILE,   file_item::READ_SETTINGS,               1, kImg,                 kDeviceAnswers,                       Effect::Sends},
+  {"File > Read Settings > Device", MENU_FILE,   file_item::READ_SETTINGS,               1, kImg,                 kImagerAnswers,                       Effect::Sends},
   {"File > Write Settings > INI",   MENU_FILE,   file_item::WRITE_SETTINGS,              0, kImg,                 kAlways,                              Effect::Asks},
-  {"File > Write Settings > Device",MENU_FILE,   file_item::WRITE_SETTINGS,              1, kImg,                 kDeviceAnswers,                       Effect::Sends},
+  {"File > Write Settings > Device",MENU_FILE,   file_item::WRITE_SETTINGS,              1, kImg,                 kImagerAnswers,                       Effect::Sends},
   {"File > Print Setup",            MENU_FILE,   file_item::PRINT_SETUP,                -1, kScan|kConf|kImg,     InScan(kDocument),                    Effect::Asks},
   {"File > Print Preview",          MENU_FILE,   file_item::PRINT_PREVIEW,              -1, kScan|kConf|kImg,     InScan(kDocument),                    Effect::Asks},
   {"File > Print",                  MENU_FILE,   file_item::PRINT,                      -1, kScan|kImg,           InScan(kDocument),                    Effect::Asks},
@@ -204,6 +206,7 @@ class CommandContractTest : public module_test::ModuleTest {
     c.baseStation = baseStation;
     c.twoD = twoD;
     c.holdsPower = holdsPower;
+    c.imager = imager;
     QMdiSubWindow* active = window->DocumentArea()->currentSubWindow();
     if (active != nullptr && active->isVisible() && c.module == SCAN_VIEW) {
       c.text = qobject_cast<ScanDataForm*>(active->widget()) != nullptr;
@@ -376,8 +379,8 @@ class CommandContractTest : public module_test::ModuleTest {
     ClickAndCheck(RowNamed("Device > Connect"), State::NoDevice);
     ASSERT_TRUE(window->IsDeviceConnected());
     twoD = CDeviceHandler::GetInstance()->IsThis2DDevice(0) != 0;
-    holdsPower = CDeviceHandler::GetInstance()->IsThisImagerDevice(0) != 0 ||
-                 CDeviceHandler::GetInstance()->IsVantorDevice(0) != 0;
+    imager = CDeviceHandler::GetInstance()->IsThisImagerDevice(0) != 0;
+    holdsPower = imager || CDeviceHandler::GetInstance()->IsVantorDevice(0) != 0;
     CheckState(State::Synchronized);
     ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Configure")));
     ClickAndCheck(RowNamed("Device > Write New Settings"), State::Synchronized);
@@ -393,6 +396,7 @@ class CommandContractTest : public module_test::ModuleTest {
   bool baseStation = false;
   bool twoD = false;
   bool holdsPower = false;
+  bool imager = false;
 };
 
 TEST_F(CommandContractTest, NewerImager) {
