@@ -9,13 +9,15 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r";
+bool IsBlankChar(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(kBlanks);
-  return s.substr(first, last - first + 1);
+  std::size_t first = 0, last = s.size();
+  while (first < last && IsBlankChar(s[first])) ++first;
+  while (last > first && IsBlankChar(s[last - 1])) --last;
+  return s.substr(first, last - first);
 }
 
 char FoldAscii(char c) {
@@ -56,10 +58,6 @@ bool HasLineBreak(std::string_view s) {
 
 bool IsBlank(std::string_view line) {
   return Trim(line).empty();
-}
-
-bool IsBlankChar(char c) {
-  return c == ' ' || c == '\t' || c == '\r';
 }
 
 void FoldInto(std::string& out, std::string_view s) {
@@ -208,6 +206,7 @@ void IndexKeys(const std::string& text, Section& section) {
   const char* const data = text.data();
   const std::size_t end = section.body.end;
   std::string folded;
+  std::string_view previous;
   std::size_t pos = section.body.begin;
   std::size_t lineStart = pos;
   while (pos < end) {
@@ -222,7 +221,9 @@ void IndexKeys(const std::string& text, Section& section) {
     std::string_view line(data + lineStart, lineEnd - lineStart);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const ParsedLine parsed = ParseLine(line);
-    if (parsed.kind == LineKind::Key) {
+    // A run of lines with the same key spelling costs no hashing: only the first of them can count.
+    if (parsed.kind == LineKind::Key && parsed.name != previous) {
+      previous = parsed.name;
       FoldInto(folded, parsed.name);
       if (section.keys.try_emplace(folded, lineStart).second) section.keyOrder.push_back(lineStart);
     }
