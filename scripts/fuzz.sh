@@ -10,10 +10,12 @@ cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]}
 seconds=${2:-60}
 shift $(( $# >= 2 ? 2 : 1 ))
+# Long inputs from the start for those, rather than lengths grown slowly from the seeds'.
+length=(-len_control=0)
 case "$target" in
   image_settings|ini_file) max_len=$((16 << 20)) ;;
   string_set_file|firmware_doc) max_len=$((1 << 20)) ;;
-  *) max_len=$((64 << 10)) ;;
+  *) max_len=$((64 << 10)) length=() ;;
 esac
 scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
@@ -22,4 +24,4 @@ work=build/fuzz/corpus-${target}
 mkdir -p "$work" build/fuzz/crashes
 exec build/fuzz/fuzz/"fuzz_${target}" -max_total_time="$seconds" -artifact_prefix=build/fuzz/crashes/ \
   -timeout="${FUZZ_TIMEOUT:-20}" -rss_limit_mb="${FUZZ_RSS_MB:-2560}" -malloc_limit_mb="${FUZZ_RSS_MB:-2560}" \
-  -max_len="$max_len" "$@" "$work" "fuzz/corpus/${target}"
+  -max_len="$max_len" "${length[@]}" "$@" "$work" "fuzz/corpus/${target}"
