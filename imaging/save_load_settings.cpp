@@ -79,10 +79,9 @@ int Truncated(double value) {
 
 }  // namespace
 
-SAVE_LOAD_SETTINGS CSaveLoadSettings::ReadSettingsFromINIBytes(const QByteArray& bytes,
-                                                               const SAVE_LOAD_SETTINGS& record) {
-  const platform::IniFile ini =
-      platform::IniFile::FromBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+namespace {
+
+SAVE_LOAD_SETTINGS ReadSettings(const platform::IniFile& ini, const SAVE_LOAD_SETTINGS& record) {
   SAVE_LOAD_SETTINGS s = record;
   s.bUseCaptureLEDs = ReadFlag(ini, kCapture, "UseIllumination", 0);
   s.bAutoCapture = ReadFlag(ini, kCapture, "AutoCapture", 1);
@@ -116,12 +115,22 @@ SAVE_LOAD_SETTINGS CSaveLoadSettings::ReadSettingsFromINIBytes(const QByteArray&
   return s;
 }
 
+}  // namespace
+
+SAVE_LOAD_SETTINGS CSaveLoadSettings::ReadSettingsFromINIBytes(const QByteArray& bytes,
+                                                               const SAVE_LOAD_SETTINGS& record) {
+  return ReadSettings(
+      platform::IniFile::FromBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+      record);
+}
+
 SAVE_LOAD_SETTINGS CSaveLoadSettings::ReadSettingsFromINIFile(const QString& file,
                                                               const SAVE_LOAD_SETTINGS& record) const {
-  std::string bytes;
-  // A missing or unreadable file gives every default.
-  if (!platform::ReadWholeFile(file.toStdString(), platform::IniFile::kMaxFileSize, bytes)) bytes.clear();
-  return ReadSettingsFromINIBytes(QByteArray::fromStdString(bytes), record);
+  // A missing or unreadable file gives every default (Load leaves it empty). The file is read straight into the
+  // parsed form: a large one is held once.
+  platform::IniFile ini;
+  (void)ini.Load(file.toStdString());
+  return ReadSettings(ini, record);
 }
 
 QByteArray CSaveLoadSettings::SettingsToINIBytes(const SAVE_LOAD_SETTINGS& s) {

@@ -22,8 +22,8 @@
 // as hex:<UTF-8 bytes in hex>), a 32-bit number bare (42). An unquoted value that is not a number reads as text,
 // so hand-edited files work. A relative ApplicationHome is taken relative to the machine-wide file's folder.
 //
-// Every operation opens, reads and (for writes) atomically replaces the file; the class holds no state and is
-// safe to use from several threads. Values are never logged.
+// Files are kept parsed and read again only when they changed on disk, so other instances' writes are seen; a write
+// atomically replaces the file. The class is safe to use from several threads. Values are never logged.
 class CApplicationSettings {
  public:
   CApplicationSettings() = delete;
@@ -62,6 +62,8 @@ class CApplicationSettings {
   // The files in use, for diagnostics and tests.
   [[nodiscard]] static QString SystemSettingsPath();
   [[nodiscard]] static QString UserSettingsPath();
+  // How many times a settings file has been parsed since the program started.
+  [[nodiscard]] static int SettingsFileParses();
 
  private:
   static std::optional<QString> ReadMachineWide(const QString& path, const QString& valueName, bool copyToUser);

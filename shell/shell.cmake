@@ -1,7 +1,7 @@
 # Settings store and message texts (imvara_shell_core).
 set(_shell ${CMAKE_CURRENT_LIST_DIR})
 imvara_add_library(imvara_shell_core
-  SOURCES ${_shell}/application_settings.cpp ${_shell}/message_format.cpp ${_shell}/message_table.cpp
+  SOURCES ${_shell}/application_settings.cpp ${_shell}/setting_value.cpp ${_shell}/message_format.cpp ${_shell}/message_table.cpp
           ${_shell}/message_table_data.cpp
   LIBS imvara_platform imvara_winutil
   PUBLIC_LIBS Qt6::Core)
@@ -12,6 +12,8 @@ target_compile_definitions(imvara_shell_core PRIVATE
 install(FILES ${PROJECT_SOURCE_DIR}/data/settings.ini DESTINATION share/imvara)
 
 imvara_add_test(application_settings_test SOURCES ${_shell}/application_settings_test.cpp LIBS imvara_shell_core)
+# Values of the settings file as a user may have edited it.
+imvara_add_fuzz(setting_value SOURCE ${PROJECT_SOURCE_DIR}/fuzz/setting_value_fuzz.cpp LIBS imvara_shell_core)
 imvara_add_test(message_table_test SOURCES ${_shell}/message_table_test.cpp LIBS imvara_shell_core)
 imvara_add_test(message_format_test SOURCES ${_shell}/message_format_test.cpp LIBS imvara_shell_core)
 
