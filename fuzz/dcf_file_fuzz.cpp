@@ -1,5 +1,5 @@
-// Fuzzes the configuration-file reader: the description stream, then the device object bound to the model. A device
-// that was read is written again and must read back the same.
+// Fuzzes the configuration-file reader: the description stream, then the device object bound to the model. A file
+// that was read is written again as the program saves it and must read back the same, description and device.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       device->m_nCurrentTable >= Device::kMaxTables)
     std::abort();
   device->RebuildTableFormatterLists();
-  const QByteArray again = DeviceSerializer::Serialize(*device);
-  const auto reread = DeviceSerializer::Deserialize(again, 0, nullptr, nullptr);
+  const QByteArray again = info->Serialize() + DeviceSerializer::Serialize(*device);
+  qsizetype againEnd = 0;
+  const auto rereadInfo = ConfigurationFileInfo::Deserialize(again, 0, &againEnd);
+  if (!rereadInfo || rereadInfo->m_strFileDescription != info->m_strFileDescription) std::abort();
+  const auto reread = DeviceSerializer::Deserialize(again, againEnd, nullptr, nullptr);
   if (!reread || !(reread->m_ObArraySettings == device->m_ObArraySettings) ||
       reread->m_strarrayTerminalNumber != device->m_strarrayTerminalNumber ||
       reread->GetDeviceName().GetProdIDString() != device->GetDeviceName().GetProdIDString())

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "imaging/save_load_settings.h"
+#include "platform/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 16)) return 0;
+  if (size > platform::IniFile::kMaxFileSize) return 0;  // the most the program reads
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const SAVE_LOAD_SETTINGS s = CSaveLoadSettings::ReadSettingsFromINIBytes(bytes, {});
   if (s.uJpegPercent < 0 || s.uJpegPercent > 100 || s.nGain < 0 || s.nGain > 2 || s.dGamma < 0 || s.dGamma > 100 ||

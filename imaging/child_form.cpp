@@ -1,5 +1,7 @@
 #include "imaging/child_form.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
@@ -142,7 +144,9 @@ bool ChildForm::ChildForm_Load() {
   if (m_bIsOpenFromDevice && m_Bitmap) {
     // OpenImageFromDevice has shown the picture.
   } else if (!m_strFilePath.isEmpty()) {
-    m_strFileName = m_docType == BARCODE ? m_strFilePath : QFileInfo(m_strFilePath).fileName();
+    if (m_strFileName.isEmpty()) {
+      m_strFileName = m_docType == BARCODE ? m_strFilePath : QFileInfo(m_strFilePath).fileName();
+    }
     if (m_docType == KIM) {
       CImageProcessing processing;
       if (processing.OpenKimImage(m_strFilePath)) m_Bitmap = ReadPictureFile(processing.TemporaryBitmapFile());
@@ -168,11 +172,22 @@ bool ChildForm::ChildForm_Load() {
   m_bLoaded = true;
   if (!m_bIsOpenFromDevice) {
     SetPicture(m_Bitmap->AsImage(), true);
+    if (m_docType == BARCODE) MagnifyBarCode();
     setWindowTitle(m_strFileName);
     if (m_host != nullptr) m_host->AddWindowEntry(this, m_strFileName);
   }
-  SetStatus(4, QStringLiteral("100%"));
+  SetStatus(4, m_zoom.Percent() == 100 ? QStringLiteral("100%") : ZoomText());
   return true;
+}
+
+void ChildForm::MagnifyBarCode() {
+  // A symbol drawn with a few pixels per module is too small for a scanner held to the screen: it is shown in whole
+  // multiples until it is at least this many pixels across.
+  constexpr int kReadableSide = 240;
+  const QSize image = m_zoom.Image();
+  const int side = std::max(image.width(), image.height());
+  if (side <= 0 || side >= kReadableSide) return;
+  if (m_zoom.Magnify((kReadableSide + side - 1) / side)) FitWindow();
 }
 
 void ChildForm::showEvent(QShowEvent* event) {

@@ -64,7 +64,8 @@ class ChildForm : public QWidget {
   void ChildForm_Activated();
   void ChildForm_Deactivate();
 
-  // Fields other windows read and set.
+  // Fields other windows read and set. A name set before the window loads is its caption and Window-menu text;
+  // otherwise loading names the window after its file.
   QString m_strFilePath;
   QString m_strFileName;
   DOCTYPE m_docType = BITMAP;
@@ -101,6 +102,7 @@ class ChildForm : public QWidget {
 
   void SetPicture(const QImage& image, bool resetZoom);
   void FitWindow();
+  void MagnifyBarCode();
   [[nodiscard]] QString ZoomText() const;
   void SetStatus(int panel, const QString& text);
   void OnPictureDown(QPoint pos, Qt::MouseButton button);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -192,7 +193,7 @@ bool CImageProcessing::SaveToKimImage(const QString& bitmapFile, const QString& 
   return false;
 }
 
-CDib* CImageProcessing::ApplyImageSettings(CDib* bitmap, const ImageSettingAttribute& a) {
+CDib* CImageProcessing::ApplyImageSettings(CDib* bitmap, const ImageSettingAttribute& a, bool jpegPreview) {
   if (bitmap == nullptr || !bitmap->HasPixels() || bitmap->GetBitCount() != 8) return nullptr;
   const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
   PackedPixels packed(bitmap);
@@ -204,17 +205,19 @@ CDib* CImageProcessing::ApplyImageSettings(CDib* bitmap, const ImageSettingAttri
   if (a.bFlipImage) RotateImage(pixels, w, h, ROTATE_180);
 
   // The JPEG round trip shows what the chosen quality does to the picture.
-  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  const std::size_t capacity = count * 3 / 2;
-  std::vector<std::uint8_t> work(capacity);
-  std::memcpy(work.data(), pixels, count);
-  std::size_t length = 2;
-  QSize size(w, h);
-  if (JpegCompressData(work.data(), capacity, &length, &size, a.nJpegQualFactor, JPEG_INT_FAST) == JPEG_SUCCESS) {
-    std::size_t decoded = 0;
-    if (JpegDecompressData(work.data(), length, capacity, &decoded, &size) == JPEG_SUCCESS && decoded == count &&
-        size == QSize(w, h))
-      std::memcpy(pixels, work.data(), count);
+  if (jpegPreview) {
+    const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    const std::size_t capacity = count * 3 / 2;
+    std::vector<std::uint8_t> work(capacity);
+    std::memcpy(work.data(), pixels, count);
+    std::size_t length = 2;
+    QSize size(w, h);
+    if (JpegCompressData(work.data(), capacity, &length, &size, a.nJpegQualFactor, JPEG_INT_FAST) == JPEG_SUCCESS) {
+      std::size_t decoded = 0;
+      if (JpegDecompressData(work.data(), length, capacity, &decoded, &size) == JPEG_SUCCESS && decoded == count &&
+          size == QSize(w, h))
+        std::memcpy(pixels, work.data(), count);
+    }
   }
   packed.Commit();
   return bitmap;
@@ -222,16 +225,21 @@ CDib* CImageProcessing::ApplyImageSettings(CDib* bitmap, const ImageSettingAttri
 
 int CImageProcessing::GetNumberOfCompressByte(const CDib* bitmap, int capacity, QSize size, int quality) {
   if (bitmap == nullptr || !bitmap->HasPixels() || bitmap->GetBitCount() != 8 || size.width() < 1 ||
-      size.height() < 1 || size.width() > bitmap->GetWidth() || size.height() > bitmap->GetHeight() || capacity < 1)
+      size.height() < 1 || capacity < 1)
     return 0;
-  const auto w = static_cast<std::size_t>(size.width());
-  const std::size_t count = w * static_cast<std::size_t>(size.height());
-  // The buffer holds the pixels before it holds the compressed data: a crop larger than it is refused.
-  if (count > static_cast<std::size_t>(capacity)) return 0;
+  const auto picture = static_cast<std::size_t>(bitmap->GetWidth()) * static_cast<std::size_t>(bitmap->GetHeight());
+  const std::size_t count = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+  // The first width x height bytes of the pixels (rows one after the other, as the filters take them), read as an
+  // image of that width: more bytes than the picture holds, or than the buffer takes before it holds the compressed
+  // data, give no figure.
+  if (count > picture || count > static_cast<std::size_t>(capacity)) return 0;
   std::vector<std::uint8_t> work(static_cast<std::size_t>(capacity));
-  for (int y = 0; y < size.height(); ++y)
-    std::memcpy(work.data() + static_cast<std::size_t>(y) * w,
-                bitmap->Bits() + static_cast<std::size_t>(y) * bitmap->GetStride(), w);
+  const auto w = static_cast<std::size_t>(bitmap->GetWidth());
+  for (std::size_t row = 0, copied = 0; copied < count; ++row) {
+    const std::size_t n = std::min(w, count - copied);
+    std::memcpy(work.data() + copied, bitmap->Bits() + row * bitmap->GetStride(), n);
+    copied += n;
+  }
   std::size_t length = 2;
   if (JpegCompressData(work.data(), work.size(), &length, &size, quality, JPEG_INT_SLOW) != JPEG_SUCCESS) return 0;
   return static_cast<int>(length);

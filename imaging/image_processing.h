@@ -94,10 +94,12 @@ class CImageProcessing {
   bool SaveToKimImage(const QString& bitmapFile, const QString& kimFile);
 
   // Processes the pixels of an 8-bit bitmap in place: document filter, edge sharpening, gamma, histogram stretch,
-  // flip, then the JPEG round trip at the chosen quality. The bitmap; null for one that is not 8 bits per pixel.
-  CDib* ApplyImageSettings(CDib* bitmap, const ImageSettingAttribute& settings);
-  // Bytes of the top-left width x height part of the picture compressed as JPEG at quality; 0 when that part is not
-  // inside the picture, does not fit capacity bytes, or cannot be compressed.
+  // flip, then the JPEG round trip at the chosen quality, which only shows what that quality would do and is left out
+  // (jpegPreview false) for a picture that is kept. The bitmap; null for one that is not 8 bits per pixel.
+  CDib* ApplyImageSettings(CDib* bitmap, const ImageSettingAttribute& settings, bool jpegPreview = true);
+  // Bytes of the first width x height pixel bytes (the rows one after the other), taken as an image of that width,
+  // compressed as JPEG at quality; 0 when the picture holds fewer bytes, they do not fit capacity bytes, or they
+  // cannot be compressed.
   int GetNumberOfCompressByte(const CDib* bitmap, int capacity, QSize size, int quality);
 
   // The filters work on width x height bytes, top row first. False, nothing touched, without pixels or size.

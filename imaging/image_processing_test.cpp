@@ -271,22 +271,30 @@ TEST(ImageProcessing, ApplyImageSettingsRunsTheStepsInOrderThenTheJpegRoundTrip)
   EXPECT_EQ(processing.ApplyImageSettings(&rgb, none), nullptr);
 }
 
-TEST(ImageProcessing, CompressedSizeRefusesACropLargerThanItsBuffer) {
+TEST(ImageProcessing, CompressedSizeIsOfTheFirstPixelBytesTakenAtTheCropWidth) {
   if (!peers::ToolExists("/usr/bin/cjpeg")) GTEST_SKIP() << "cjpeg missing";
   peers::CScratchDir dir;
-  const int w = 64, h = 48;
+  const int w = 62, h = 48;  // rows padded to 64 bytes in the bitmap
   const Bytes pixels = peers::GreyImage(w, h);
   CDib dib;
-  ASSERT_TRUE(dib.Create(GreyBitmapInfo(w, h), pixels.data()));
+  ASSERT_TRUE(dib.Create(GreyBitmapInfo(w, h), nullptr));
+  for (int y = 0; y < h; ++y) std::memcpy(dib.MutableBits() + y * dib.GetStride(), pixels.data() + y * w, w);
+  const auto cjpegSize = [&](int width, int height) {
+    const Bytes first(pixels.begin(), pixels.begin() + width * height);
+    peers::WritePgm(dir.File("in.pgm"), first, width, height);
+    EXPECT_TRUE(peers::RunTool("/usr/bin/cjpeg", {"-quality", "70", "-baseline", "-outfile", dir.File("o.jpg").string(),
+                                                  dir.File("in.pgm").string()}));
+    return static_cast<int>(peers::ReadFileBytes(dir.File("o.jpg")).size());
+  };
+  // The whole picture, a narrower crop (its rows run on into the next picture row) and one wider than the picture.
+  for (const QSize size : {QSize(w, h), QSize(40, 30), QSize(31, 9), QSize(100, 20)}) {
+    CImageProcessing processing;
+    EXPECT_EQ(processing.GetNumberOfCompressByte(&dib, w * h, size, 70), cjpegSize(size.width(), size.height()))
+        << size.width() << "x" << size.height();
+  }
   CImageProcessing processing;
-  const int size = processing.GetNumberOfCompressByte(&dib, w * h, QSize(w, h), 70);
-  peers::WritePgm(dir.File("in.pgm"), pixels, w, h);
-  ASSERT_TRUE(peers::RunTool("/usr/bin/cjpeg", {"-quality", "70", "-baseline", "-outfile", dir.File("o.jpg").string(),
-                                                dir.File("in.pgm").string()}));
-  EXPECT_EQ(size, static_cast<int>(peers::ReadFileBytes(dir.File("o.jpg")).size()));
-  EXPECT_EQ(processing.GetNumberOfCompressByte(&dib, w * h - 1, QSize(w, h), 70), 0);
-  EXPECT_EQ(processing.GetNumberOfCompressByte(&dib, 100000, QSize(w + 1, h), 70), 0);
-  EXPECT_GT(processing.GetNumberOfCompressByte(&dib, 2000, QSize(32, 16), 70), 0);
+  EXPECT_EQ(processing.GetNumberOfCompressByte(&dib, w * h - 1, QSize(w, h), 70), 0);   // larger than its buffer
+  EXPECT_EQ(processing.GetNumberOfCompressByte(&dib, 100000, QSize(w + 1, h), 70), 0);  // more than the picture holds
 }
 
 TEST(ImageProcessing, HistogramPlotHasItsOwnSize) {

@@ -35,23 +35,23 @@ QSize CImagingViewZoom::Step(int across) const {
   return {w, h};
 }
 
+bool CImagingViewZoom::ChangeImageSize(double factor) {
+  // A multiple of the picture's own size, not of the size shown: zooming out at or below the full size stays at half.
+  const QSize size(static_cast<int>(std::lround(m_image.width() * factor)),
+                   static_cast<int>(std::lround(m_image.height() * factor)));
+  if (size.width() < 10) return false;
+  return Set(size);
+}
+
 bool CImagingViewZoom::ZoomIn() {
   if (m_image.isEmpty()) return false;
-  if (NearFullSize()) {
-    return Set({static_cast<int>(std::lround(m_displayed.width() * 2.0)),
-                static_cast<int>(std::lround(m_displayed.height() * 2.0))});
-  }
+  if (NearFullSize()) return ChangeImageSize(2.0);
   return Set(Step(100));
 }
 
 bool CImagingViewZoom::ZoomOut() {
   if (m_image.isEmpty()) return false;
-  if (NearFullSize()) {
-    const QSize half(static_cast<int>(std::lround(m_displayed.width() * 0.5)),
-                     static_cast<int>(std::lround(m_displayed.height() * 0.5)));
-    if (half.width() < 10) return false;
-    return Set(half);
-  }
+  if (NearFullSize()) return ChangeImageSize(0.5);
   QSize smaller = Step(-100);
   if (smaller.width() < m_full.width() + 10) {
     // Back at the full width, in the picture's proportions.
@@ -107,6 +107,16 @@ bool CChildFormZoom::Update(ZOOMTYPE type) {
   const float factor = static_cast<float>(m_nZoomWd) / static_cast<float>(m_image.width()) * 100.0f;
   m_zoomPer = static_cast<int>(factor);
   return wd != oldWd || ht != oldHt;
+}
+
+bool CChildFormZoom::Magnify(int times) {
+  if (m_image.isEmpty() || times < 1 || times > kMaxZoomSide) return false;
+  const QSize size = m_image * times;
+  if (!ZoomSizeAllowed(size)) return false;
+  m_nZoomWd = size.width();
+  m_nZoomHt = size.height();
+  m_zoomPer = times * 100;
+  return true;
 }
 
 QPoint CChildFormZoom::ToImagePixel(QPoint painted) const {

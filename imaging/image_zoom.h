@@ -1,6 +1,6 @@
-// Zoom steps of the two image windows, apart from the windows: the Imaging view's (doubling and halving near the
-// full size, 100-pixel steps beyond it) and the image document window's (50-pixel steps, with its percentage).
-// Both stop before the painted picture would grow past what a machine can hold.
+// Zoom steps of the two image windows, apart from the windows: the Imaging view's (twice or half the picture's own
+// size near the full size, 100-pixel steps beyond it) and the image document window's (50-pixel steps, with its
+// percentage). Both stop before the painted picture would grow past what a machine can hold.
 #pragma once
 
 #include <QPoint>
@@ -31,7 +31,9 @@ class CImagingViewZoom {
 
  private:
   bool Set(QSize size);
-  // Near the full size the picture doubles and halves; beyond it, it moves in steps of 100 pixels across.
+  // The picture at factor times its own size; false when that is narrower than 10 pixels or already shown.
+  bool ChangeImageSize(double factor);
+  // Near the full size the picture is shown at twice or half its size; beyond it, it moves in steps of 100 pixels.
   [[nodiscard]] bool NearFullSize() const;
   [[nodiscard]] QSize Step(int across) const;
 
@@ -48,6 +50,8 @@ class CChildFormZoom {
   void Reset(QSize image);
   // One step (UpdateZoomWindow); false when the size stayed.
   bool Update(ZOOMTYPE type);
+  // The picture painted `times` as large, every image pixel a whole block; false (nothing changed) beyond the limits.
+  bool Magnify(int times);
 
   [[nodiscard]] int ZoomWidth() const { return m_nZoomWd; }
   [[nodiscard]] int ZoomHeight() const { return m_nZoomHt; }

@@ -46,7 +46,7 @@ TEST(ChildFormZoom, StopsAtTheLargestPictureAndMapsPointsToImagePixels) {
   EXPECT_EQ(zoom.ToImagePixel({-5, 5000}), QPoint(0, 479));
 }
 
-TEST(ImagingViewZoom, DoublesNearTheFullSizeAndStepsBeyondIt) {
+TEST(ImagingViewZoom, TwiceOrHalfThePictureNearTheFullSizeAndStepsBeyondIt) {
   CImagingViewZoom zoom;
   zoom.Reset({640, 480}, {640, 480});
   EXPECT_TRUE(zoom.ZoomIn());
@@ -59,12 +59,24 @@ TEST(ImagingViewZoom, DoublesNearTheFullSizeAndStepsBeyondIt) {
   while (zoom.Displayed().width() > 640) ASSERT_TRUE(zoom.ZoomOut());
   EXPECT_EQ(zoom.Displayed(), QSize(640, 480));  // back at the full size, not below it
 
+  // Below the full size the picture is shown at half its own size, however often the user zooms out.
   EXPECT_TRUE(zoom.ZoomOut());
   EXPECT_EQ(zoom.Displayed(), QSize(320, 240));
-  int halvings = 0;
-  while (zoom.ZoomOut()) ++halvings;
-  EXPECT_EQ(zoom.Displayed(), QSize(10, 8));
-  EXPECT_EQ(halvings, 5);
+  EXPECT_FALSE(zoom.ZoomOut());
+  EXPECT_FALSE(zoom.ZoomOut());
+  EXPECT_EQ(zoom.Displayed(), QSize(320, 240));
+  // and zooming in from there shows it at twice its size.
+  EXPECT_TRUE(zoom.ZoomIn());
+  EXPECT_EQ(zoom.Displayed(), QSize(1280, 960));
+
+  // A picture smaller than the imager: half of it, once; one whose half is narrower than 10 pixels stays.
+  zoom.Reset({100, 60}, {640, 480});
+  EXPECT_TRUE(zoom.ZoomOut());
+  EXPECT_FALSE(zoom.ZoomOut());
+  EXPECT_EQ(zoom.Displayed(), QSize(50, 30));
+  zoom.Reset({18, 12}, {640, 480});
+  EXPECT_FALSE(zoom.ZoomOut());
+  EXPECT_EQ(zoom.Displayed(), QSize(18, 12));
 
   zoom.Reset({640, 480}, {640, 480});
   while (zoom.ZoomIn()) {

@@ -52,6 +52,11 @@ QToolButton* ImageButton(QStyle::StandardPixmap icon, const QString& tip, QWidge
   return button;
 }
 
+// The help page a panel or control opens on F1 (read by the program's help viewer).
+void SetHelpTopic(QWidget* widget, const char* topic) {
+  widget->setProperty("helpTopic", QString::fromLatin1(topic));
+}
+
 }  // namespace
 
 CImagingPanels::CImagingPanels(QObject* parent) : QObject(parent) {
@@ -86,6 +91,8 @@ void CImagingPanels::BuildActionPanel() {
        {h.m_pBtnCaptureImage, h.m_pBtnCaptureProcess, h.m_pBtnSnapShot, h.m_pBtnPreviewMode, h.m_pBtnRestoreDefault}) {
     layout->addWidget(b);
   }
+  SetHelpTopic(panel, "Img_Imaging_Options.htm#Capture_Baseline_Image");
+  SetHelpTopic(h.m_pBtnCaptureProcess, "Img_Imaging_Options.htm#Capture_Processed_Image");
   layout->addSpacing(12);
   h.m_pLblCropRect = new QLabel(QStringLiteral("Crop Rectangle"), panel);
   layout->addWidget(h.m_pLblCropRect);
@@ -143,6 +150,7 @@ void CImagingPanels::BuildSettingsPanel() {
     grid->addWidget(h.m_pLblCompressed, 2, 0, 1, 3);
     grid->addWidget(h.m_pLblRatio, 1, 3, 2, 2);
     grid->setColumnStretch(2, 1);
+    SetHelpTopic(page, "imaging_settings_size_quality.htm#controls_slide_bar");
     tabs->addTab(page, QStringLiteral("Size/Quality"));
   }
 
@@ -185,6 +193,7 @@ void CImagingPanels::BuildSettingsPanel() {
     grid->addWidget(h.m_pLblGain, 1, 4);
     grid->addWidget(h.m_pGrpImageType, 0, 5, 2, 1);
     grid->setColumnStretch(3, 1);
+    SetHelpTopic(page, "imaging_settings_capture.htm#Capture_Baseline_Image");
     tabs->addTab(page, QStringLiteral("Capture Settings"));
   }
 
@@ -228,6 +237,7 @@ void CImagingPanels::BuildSettingsPanel() {
     buttons->addWidget(h.m_pBtnStop);
     grid->addLayout(buttons, 0, 4, 2, 1);
     grid->setColumnStretch(3, 1);
+    SetHelpTopic(page, "imaging_settings_processing_enable_test.htm#Capture_Baseline_Image");
     tabs->addTab(page, QStringLiteral("Processing Enable/Test"));
   }
 
@@ -258,6 +268,7 @@ void CImagingPanels::BuildSettingsPanel() {
       grid->addWidget(values[i], i, 4);
     }
     grid->setColumnStretch(3, 1);
+    SetHelpTopic(page, "imaging_settings_processing.htm#Capture_Baseline_Image");
     tabs->addTab(page, QStringLiteral("Processing Settings"));
   }
   tabs->setCurrentIndex(0);

@@ -292,8 +292,8 @@ void CImagingSettingsModel::BuildConfigItems(const SAVE_LOAD_SETTINGS& r, int se
   acquisition->SNPLED = r.bUseCaptureLEDs == 1 ? 1 : 0;
   acquisition->SNPGAN = r.nGain;
   acquisition->SNPEXP = r.nExposure;
-  // The profile goes to the device too, so that reading the items back gives the profile chosen.
-  acquisition->SNPSTY = r.nCaptureProfile;
+  // Always 0: the device acts on SNPSTY, and the window's profile index is no value for it.
+  acquisition->SNPSTY = 0;
 
   // The window lies on the sensor: its last column and row are the limit.
   const int lastColumn = std::max(sensorWidth - 1, 1);

@@ -172,7 +172,7 @@ TEST_F(ImagingSettingsModel, ConfigurationItemsOfTheRecordAreLimitedToTheSensor)
   EXPECT_EQ(acq.SNPLED, 1);
   EXPECT_EQ(acq.SNPGAN, 2);
   EXPECT_EQ(acq.SNPEXP, 390);
-  EXPECT_EQ(acq.SNPSTY, 2);  // the profile chosen
+  EXPECT_EQ(acq.SNPSTY, 0);  // not the profile chosen (2): the device takes it as its capture style
   EXPECT_EQ(xfr.size, 60);
   EXPECT_EQ(xfr.mask, 0x1734);
   EXPECT_EQ(xfr.IMGWNL, 1);

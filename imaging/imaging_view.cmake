@@ -43,3 +43,7 @@ endif()
 imvara_add_test(imaging_view_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/imaging_view_test.cpp ${CMAKE_CURRENT_LIST_DIR}/child_form_test.cpp
   LIBS imvara_imaging_windows imvara_imaging_window_test_support imvara_qt_test_support Qt6::Test)
+# Pictures and KIM files opened in the Imaging module and images received from the device, as far as the image window.
+imvara_add_fuzz(picture_file SOURCE ${PROJECT_SOURCE_DIR}/fuzz/picture_file_fuzz.cpp LIBS imvara_imaging_windows)
+imvara_add_fuzz(kim_open SOURCE ${PROJECT_SOURCE_DIR}/fuzz/kim_open_fuzz.cpp LIBS imvara_imaging_windows)
+imvara_add_fuzz(device_image SOURCE ${PROJECT_SOURCE_DIR}/fuzz/device_image_fuzz.cpp LIBS imvara_imaging_windows)

@@ -78,6 +78,10 @@ frmImagingView::frmImagingView(const CImageSettings& settings, QWidget* parent)
   m_picImageView = new CImagingPicture(this);
   m_pnlImageView->setWidget(m_picImageView);
   layout->addWidget(m_pnlImageView);
+  // The help page F1 opens over the picture and its panel.
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_pnlImageView)}) {
+    w->setProperty("helpTopic", QStringLiteral("IMG_Cropping_Window.htm#Cropping_Window"));
+  }
   resize(700, 540);
 
   m_crop.SetCropRectangle(640, 480);
@@ -275,7 +279,15 @@ bool frmImagingView::SaveImageToDisk(const QString& file, int typeCode) {
 
 bool frmImagingView::SaveImageInBMPAndJPEG(const QString& file, int typeCode) {
   QString error;
-  const CDib* shown = ShownPicture();
+  // The picture with the processing chosen, but without the JPEG quality preview shown over it: saving that would
+  // lose the picture's own grey levels.
+  std::unique_ptr<CDib> kept;
+  if (m_bIs8bitGrayScale && m_pBitmapOriginal) {
+    kept = std::make_unique<CDib>(m_pBitmapOriginal.get());
+    CImageProcessing processing;
+    if (processing.ApplyImageSettings(kept.get(), m_model.Attributes(), false) == nullptr) kept.reset();
+  }
+  const CDib* shown = kept ? kept.get() : ShownPicture();
   if (shown == nullptr || !SavePictureFile(*shown, file, typeCode, &error)) {
     ShowMessage(error.isEmpty() ? GetStringLiteral(QStringLiteral("IMG_NO_IMG_TO_PRINT")) : error,
                 GetStringLiteral(QStringLiteral("CMN_MSG_TITLE")));
@@ -326,10 +338,13 @@ Qt::CursorShape CursorShape(CCropRectangle::MouseCursor cursor) {
 
 void frmImagingView::OnPictureMouseDown(QPointF position, Qt::MouseButton button) {
   m_MouseButton = button;
-  if (!m_bIsPreviewModeOn && !m_bIsImageProcessingOn) {
-    m_hover = m_crop.HitTest(position.x(), position.y(), CCropRectangle::kGrip / std::max(m_zoom.ScaleX(), 0.01));
-  }
-  m_bPressedOnLine = m_hover.canMove != CCropRectangle::None;
+  // The line under the pointer now, not the one last hovered: while a capture is awaited the hover is not followed,
+  // and a press on a line must still not zoom.
+  const CCropRectangle::Hit hit =
+      m_crop.HitTest(position.x(), position.y(), CCropRectangle::kGrip / std::max(m_zoom.ScaleX(), 0.01));
+  m_bPressedOnLine = hit.canMove != CCropRectangle::None;
+  if (m_bIsPreviewModeOn || m_bIsImageProcessingOn) return;
+  m_hover = hit;
   m_crop.BeginDrag(m_hover);
 }
 

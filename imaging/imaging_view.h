@@ -85,7 +85,8 @@ class frmImagingView : public QWidget {
   void UpdateImage(const ImageSettingAttribute& attributes);
   // The device image saved by its document in an image format (0..9). False, with the user told, on failure.
   bool SaveImageToDisk(const QString& file, int typeCode);
-  // The shown picture as BMP (8), JPEG (6) or KIM (0). False, with the user told, for any other format or a failure.
+  // The picture as BMP (8), JPEG (6) or KIM (0), with the local processing chosen but not the JPEG quality preview
+  // shown over it. False, with the user told, for any other format or a failure.
   bool SaveImageInBMPAndJPEG(const QString& file, int typeCode);
   // A copy of the shown picture.
   [[nodiscard]] QImage get_CurrentImage() const;

@@ -56,7 +56,9 @@ void frmImagingView::btnSnapShot_Click() {
   device->PreviewMode(false, 0, 0, 0);
   m_bIsPreviewModeOn = false;
   if (m_settings.m_pBtnPreviewMode != nullptr) m_settings.m_pBtnPreviewMode->setText(Text("IMG_PREVIEW"));
-  if (device->IsSnapshotMode() == 1) {
+  // The button says "Cancel Snapshot" until the picture comes: a trigger that fired without one leaves the device
+  // no longer armed, and the click still cancels rather than arming again.
+  if (device->IsSnapshotMode() == 1 || m_bIsSnapShot) {
     device->CancelSnapshot();
     m_bIsSnapShot = false;
     if (m_settings.m_pBtnSnapShot != nullptr) m_settings.m_pBtnSnapShot->setText(Text("IMG_SNAP"));

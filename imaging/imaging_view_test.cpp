@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "imaging/dib_doc.h"
 #include "imaging/image_processing.h"
 #include "imaging/imaging_window_test_support.h"
+#include "imaging/picture_files.h"
 #include "tests/qtsupport/widget_test_support.h"
 
 using namespace imagingtest;
@@ -109,6 +111,8 @@ TEST_F(ImagingView, CropLinesFollowTheMouseAtEveryZoom) {
   EXPECT_EQ(View().DisplayedSize(), QSize(1180, 885));
   while (View().DisplayedSize().width() > 640) View().ImageZoomOut();
   QTest::mouseClick(box, Qt::RightButton, {}, OnScreen(300, 200));
+  EXPECT_EQ(View().DisplayedSize(), QSize(320, 240));
+  View().ImageZoomOut();  // half the picture's size is as small as it gets
   EXPECT_EQ(View().DisplayedSize(), QSize(320, 240));
   QCoreApplication::processEvents();
   widgettest::GrabToPng(m_window->Frame(), "imaging_view_zoomed_out");
@@ -246,17 +250,27 @@ TEST_F(ImagingView, TestCycleShowsEachCombinationOfTheEnabledFilters) {
 
 TEST_F(ImagingView, SavesThePictureInItsFormatsAndRefusesOthers) {
   OpenGreyPicture("grey.bmp");
-  const std::vector<std::uint8_t> shown = GreyBytes(View().get_CurrentImage());
+  const std::vector<std::uint8_t> picture = GreyBytes(GreyPicture(640, 480)->AsImage());
+  // The view shows the picture through the JPEG quality preview; the files hold the picture itself, with the
+  // processing chosen (a flip here) but without that preview.
+  ASSERT_NE(GreyBytes(View().get_CurrentImage()), picture);
+  const auto savedBytes = [&](const QString& path) {
+    CImageProcessing processing;
+    const bool kim = processing.OpenImage(path, 1) == CImageProcessing::IMAGE_OPEN_KIM;
+    const std::unique_ptr<CDib> read = ReadPictureFile(kim ? processing.TemporaryBitmapFile() : path);
+    if (kim) QFile::remove(processing.TemporaryBitmapFile());
+    return read ? GreyBytes(read->AsImage()) : std::vector<std::uint8_t>{};
+  };
   for (const auto& [name, code] : {std::pair{"copy.bmp", 8}, std::pair{"copy.kim", 0}}) {
     const QString path = m_sandbox.Path(name);
     ASSERT_TRUE(View().SaveImageInBMPAndJPEG(path, code)) << name;
-    CImageProcessing processing;
-    const int status = processing.OpenImage(path, 1);
-    TestView other(CImageSettings{});
-    other.ShowImage(path, status, processing.TemporaryBitmapFile());
-    EXPECT_EQ(GreyBytes(other.get_CurrentImage()).size(), shown.size()) << name;
-    EXPECT_FALSE(other.IsBlankImageOpen()) << name;
+    EXPECT_EQ(savedBytes(path), picture) << name;
   }
+  C().m_pChkFlipImage->setChecked(true);
+  const QString flipped = m_sandbox.Path("flipped.bmp");
+  ASSERT_TRUE(View().SaveImageInBMPAndJPEG(flipped, 8));
+  EXPECT_EQ(savedBytes(flipped), std::vector<std::uint8_t>(picture.rbegin(), picture.rend()));
+  C().m_pChkFlipImage->setChecked(false);
   const QString jpeg = m_sandbox.Path("copy.jpg");
   ASSERT_TRUE(View().SaveImageInBMPAndJPEG(jpeg, 6));
   EXPECT_EQ(QImage(jpeg).size(), QSize(640, 480));

@@ -1,5 +1,6 @@
 #include "imaging/save_load_settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -17,7 +18,7 @@ constexpr char kCompression[] = "ImageCompression";
 constexpr char kProcessing[] = "ImageProcessing";
 constexpr char kApp[] = "CalvaneApp";
 
-// The widest values a file may give; anything else is refused and the default stands.
+// The widest values a file may give; a value beyond them stops at the nearest end.
 constexpr int kMaxEdge = 4095;
 constexpr int kMaxExposure = 20000;
 constexpr int kMaxGain = 2;
@@ -27,8 +28,7 @@ constexpr int kMaxProfile = 4;
 constexpr double kMaxCycleSeconds = 5;
 
 int ReadInt(const platform::IniFile& ini, const char* section, const char* key, int fallback, int lo, int hi) {
-  const int value = ini.IntValue(section, key, fallback);
-  return value >= lo && value <= hi ? value : fallback;
+  return std::clamp(ini.IntValue(section, key, fallback), lo, hi);
 }
 
 std::int16_t ReadFlag(const platform::IniFile& ini, const char* section, const char* key, int fallback) {
@@ -55,7 +55,7 @@ double ReadDecimal(const platform::IniFile& ini, const char* section, const char
   const std::optional<std::string> text = ini.Value(section, key);
   if (!text) return fallback;
   const double value = ParseDecimal(*text).value_or(0.0);
-  return std::isfinite(value) && value >= 0 && value <= hi ? value : fallback;
+  return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, hi);
 }
 
 std::string Decimal(double value) {
@@ -79,10 +79,9 @@ int Truncated(double value) {
 
 }  // namespace
 
-SAVE_LOAD_SETTINGS CSaveLoadSettings::ReadSettingsFromINIBytes(const QByteArray& bytes,
-                                                               const SAVE_LOAD_SETTINGS& record) {
-  const platform::IniFile ini =
-      platform::IniFile::FromBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+namespace {
+
+SAVE_LOAD_SETTINGS ReadSettings(const platform::IniFile& ini, const SAVE_LOAD_SETTINGS& record) {
   SAVE_LOAD_SETTINGS s = record;
   s.bUseCaptureLEDs = ReadFlag(ini, kCapture, "UseIllumination", 0);
   s.bAutoCapture = ReadFlag(ini, kCapture, "AutoCapture", 1);
@@ -116,12 +115,22 @@ SAVE_LOAD_SETTINGS CSaveLoadSettings::ReadSettingsFromINIBytes(const QByteArray&
   return s;
 }
 
+}  // namespace
+
+SAVE_LOAD_SETTINGS CSaveLoadSettings::ReadSettingsFromINIBytes(const QByteArray& bytes,
+                                                               const SAVE_LOAD_SETTINGS& record) {
+  return ReadSettings(
+      platform::IniFile::FromBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+      record);
+}
+
 SAVE_LOAD_SETTINGS CSaveLoadSettings::ReadSettingsFromINIFile(const QString& file,
                                                               const SAVE_LOAD_SETTINGS& record) const {
-  std::string bytes;
-  // A missing or unreadable file gives every default.
-  if (!platform::ReadWholeFile(file.toStdString(), platform::IniFile::kMaxFileSize, bytes)) bytes.clear();
-  return ReadSettingsFromINIBytes(QByteArray::fromStdString(bytes), record);
+  // A missing or unreadable file gives every default (Load leaves it empty). The file is read straight into the
+  // parsed form: a large one is held once.
+  platform::IniFile ini;
+  (void)ini.Load(file.toStdString());
+  return ReadSettings(ini, record);
 }
 
 QByteArray CSaveLoadSettings::SettingsToINIBytes(const SAVE_LOAD_SETTINGS& s) {

@@ -2,8 +2,8 @@
 // names, and in the settings store between runs. It only moves values between the records and the two stores.
 //
 // Decimal values are written with "." whatever the locale, in their shortest exact form (2.5, 10). A value read
-// from a file that is out of its range, or not a number where a decimal is expected, is refused and its default
-// stands. The file is written aside and renamed over the old one, so a failed write leaves the old file whole.
+// from a file beyond its range stops at the nearest end of it (CycleTestSpeed=7.5 reads 5); a decimal that is no
+// number reads 0. The file is written aside and renamed over the old one, so a failed write leaves the old file whole.
 #pragma once
 
 #include <QString>
@@ -61,8 +61,8 @@ class CSaveLoadSettings {
  public:
   CSaveLoadSettings() = default;
 
-  // The record with every field the file holds replaced by the file's value, or by its default when the key is
-  // missing or its value refused. nFrameRate, dwEnables and pStrImgType keep the record's values.
+  // The record with every field the file holds replaced by the file's value, limited to its range, or by its default
+  // when the key is missing. nFrameRate, dwEnables and pStrImgType keep the record's values.
   [[nodiscard]] SAVE_LOAD_SETTINGS ReadSettingsFromINIFile(const QString& file, const SAVE_LOAD_SETTINGS& record) const;
   // The same from the file's bytes.
   [[nodiscard]] static SAVE_LOAD_SETTINGS ReadSettingsFromINIBytes(const QByteArray& bytes,

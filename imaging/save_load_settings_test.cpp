@@ -122,7 +122,7 @@ TEST_F(ImageSettings, WrittenFileHasTheLinesInOrderAndReadsBack) {
   EXPECT_EQ(store.ReadSettingsFromINIFile(Path("s.ini"), Sample()), expected);
 }
 
-TEST_F(ImageSettings, RefusedValuesLeaveTheirDefaults) {
+TEST_F(ImageSettings, ValuesBeyondTheirRangeStopAtItsNearestEnd) {
   const SAVE_LOAD_SETTINGS s = CSaveLoadSettings::ReadSettingsFromINIBytes(
       Ini("[imagecapture]\nexposure=-5\nGain=3\nUseIllumination=2\n"
           "[ImageCompression]\nJpegCompressionFactor=101\n"
@@ -130,21 +130,39 @@ TEST_F(ImageSettings, RefusedValuesLeaveTheirDefaults) {
           "[CalvaneApp]\nCycleTestSpeed=2,5\nCaptureProfileIndex=9\nLowLightGain=5\nHistogramStretchEnabled=0\n"
           "[ImageCropping]\nRight=99999\nBottom=-1\n"),
       {});
-  EXPECT_EQ(s.nExposure, 121);
-  EXPECT_EQ(s.nGain, 0);
-  EXPECT_EQ(s.bUseCaptureLEDs, 0);
-  EXPECT_EQ(s.uJpegPercent, 50);
-  EXPECT_EQ(s.dGamma, 0.0);
-  EXPECT_EQ(s.nUltraText, 0);
+  EXPECT_EQ(s.nExposure, 0);
+  EXPECT_EQ(s.nGain, 2);
+  EXPECT_EQ(s.bUseCaptureLEDs, 1);
+  EXPECT_EQ(s.uJpegPercent, 100);
+  EXPECT_EQ(s.dGamma, 0.0);  // no number
+  EXPECT_EQ(s.nUltraText, 100);
   EXPECT_EQ(s.nEdgeSharpen, 12);      // leading digits, as profile integers read
   EXPECT_EQ(s.dCycleTestSpeed, 2.5);  // written where "," was the separator
-  EXPECT_EQ(s.nCaptureProfile, 1);
-  EXPECT_EQ(s.LowLight, (CAPTURE_SETTINGS{1, 1}));
+  EXPECT_EQ(s.nCaptureProfile, 4);
+  EXPECT_EQ(s.LowLight, (CAPTURE_SETTINGS{1, 4}));
   EXPECT_EQ(s.bHistogramStretch, 0);
-  EXPECT_EQ(s.nImgRight, 639);
-  EXPECT_EQ(s.nImgBottom, 479);
-  EXPECT_EQ(CSaveLoadSettings::ReadSettingsFromINIBytes(Ini("[ImageProcessing]\r\nGammaCorrection=abc\r\n"), {}).dGamma,
-            0.0);
+  EXPECT_EQ(s.nImgRight, 4095);
+  EXPECT_EQ(s.nImgBottom, 0);
+
+  // The two decimals: within 0..100 percent and 0..5 seconds.
+  const struct {
+    const char* gammaText;
+    const char* cycleText;
+    double gamma;
+    double cycle;
+  } decimals[] = {
+      {"150", "7.5", 100.0, 5.0},
+      {"-2.5", "-1", 0.0, 0.0},
+      {"abc", "1e9", 0.0, 5.0},
+      {"inf", "-inf", 100.0, 0.0},
+  };
+  for (const auto& row : decimals) {
+    const QByteArray file = QByteArray("[ImageProcessing]\nGammaCorrection=") + row.gammaText +
+                            "\n[CalvaneApp]\nCycleTestSpeed=" + row.cycleText + "\n";
+    const SAVE_LOAD_SETTINGS d = CSaveLoadSettings::ReadSettingsFromINIBytes(file, {});
+    EXPECT_EQ(d.dGamma, row.gamma) << row.gammaText;
+    EXPECT_EQ(d.dCycleTestSpeed, row.cycle) << row.cycleText;
+  }
 }
 
 TEST_F(ImageSettings, AFailedWriteIsReportedAndLeavesWhatWasThere) {

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "model/device_name.h"
 #include "model/device_setting.h"
@@ -70,6 +71,13 @@ class Device {
   [[nodiscard]] const DeviceName& GetDeviceName() const { return *m_pDeviceName; }
   [[nodiscard]] const QString& LastError() const { return m_strLastError; }
   [[nodiscard]] DeviceLink& Link() const { return *m_pLink; }
+
+  // How the device answered the last table selection sent to it. A selection is made whatever the answer; a write
+  // still needs to know that the device refused one, since its values would land in another table.
+  enum class TableSelection { Confirmed, Unconfirmed, Refused };
+  [[nodiscard]] TableSelection LastTableSelection() const { return m_lastTableSelection; }
+  // True once after any table selection since the last call went without the device's acknowledgement.
+  bool TakeUnconfirmedTableSelection() { return std::exchange(m_bTableSelectionUnconfirmed, false); }
 
   // Opens the reader session on the port, finds the baud rate (baud 0: from the fastest), identifies the device and
   // runs Initialize. On success `framing` receives the connection text ("Device connected on ... at ... Baud"), which
@@ -211,6 +219,10 @@ class Device {
   void DeriveFormatterData();
   void SetNumberOfTables(int tables) { m_nTables = tables; }
   void SetCurrentTable(int table) { m_nCurrentTable = table; }
+  void NoteTableSelection(TableSelection answer) {
+    m_lastTableSelection = answer;
+    if (answer != TableSelection::Confirmed) m_bTableSelectionUnconfirmed = true;
+  }
 
  public:
   // --- fields, in declaration order (configuration files keep this order) -------------------------------------------
@@ -238,6 +250,8 @@ class Device {
  private:
   DeviceLink* m_pLink;
   QString m_strLastError;
+  TableSelection m_lastTableSelection = TableSelection::Confirmed;
+  bool m_bTableSelectionUnconfirmed = false;
 };
 
 // Creates a model of the class the device list names.

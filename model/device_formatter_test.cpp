@@ -83,6 +83,16 @@ TEST_F(DeviceFormatter, PrefixesAndFormatsReadAndWrittenBack) {
   EXPECT_EQ(Device::PrefixSuffixLists()[0].size(), 2);
 }
 
+TEST_F(DeviceFormatter, AShortLastEntryIsReadSoThatWritingBackKeepsIt) {
+  // Answers whose only entry has no closing "|": writing back clears the lists first, so an entry not read is gone.
+  Device device(&link);
+  ReadDevice(device, {"C39ENA1", "PREBK299", "SUFBK26241", "DFMBK30000999999"});
+  QStringList commands;
+  EXPECT_TRUE(device.FormPrefixSuffixCommands(commands));
+  EXPECT_TRUE(device.FormDataFormatterCommands(commands));
+  EXPECT_EQ(commands, QStringList({"PRECA2.", "SUFCA2.", "PREBK299.", "SUFBK26241.", "DFMCA3.", "DFMBK30000999999."}));
+}
+
 TEST_F(DeviceFormatter, AnEntryThatCannotBeSentIsRefusedNotSentHalf) {
   Device device(&link);
   ReadDevice(device, {"PREBK2", "SUFBK2", "DFMBK3"});

@@ -66,6 +66,8 @@ bool Device::AutoDetect(const QString& port, int baud, QString& framing, Progres
   int found = 0;
   if (!Link().OpenAndIdentify(port, baud, frame, &found)) {
     SetLastError(QStringLiteral("No device answered on %1.").arg(port));
+    // The search leaves the port at a rate nobody chose; closed, it cannot pass for a working connection.
+    Link().CloseDevice();
     return giveUp();
   }
   framing = FormatMessageText(GetStringLiteral(QStringLiteral("CONF_DEVICE_CONNECT_DETS")), {port, found});
@@ -141,6 +143,7 @@ bool Device::CreateSettingsTable(const VantorDeviceDataFile& tabFile, ProgressRe
   DeviceLink& link = Link();
   const DeviceTiming timing = Timing();
   progress.HighlightItem(1);
+  SetLastError(QString());
 
   if (!link.IsDeviceConnected()) {
     link.CloseReaderSession();

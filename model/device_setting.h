@@ -16,6 +16,11 @@ class DeviceSetting {
 
   // Minimum equals maximum (list settings have both at 0; the pages decide what that means for their control).
   [[nodiscard]] bool IsReadOnly() const { return m_nMin == m_nMax; }
+  // The device takes a single value: fewer than two options, or, without options, a range whose ends meet. A switch
+  // the device answers as the list "0|1" has minimum = maximum = 0 and still takes both.
+  [[nodiscard]] bool OffersOneValue() const {
+    return m_strarrayList.isEmpty() ? m_nMin == m_nMax : m_strarrayList.size() < 2;
+  }
   // The value of the device's current table.
   [[nodiscard]] QString GetCurrentValue(const Device& device) const;
   // Replaces the value of the current table, or of every table of the device for a setting that is the same for all

@@ -264,15 +264,21 @@ TEST_F(DeviceModel, NumberOfTablesFromTheTableRange) {
   EXPECT_TRUE(link.Commands().isEmpty());
 }
 
-TEST_F(DeviceModel, BaseStationSelectsTablesAndNeedsTheDeviceToTakeTheChoice) {
+TEST_F(DeviceModel, BaseStationSelectsTablesWhateverTheStationAnswersAndKeepsTheAnswer) {
   VantorRFBaseDevice base(&link);
   EXPECT_TRUE(base.DisplayTableBox());
+  link.onCommand = [](const QByteArray&) { return DeviceLink::Answer{true, "CURTBL2\x06.", false}; };
   EXPECT_TRUE(base.SetCurrentTableIndex(2, false));
   EXPECT_EQ(link.Commands(), QList<QByteArray>({"CURTBL2."}));
   EXPECT_EQ(base.GetCurrentTable(), 2);
+  EXPECT_EQ(base.LastTableSelection(), Device::TableSelection::Confirmed);
   link.onCommand = [](const QByteArray&) { return DeviceLink::Answer{true, "CURTBL5\x15.", false}; };
-  EXPECT_FALSE(base.SetCurrentTableIndex(5, false));
-  EXPECT_EQ(base.GetCurrentTable(), 2);
+  EXPECT_TRUE(base.SetCurrentTableIndex(5, false));
+  EXPECT_EQ(base.GetCurrentTable(), 5);
+  EXPECT_EQ(base.LastTableSelection(), Device::TableSelection::Refused);
+  link.onCommand = [](const QByteArray&) { return DeviceLink::Answer{true, "CURTBL3.", false}; };
+  EXPECT_TRUE(base.SetCurrentTableIndex(3, false));
+  EXPECT_EQ(base.LastTableSelection(), Device::TableSelection::Unconfirmed);
   EXPECT_TRUE(base.SetCurrentTableIndex(6, true));
   EXPECT_EQ(base.GetCurrentTable(), 6);
   EXPECT_FALSE(base.SetCurrentTableIndex(9, true));

@@ -177,6 +177,8 @@ bool Device::GetResponseError(const QList<WriteExchange>& exchanges, QStringList
 
 bool Device::WriteSettings(const QString& commands, QStringList& outOfRange, QStringList& unknownCommand,
                            QStringList& noResponse, ProgressReporter* given) {
+  // What a failure leaves in LastError is this write's, never an older one's.
+  SetLastError(QString());
   const QString problem = CheckWriteText(commands);
   if (!problem.isEmpty()) {
     SetLastError(problem);
@@ -264,6 +266,9 @@ bool Device::WriteSettings(const QString& commands, QStringList& outOfRange, QSt
     // A part the line commands did not set is "0": the port keeps its current value.
     QString framing = QString::number(dataBits) + (parity.isNull() ? QChar(u'0') : parity) + QString::number(stopBits);
     if (!AutoDetect(DefaultCommPort(), baud, framing, nullptr)) {
+      SetLastError(QStringLiteral("The line settings were sent, but the device did not answer on %1 afterwards (%2).")
+                       .arg(DefaultCommPort(),
+                            baud > 0 ? QStringLiteral("%1 baud").arg(baud) : QStringLiteral("every rate tried")));
       result = false;
     }
     progress.SetPos(5);

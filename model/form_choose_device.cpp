@@ -5,7 +5,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QThread>
+
+#include <algorithm>
 
 #include "model/device_name.h"
 
@@ -75,6 +78,23 @@ FormChooseDevice::FormChooseDevice(QWidget* parent)
 
 void FormChooseDevice::PopulateListBox(const QString& productName) {
   m_listBox->addItem(productName);
+  FitListToNames();
+}
+
+void FormChooseDevice::FitListToNames() {
+  // Product names are long ("... HD Area Imager"): the list grows to show the longest whole, beside its scroll bar
+  // and the item's margins, and the buttons and the dialog move out with it.
+  const QFontMetrics metrics(m_listBox->font());
+  int widest = 0;
+  for (int row = 0; row < m_listBox->count(); ++row)
+    widest = std::max(widest, metrics.horizontalAdvance(m_listBox->item(row)->text()));
+  const int scrollBar = m_listBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_listBox);
+  const int needed = widest + 2 * m_listBox->frameWidth() + scrollBar + 12;
+  const int grow = needed - m_listBox->width();
+  if (grow <= 0) return;
+  m_listBox->resize(needed, m_listBox->height());
+  for (QPushButton* button : {m_okButton, m_cancelButton}) button->move(button->x() + grow, button->y());
+  setFixedSize(width() + grow, height());
 }
 
 void FormChooseDevice::reject() {

@@ -33,6 +33,7 @@ class FormChooseDevice : public QDialog {
   virtual void ShowNoSelectionMessage();
 
  private:
+  void FitListToNames();
   void onOk();
   void onSelectionChanged();
 

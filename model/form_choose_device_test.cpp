@@ -9,22 +9,9 @@
 #include <QTimer>
 
 #include "model/device_name.h"
+#include "tests/qtsupport/widget_test_support.h"
 
 namespace {
-
-int argc = 1;
-char arg0[] = "form_choose_device_test";
-char* argv[] = {arg0, nullptr};
-
-class QtApp : public ::testing::Environment {
- public:
-  void SetUp() override { m_app = std::make_unique<QApplication>(argc, argv); }
-  void TearDown() override { m_app.reset(); }
-
- private:
-  std::unique_ptr<QApplication> m_app;
-};
-const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 // Records the no-choice message instead of showing a modal box.
 class TestForm : public FormChooseDevice {
@@ -67,6 +54,31 @@ TEST(FormChooseDevice, LaysOutTheProductList) {
   ASSERT_EQ(parts.list->count(), 3);
   EXPECT_EQ(parts.list->item(1)->text(), "Imager Two");
   EXPECT_EQ(form.SelectedIndex(), -1);
+}
+
+TEST(FormChooseDevice, TheListIsWideEnoughForTheLongestProductName) {
+  TestForm form;
+  const QStringList names = {"Veltrix LS-2410 Linear Scanner", "Veltrix Vantor VX-5610 HD Area Imager",
+                             "Veltrix Vantor VB-7200 Cordless Base", "A", "B", "C", "D", "E", "F", "G", "H", "I",
+                             "J", "K", "L", "M", "N", "O"};
+  for (const QString& name : names) form.PopulateListBox(name);
+  form.show();
+  const Parts parts = partsOf(form);
+  ASSERT_TRUE(parts.list && parts.ok && parts.cancel);
+  QApplication::processEvents();
+  // Every name fits the rows beside a vertical scroll bar; the buttons stay right of the list, inside the dialog.
+  for (int row = 0; row < parts.list->count(); ++row) {
+    const QRect item = parts.list->visualItemRect(parts.list->item(row));
+    const int text = parts.list->fontMetrics().horizontalAdvance(parts.list->item(row)->text());
+    EXPECT_LE(text + 4, parts.list->viewport()->width()) << parts.list->item(row)->text().toStdString();
+    EXPECT_LE(item.left() + text, parts.list->viewport()->width());
+  }
+  EXPECT_GE(parts.ok->x(), parts.list->geometry().right() + 16);
+  EXPECT_LE(parts.ok->geometry().right() + 16, form.width());
+  EXPECT_EQ(parts.cancel->x(), parts.ok->x());
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_EQ(form.height(), 333);
+  widgettest::GrabToPng(form, QStringLiteral("choose_a_device"));
 }
 
 TEST(FormChooseDevice, OkNeedsAChoiceAndReturnsIt) {

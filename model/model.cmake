@@ -45,7 +45,7 @@ imvara_add_test(model_device_name_test
   LIBS imvara_model_core)
 imvara_add_test(model_form_choose_device_test
   SOURCES ${_model}/form_choose_device_test.cpp
-  LIBS imvara_model)
+  LIBS imvara_model imvara_qt_test_support)
 imvara_add_test(model_device_revision_test
   SOURCES ${_model}/device_revision_test.cpp
   LIBS imvara_model imvara_qt_test_support Qt6::Test)
@@ -64,6 +64,8 @@ imvara_add_test(model_vantor_device_firmware_test
 imvara_add_test(model_intel_test SOURCES ${_model}/intel_test.cpp LIBS imvara_model_core)
 imvara_add_fuzz(intel_hex SOURCE ${PROJECT_SOURCE_DIR}/fuzz/intel_hex_fuzz.cpp LIBS imvara_model_core)
 
+imvara_add_fuzz(revision_compatibility SOURCE ${PROJECT_SOURCE_DIR}/fuzz/revision_compatibility_fuzz.cpp LIBS imvara_model_core)
+imvara_add_fuzz(write_answers SOURCE ${PROJECT_SOURCE_DIR}/fuzz/write_answers_fuzz.cpp LIBS imvara_model_core)
 imvara_add_fuzz(device_data_file SOURCE ${PROJECT_SOURCE_DIR}/fuzz/device_data_file_fuzz.cpp LIBS imvara_model_core)
 imvara_add_bench(device_data_file SOURCES ${PROJECT_SOURCE_DIR}/bench/device_data_file_bench.cpp LIBS imvara_model_core)
 if(TARGET bench_device_data_file)

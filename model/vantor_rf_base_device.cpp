@@ -7,9 +7,13 @@ bool VantorRFBaseDevice::SetCurrentTableIndex(int table, bool offline) {
   if (table < 0 || table >= kMaxTables) return false;
   if (!offline) {
     const DeviceLink::Answer answer = Link().SendMenuCommand("CURTBL" + QByteArray::number(table) + '.', false, false);
-    // Reading or writing another table than the one asked for would be silent damage: the selection must be taken.
+    // Stations in the field do not all acknowledge a selection, so the table is taken as selected whatever the
+    // answer; how the station answered is kept for the technician and for a write.
     const auto entries = answer.ok && !answer.cut ? ParseMenuAnswer(answer.bytes, nullptr) : std::nullopt;
-    if (!entries || entries->isEmpty() || entries->first().status != kStatusAck) return false;
+    const char status = entries && !entries->isEmpty() ? entries->first().status : char{0};
+    NoteTableSelection(status == kStatusAck                           ? TableSelection::Confirmed
+                       : status == kStatusNak || status == kStatusEnq ? TableSelection::Refused
+                                                                      : TableSelection::Unconfirmed);
   }
   SetCurrentTable(table);
   return true;

@@ -1,6 +1,6 @@
 // VantorRFBaseDevice: the cordless base station of the newer platform, which keeps up to nine menu tables for
-// groups of scanners. The table selector is shown, tables are selected with "CURTBL<n>.", and a station that does
-// not say how many tables it has is taken to have seven.
+// groups of scanners. The table selector is shown, tables are selected with "CURTBL<n>." (the answer is noted, not
+// required), and a station that does not say how many tables it has is taken to have seven.
 #pragma once
 
 #include "model/vantor_device.h"

@@ -1,5 +1,7 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,10 +88,21 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
     ::close(fd);
     return false;
   }
-  char buffer[16384];
+  // Read straight into the string, sized by the file's length so a large file is neither copied nor grown by
+  // doubling; a file that grows while it is read still gets the rest, up to the limit.
   bool ok = true;
+  std::size_t used = 0;
+  bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), maxBytes) + 1);
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (used == bytes.size()) {
+      if (bytes.size() > maxBytes) {
+        SetError(error, "file too large: " + path);
+        ok = false;
+        break;
+      }
+      bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       SetError(error, ErrnoText("cannot read", path));
@@ -97,13 +110,13 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
       break;
     }
     if (n == 0) break;
-    if (static_cast<std::size_t>(n) > maxBytes - bytes.size()) {
-      SetError(error, "file too large: " + path);
-      ok = false;
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
+  if (ok && used > maxBytes) {
+    SetError(error, "file too large: " + path);
+    ok = false;
+  }
+  bytes.resize(ok ? used : 0);
   ::close(fd);
   if (!ok) bytes.clear();
   return ok;

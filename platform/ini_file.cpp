@@ -1,20 +1,23 @@
 #include "platform/ini_file.h"
 
 #include <climits>
-#include <unordered_set>
+#include <cstring>
+#include <unordered_map>
 
 #include "platform/atomic_file.h"
 
 namespace platform {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r";
+bool IsBlankChar(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(kBlanks);
-  return s.substr(first, last - first + 1);
+  std::size_t first = 0, last = s.size();
+  while (first < last && IsBlankChar(s[first])) ++first;
+  while (last > first && IsBlankChar(s[last - 1])) --last;
+  return s.substr(first, last - first);
 }
 
 char FoldAscii(char c) {
@@ -49,12 +52,6 @@ ParsedLine ParseLine(std::string_view line) {
   return parsed;
 }
 
-std::string Folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = FoldAscii(c);
-  return out;
-}
-
 bool HasLineBreak(std::string_view s) {
   return s.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -63,7 +60,41 @@ bool IsBlank(std::string_view line) {
   return Trim(line).empty();
 }
 
+void FoldInto(std::string& out, std::string_view s) {
+  out.assign(s);
+  for (char& c : out) c = FoldAscii(c);
+}
+
 }  // namespace
+
+struct IniFile::Index {
+  struct Section {
+    std::size_t header = std::string::npos;  // line start of the header; npos for the unnamed section
+    Range body;
+    bool keysIndexed = false;
+    std::unordered_map<std::string, std::size_t> keys;  // folded name -> line start of its first line
+    std::vector<std::size_t> keyOrder;                  // line starts of the first lines, in file order
+  };
+  Section unnamed;
+  std::vector<Section> sections;                        // the first section of each name, in file order
+  std::unordered_map<std::string, std::size_t> byName;  // folded name -> position in sections
+};
+
+IniFile::IniFile() = default;
+IniFile::IniFile(const IniFile& other) : m_text(other.m_text), m_crlf(other.m_crlf) {}
+
+IniFile& IniFile::operator=(const IniFile& other) {
+  if (this != &other) {
+    m_text = other.m_text;
+    m_crlf = other.m_crlf;
+    m_index.reset();
+  }
+  return *this;
+}
+
+IniFile::IniFile(IniFile&& other) noexcept = default;
+IniFile& IniFile::operator=(IniFile&& other) noexcept = default;
+IniFile::~IniFile() = default;
 
 bool IniFile::NamesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -75,17 +106,9 @@ bool IniFile::NamesEqual(std::string_view a, std::string_view b) {
 
 IniFile IniFile::FromBytes(std::string_view bytes) {
   IniFile file;
+  file.m_text.assign(bytes);
   const auto firstLf = bytes.find('\n');
   file.m_crlf = firstLf == std::string_view::npos || (firstLf > 0 && bytes[firstLf - 1] == '\r');
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    auto lf = bytes.find('\n', pos);
-    if (lf == std::string_view::npos) lf = bytes.size();
-    std::string_view line = bytes.substr(pos, lf - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    file.m_lines.emplace_back(line);
-    pos = lf + 1;
-  }
   return file;
 }
 
@@ -96,16 +119,33 @@ IniFile::LoadResult IniFile::Load(const std::string& path, std::string* error) {
   if (!ReadWholeFile(path, kMaxFileSize, bytes, error, &missing)) {
     return missing ? LoadResult::Missing : LoadResult::Failed;
   }
-  *this = FromBytes(bytes);
+  // The bytes are taken over, not copied: a large file is held once.
+  const auto firstLf = bytes.find('\n');
+  m_crlf = firstLf == std::string::npos || (firstLf > 0 && bytes[firstLf - 1] == '\r');
+  m_text = std::move(bytes);
   return LoadResult::Loaded;
+}
+
+std::string_view IniFile::LineAt(std::size_t offset) const {
+  const std::string_view text(m_text);
+  auto end = text.find('\n', offset);
+  if (end == std::string_view::npos) end = text.size();
+  std::string_view line = text.substr(offset, end - offset);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
 }
 
 std::string IniFile::ToBytes() const {
   const std::string_view eol = m_crlf ? "\r\n" : "\n";
   std::string out;
-  for (const auto& line : m_lines) {
+  out.reserve(m_text.size() + (m_text.size() >> 4) + eol.size());
+  std::size_t pos = 0;
+  while (pos < m_text.size()) {
+    const std::string_view line = LineAt(pos);
     out += line;
     out += eol;
+    const auto lf = m_text.find('\n', pos);
+    pos = lf == std::string::npos ? m_text.size() : lf + 1;
   }
   return out;
 }
@@ -114,37 +154,117 @@ bool IniFile::Save(const std::string& path, std::string* error) const {
   return WriteFileAtomically(path, ToBytes(), error);
 }
 
-std::optional<IniFile::Range> IniFile::FindSection(std::string_view section) const {
-  if (section.empty()) {
-    // The unnamed section: the lines before the first header.
-    std::size_t end = 0;
-    while (end < m_lines.size() && ParseLine(m_lines[end]).kind != LineKind::Section) ++end;
-    return Range{0, end};
+IniFile::Index& IniFile::Indexed() const {
+  if (m_index) return *m_index;
+  auto index = std::make_unique<Index>();
+  const char* const text = m_text.data();
+  const std::size_t size = m_text.size();
+  index->unnamed.body = {0, size};
+  bool sawHeader = false;
+  std::size_t open = std::string::npos;  // the section whose end is the next header
+  std::string folded;
+  // Headers are the lines whose first non-blank character is "[": found by searching for that character, so blank
+  // lines, comments and keys cost no more than the search.
+  std::size_t pos = 0;
+  while (pos < size) {
+    const void* found = std::memchr(text + pos, '[', size - pos);
+    if (found == nullptr) break;
+    const std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+    std::size_t start = bracket;
+    while (start > 0 && IsBlankChar(text[start - 1])) --start;
+    const void* lf = std::memchr(text + bracket, '\n', size - bracket);
+    const std::size_t next = lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1;
+    pos = next;
+    if (start > 0 && text[start - 1] != '\n') continue;  // a "[" inside a line
+    const ParsedLine parsed = ParseLine(LineAt(start));
+    if (parsed.kind != LineKind::Section) continue;
+    if (!sawHeader) index->unnamed.body.end = start;
+    sawHeader = true;
+    if (open != std::string::npos) index->sections[open].body.end = start;
+    open = std::string::npos;
+    if (parsed.name.empty()) continue;  // "[]" is no section a name can reach
+    FoldInto(folded, parsed.name);
+    if (index->byName.find(folded) != index->byName.end()) continue;  // later duplicates are ignored
+    index->byName.emplace(folded, index->sections.size());
+    Index::Section section;
+    section.header = start;
+    section.body = {next, size};
+    open = index->sections.size();
+    index->sections.push_back(std::move(section));
   }
-  for (std::size_t i = 0; i < m_lines.size(); ++i) {
-    const ParsedLine p = ParseLine(m_lines[i]);
-    if (p.kind != LineKind::Section || !NamesEqual(p.name, section)) continue;
-    std::size_t end = i + 1;
-    while (end < m_lines.size() && ParseLine(m_lines[end]).kind != LineKind::Section) ++end;
-    return Range{i + 1, end};
-  }
-  return std::nullopt;
+  m_index = std::move(index);
+  return *m_index;
 }
 
-std::optional<std::size_t> IniFile::FindKey(const Range& range, std::string_view key) const {
-  for (std::size_t i = range.begin; i < range.end; ++i) {
-    const ParsedLine p = ParseLine(m_lines[i]);
-    if (p.kind == LineKind::Key && NamesEqual(p.name, key)) return i;
+namespace {
+
+// Fills the key index of a section from its lines.
+template <typename Section>
+void IndexKeys(const std::string& text, Section& section) {
+  if (section.keysIndexed) return;
+  section.keysIndexed = true;
+  const char* const data = text.data();
+  const std::size_t end = section.body.end;
+  std::string folded;
+  std::string_view previous;
+  std::size_t pos = section.body.begin;
+  std::size_t lineStart = pos;
+  while (pos < end) {
+    // Blank lines and leading blanks, quickly.
+    while (pos < end && (IsBlankChar(data[pos]) || data[pos] == '\n')) {
+      if (data[pos] == '\n') lineStart = pos + 1;
+      ++pos;
+    }
+    if (pos >= end) break;
+    const void* lf = std::memchr(data + pos, '\n', end - pos);
+    const std::size_t lineEnd = lf == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+    std::string_view line(data + lineStart, lineEnd - lineStart);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const ParsedLine parsed = ParseLine(line);
+    // A run of lines with the same key spelling costs no hashing: only the first of them can count.
+    if (parsed.kind == LineKind::Key && parsed.name != previous) {
+      previous = parsed.name;
+      FoldInto(folded, parsed.name);
+      if (section.keys.try_emplace(folded, lineStart).second) section.keyOrder.push_back(lineStart);
+    }
+    pos = lineEnd + 1;
+    lineStart = pos;
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<IniFile::Range> IniFile::FindSection(std::string_view section) const {
+  const Index& index = Indexed();
+  if (section.empty()) return index.unnamed.body;
+  std::string folded;
+  FoldInto(folded, section);
+  const auto it = index.byName.find(folded);
+  if (it == index.byName.end()) return std::nullopt;
+  return index.sections[it->second].body;
+}
+
+std::optional<std::size_t> IniFile::FindKey(std::string_view section, std::string_view key) const {
+  Index& index = Indexed();
+  Index::Section* found = &index.unnamed;
+  std::string folded;
+  if (!section.empty()) {
+    FoldInto(folded, section);
+    const auto it = index.byName.find(folded);
+    if (it == index.byName.end()) return std::nullopt;
+    found = &index.sections[it->second];
+  }
+  IndexKeys(m_text, *found);
+  FoldInto(folded, key);
+  const auto it = found->keys.find(folded);
+  if (it == found->keys.end()) return std::nullopt;
+  return it->second;
 }
 
 std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
-  const auto range = FindSection(section);
-  if (!range) return std::nullopt;
-  const auto line = FindKey(*range, key);
+  const auto line = FindKey(section, key);
   if (!line) return std::nullopt;
-  return std::string(ParseLine(m_lines[*line]).value);
+  return std::string(ParseLine(LineAt(*line)).value);
 }
 
 std::string IniFile::Value(std::string_view section, std::string_view key, std::string_view fallback) const {
@@ -168,35 +288,47 @@ int IniFile::IntValue(std::string_view section, std::string_view key, int fallba
   return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
+void IniFile::Replace(std::size_t begin, std::size_t end, std::string_view lineText) {
+  m_text.replace(begin, end - begin, lineText);
+  m_index.reset();
+}
+
 bool IniFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
   if (section.find(']') != std::string_view::npos || Trim(section) != section) return false;
   if (key.empty() || Trim(key) != key || key.find('=') != std::string_view::npos) return false;
   if (key.front() == '[' || key.front() == ';' || key.front() == '#') return false;
 
-  auto range = FindSection(section);
+  // Every line ends in '\n' from here on, so a line can be put after any other.
+  if (!m_text.empty() && m_text.back() != '\n') Replace(m_text.size(), m_text.size(), "\n");
+  const std::string line = std::string(key) + "=" + std::string(value);
+  const auto range = FindSection(section);
   if (!range) {
-    m_lines.push_back("[" + std::string(section) + "]");
-    range = Range{m_lines.size(), m_lines.size()};
+    Replace(m_text.size(), m_text.size(), "[" + std::string(section) + "]\n" + line + "\n");
+    return true;
   }
-  if (const auto line = FindKey(*range, key)) {
-    const std::string spelling(ParseLine(m_lines[*line]).name);
-    m_lines[*line] = spelling + "=" + std::string(value);
+  if (const auto at = FindKey(section, key)) {
+    const std::string spelling(ParseLine(LineAt(*at)).name);
+    Replace(*at, m_text.find('\n', *at), spelling + "=" + std::string(value));
     return true;
   }
   // After the section's last non-blank line, so blank lines that separate it from the next one stay there.
   std::size_t at = range->end;
-  while (at > range->begin && IsBlank(m_lines[at - 1])) --at;
-  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(key) + "=" + std::string(value));
+  while (at > range->begin) {
+    const auto previousLf = at >= 2 ? m_text.rfind('\n', at - 2) : std::string::npos;
+    const std::size_t previous = previousLf == std::string::npos ? 0 : previousLf + 1;
+    if (previous < range->begin || !IsBlank(LineAt(previous))) break;
+    at = previous;
+  }
+  Replace(at, at, line + "\n");
   return true;
 }
 
 bool IniFile::RemoveKey(std::string_view section, std::string_view key) {
-  const auto range = FindSection(section);
-  if (!range) return false;
-  const auto line = FindKey(*range, key);
+  const auto line = FindKey(section, key);
   if (!line) return false;
-  m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*line));
+  const auto lf = m_text.find('\n', *line);
+  Replace(*line, lf == std::string::npos ? m_text.size() : lf + 1, {});
   return true;
 }
 
@@ -207,26 +339,23 @@ bool IniFile::HasSection(std::string_view section) const {
 
 std::vector<std::string> IniFile::Sections() const {
   std::vector<std::string> names;
-  std::unordered_set<std::string> seen;
   if (!Keys({}).empty()) names.emplace_back();
-  for (const auto& line : m_lines) {
-    const ParsedLine p = ParseLine(line);
-    if (p.kind != LineKind::Section || p.name.empty()) continue;
-    if (seen.insert(Folded(p.name)).second) names.emplace_back(p.name);
-  }
+  for (const Index::Section& section : Indexed().sections) names.emplace_back(ParseLine(LineAt(section.header)).name);
   return names;
 }
 
 std::vector<std::string> IniFile::Keys(std::string_view section) const {
   std::vector<std::string> names;
-  std::unordered_set<std::string> seen;
-  const auto range = FindSection(section);
-  if (!range) return names;
-  for (std::size_t i = range->begin; i < range->end; ++i) {
-    const ParsedLine p = ParseLine(m_lines[i]);
-    if (p.kind != LineKind::Key) continue;
-    if (seen.insert(Folded(p.name)).second) names.emplace_back(p.name);
+  if (!FindSection(section)) return names;
+  Index& index = Indexed();
+  Index::Section* found = &index.unnamed;
+  if (!section.empty()) {
+    std::string folded;
+    FoldInto(folded, section);
+    found = &index.sections[index.byName.at(folded)];
   }
+  IndexKeys(m_text, *found);
+  for (const std::size_t line : found->keyOrder) names.emplace_back(ParseLine(LineAt(line)).name);
   return names;
 }
 

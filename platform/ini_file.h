@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +10,7 @@
 
 namespace platform {
 
-// An INI file held as its lines, so that a write changes one line and keeps everything else (comments, blank
+// An INI file held as its bytes, so that a write changes one line and keeps everything else (comments, blank
 // lines, lines it does not understand, the order and spelling of names) as it was.
 //
 // Reading rules:
@@ -20,12 +21,17 @@ namespace platform {
 // - Lines end in CR LF or LF; lines starting with ";" or "#" are comments; other lines are ignored.
 // - Lines before the first section form the section "" (unnamed).
 // Bytes are taken as they are (8-bit text); nothing is decoded or escaped.
+//
+// Files may be large (up to kMaxFileSize), so the bytes are kept once and indexed instead of split: the section
+// headers are found on the first look-up, the keys of a section on the first look-up in it; after that a look-up is
+// a hash look-up. A write changes the bytes and drops the index. Because const look-ups fill the index, one IniFile
+// must not be read from two threads at once without a lock (separate copies may).
 class IniFile {
  public:
   // Upper bound for a file read from disk; INI files of this program are a few kilobytes.
   static constexpr std::size_t kMaxFileSize = 16u << 20;
 
-  IniFile() = default;
+  IniFile();
 
   // Any bytes parse; lines that are neither sections nor keys are kept but not read.
   [[nodiscard]] static IniFile FromBytes(std::string_view bytes);
@@ -62,19 +68,32 @@ class IniFile {
 
   [[nodiscard]] bool UsesCrLf() const { return m_crlf; }
 
+  IniFile(const IniFile& other);
+  IniFile& operator=(const IniFile& other);
+  IniFile(IniFile&& other) noexcept;
+  IniFile& operator=(IniFile&& other) noexcept;
+  ~IniFile();
+
   // ASCII case-insensitive equality, the comparison used for every name.
   [[nodiscard]] static bool NamesEqual(std::string_view a, std::string_view b);
 
  private:
+  // Byte offsets into m_text: a line starts at an offset and runs to its '\n' (or the end of the text).
   struct Range {
     std::size_t begin = 0;  // first line after the section header (0 for the unnamed section)
     std::size_t end = 0;    // the next header or the end
   };
+  struct Index;
+  Index& Indexed() const;
   [[nodiscard]] std::optional<Range> FindSection(std::string_view section) const;
-  [[nodiscard]] std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
+  // The line start of the first matching key of the section, found through the section's key index.
+  [[nodiscard]] std::optional<std::size_t> FindKey(std::string_view section, std::string_view key) const;
+  [[nodiscard]] std::string_view LineAt(std::size_t offset) const;
+  void Replace(std::size_t begin, std::size_t end, std::string_view lineText);
 
-  std::vector<std::string> m_lines;  // without their line endings
+  std::string m_text;  // the file as read; a last line without its '\n' stays so until a write adds one
   bool m_crlf = true;
+  mutable std::unique_ptr<Index> m_index;  // built on the first look-up, dropped by every change
 };
 
 }  // namespace platform

@@ -6,12 +6,20 @@
 #include <QtGlobal>
 
 #include <climits>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <map>
 #include <mutex>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "devicelink/winutil/win_util.h"
+#include "platform/atomic_file.h"
 #include "platform/ini_file.h"
 #include "services/message_table.h"
+#include "services/setting_value.h"
 
 using platform::IniFile;
 
@@ -41,75 +49,9 @@ SettingPath Split(const QString& path) {
   return {path.left(slash).toStdString(), path.mid(slash + 1).toStdString()};
 }
 
-// --- stored values: text in quotes (or hex: for control characters), numbers bare ---------------------------
-
-struct StoredValue {
-  bool isNumber = false;
-  qint32 number = 0;
-  QString text;
-  [[nodiscard]] QString AsText() const { return isNumber ? QString::number(number) : text; }
-};
-
-std::optional<qint32> ParseInt32(std::string_view s) {
-  const bool negative = !s.empty() && s.front() == '-';
-  if (negative) s.remove_prefix(1);
-  if (s.empty() || s.size() > 10) return std::nullopt;
-  qint64 n = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (negative) n = -n;
-  if (n < INT_MIN || n > INT_MAX) return std::nullopt;
-  return static_cast<qint32>(n);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<QByteArray> DecodeHex(std::string_view s) {
-  if (s.size() % 2 != 0) return std::nullopt;
-  QByteArray bytes;
-  for (std::size_t i = 0; i < s.size(); i += 2) {
-    const int hi = HexDigit(s[i]);
-    const int lo = HexDigit(s[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    bytes.append(static_cast<char>(hi * 16 + lo));
-  }
-  return bytes;
-}
-
-StoredValue Decode(const std::string& raw) {
-  StoredValue v;
-  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
-    v.text = QString::fromUtf8(raw.data() + 1, static_cast<qsizetype>(raw.size() - 2));
-    return v;
-  }
-  if (raw.size() >= 4 && IniFile::NamesEqual(std::string_view(raw).substr(0, 4), "hex:")) {
-    if (auto bytes = DecodeHex(std::string_view(raw).substr(4))) {
-      v.text = QString::fromUtf8(*bytes);
-      return v;
-    }
-  }
-  if (const auto n = ParseInt32(raw)) {
-    v.isNumber = true;
-    v.number = *n;
-    return v;
-  }
-  v.text = QString::fromUtf8(raw);  // written by hand without quotes
-  return v;
-}
-
-std::string EncodeText(const QString& text) {
-  for (const QChar c : text) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return "hex:" + text.toUtf8().toHex().toStdString();
-  }
-  return '"' + text.toStdString() + '"';
-}
+using setting_value::Decode;
+using setting_value::EncodeText;
+using setting_value::StoredValue;
 
 // What the copy of a default does with it: a value that fits a signed 16-bit number is copied as a number, text
 // that is no number as text, and a number out of that range not at all.
@@ -142,20 +84,102 @@ CopyKind ClassifyForCopy(const StoredValue& v, qint16& number) {
 
 // --- files ----------------------------------------------------------------------------------------------------
 
-// Loads a settings file; false only when it exists but cannot be read (then it must not be overwritten either).
-bool LoadStore(const QString& path, IniFile& file) {
-  std::string error;
-  if (file.Load(NativePath(path), &error) == IniFile::LoadResult::Failed) {
-    qWarning("settings: %s", error.c_str());
-    return false;
+// Settings files are kept parsed between operations and read again only when they changed on disk. A change is seen
+// by the file's device, inode (a write through rename makes a new one), size and nanosecond modification time. Two
+// writes within one timestamp tick may leave all of these alike (same size, a reused inode, a rewrite in place), so
+// while a file's modification time is recent its bytes are read again and compared with the kept ones; a file left
+// alone for longer than any file system's timestamp granularity is trusted by its identity.
+constexpr std::int64_t kRecentNanoseconds = 2'000'000'000;
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
   }
+};
+
+struct CachedStore {
+  bool present = false;     // false: the file did not exist when last looked at
+  FileIdentity identity;
+  bool recent = true;       // its modification time was recent when it was read: compare the bytes next time
+  std::string bytes;        // the file as read or written
+  IniFile file;             // those bytes parsed
+};
+
+std::map<std::string, CachedStore>& StoreCache() {
+  static std::map<std::string, CachedStore> cache;
+  return cache;
+}
+
+int& ParseCount() {
+  static int count = 0;
+  return count;
+}
+
+bool IsRecent(const struct timespec& modified) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t age = (static_cast<std::int64_t>(now.tv_sec) - modified.tv_sec) * 1'000'000'000 +
+                           (static_cast<std::int64_t>(now.tv_nsec) - modified.tv_nsec);
+  return age < kRecentNanoseconds;  // a time in the future counts as recent too
+}
+
+// stat() of the file: true with its identity, false when it does not exist; nullopt when it cannot be looked at.
+std::optional<bool> Identify(const std::string& path, FileIdentity& identity) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return std::nullopt;
+  }
+  identity = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
   return true;
+}
+
+// The parsed settings file, read again only when it changed; nullptr only when it exists but cannot be read (then it
+// must not be overwritten either). A missing file is an empty one. Called with the store's lock held.
+const IniFile* LoadStore(const QString& path) {
+  const std::string native = NativePath(path);
+  CachedStore& cached = StoreCache()[native];
+  FileIdentity identity;
+  // The identity is taken before the bytes are read: a change in between shows as a different identity next time.
+  const std::optional<bool> exists = Identify(native, identity);
+  if (exists && !*exists) {
+    cached = CachedStore();
+    return &cached.file;
+  }
+  if (exists && cached.present && !cached.recent && identity == cached.identity) return &cached.file;
+  std::string bytes;
+  std::string error;
+  bool missing = false;
+  if (!platform::ReadWholeFile(native, IniFile::kMaxFileSize, bytes, &error, &missing)) {
+    if (missing) {
+      cached = CachedStore();
+      return &cached.file;
+    }
+    StoreCache().erase(native);
+    qWarning("settings: %s", error.c_str());
+    return nullptr;
+  }
+  if (!cached.present || bytes != cached.bytes) {
+    cached.file = IniFile::FromBytes(bytes);
+    cached.bytes = std::move(bytes);
+    ++ParseCount();
+  }
+  cached.present = exists.value_or(false);
+  cached.identity = identity;
+  cached.recent = IsRecent(identity.modified);
+  return &cached.file;
 }
 
 bool StoreValue(const QString& filePath, const QString& settingPath, const std::string& encoded) {
   std::lock_guard lock(StoreMutex());
-  IniFile file;
-  if (!LoadStore(filePath, file)) return false;
+  const IniFile* current = LoadStore(filePath);
+  if (current == nullptr) return false;
+  IniFile file = *current;
   const SettingPath sp = Split(settingPath);
   if (!file.SetValue(sp.section, sp.name, encoded)) {
     qWarning("settings: the setting path \"%s\" cannot be stored", qUtf8Printable(settingPath));
@@ -166,10 +190,24 @@ bool StoreValue(const QString& filePath, const QString& settingPath, const std::
     qWarning("settings: cannot create the folder %s", qUtf8Printable(dir));
     return false;
   }
+  const std::string native = NativePath(filePath);
+  std::string bytes = file.ToBytes();
   std::string error;
-  if (!file.Save(NativePath(filePath), &error)) {
+  if (!platform::WriteFileAtomically(native, bytes, &error)) {
     qWarning("settings: %s", error.c_str());
     return false;
+  }
+  // What was written is what the next read sees, unless someone else writes meanwhile (the identity tells).
+  CachedStore& cached = StoreCache()[native];
+  FileIdentity identity;
+  if (Identify(native, identity).value_or(false)) {
+    cached.present = true;
+    cached.identity = identity;
+    cached.recent = IsRecent(identity.modified);
+    cached.bytes = std::move(bytes);
+    cached.file = std::move(file);
+  } else {
+    StoreCache().erase(native);
   }
   return true;
 }
@@ -212,10 +250,10 @@ std::optional<QString> CApplicationSettings::ReadMachineWide(const QString& path
                                                              bool copyToUser) {
   std::lock_guard lock(StoreMutex());
   const QString systemPath = SystemSettingsPath();
-  IniFile file;
-  if (!LoadStore(systemPath, file)) return std::nullopt;
+  const IniFile* file = LoadStore(systemPath);
+  if (file == nullptr) return std::nullopt;
   const std::string section = Split(path).section;
-  const auto raw = file.Value(section, valueName.toStdString());
+  const auto raw = file->Value(section, valueName.toStdString());
   if (!raw) return std::nullopt;
   const StoredValue value = Decode(*raw);
   QString text = value.AsText();
@@ -241,6 +279,11 @@ std::optional<QString> CApplicationSettings::ReadMachineWide(const QString& path
   return text;
 }
 
+int CApplicationSettings::SettingsFileParses() {
+  std::lock_guard lock(StoreMutex());
+  return ParseCount();
+}
+
 std::optional<QString> CApplicationSettings::GetSettingFromLocalMachine(const QString& path, const QString& valueName) {
   return ReadMachineWide(path, valueName, true);
 }
@@ -250,9 +293,9 @@ std::optional<QString> CApplicationSettings::ReadSetting(const QString& path) {
   const SettingPath sp = Split(path);
   const QString name = QString::fromStdString(sp.name);
   if (sp.name == kApplicationHome) return ReadMachineWide(path, name, false);
-  IniFile user;
-  if (LoadStore(UserSettingsPath(), user) && user.HasSection(sp.section)) {
-    if (const auto raw = user.Value(sp.section, sp.name)) return Decode(*raw).AsText();
+  const IniFile* user = LoadStore(UserSettingsPath());
+  if (user != nullptr && user->HasSection(sp.section)) {
+    if (const auto raw = user->Value(sp.section, sp.name)) return Decode(*raw).AsText();
   }
   return ReadMachineWide(path, name, true);
 }
@@ -292,9 +335,22 @@ QString CApplicationSettings::GetStringLiteral(const QString& key) {
   return {};
 }
 
+namespace {
+
+// The data folder of a source tree (this build's own, or any folder beside a ".git"): run from there the program
+// must not write into the clone.
+bool IsSourceTree(const QString& home) {
+  const QFileInfo folder(home);
+  const QString own = QFileInfo(QStringLiteral(IMVARA_SOURCE_DATA_DIR)).canonicalFilePath();
+  if (!own.isEmpty() && folder.canonicalFilePath() == own) return true;
+  return QFileInfo::exists(folder.absoluteFilePath() + QStringLiteral("/../.git"));
+}
+
+}  // namespace
+
 QString CApplicationSettings::GetWritableFolder(const QString& name) {
   const auto home = ReadSetting(QString::fromLatin1(kApplicationHome));
-  if (home && !home->isEmpty()) {
+  if (home && !home->isEmpty() && !IsSourceTree(*home)) {
     const QString dir = *home + u'/' + name;
     if (QDir().mkpath(dir) && QFileInfo(dir).isWritable()) return dir;
   }

@@ -22,8 +22,8 @@
 // as hex:<UTF-8 bytes in hex>), a 32-bit number bare (42). An unquoted value that is not a number reads as text,
 // so hand-edited files work. A relative ApplicationHome is taken relative to the machine-wide file's folder.
 //
-// Every operation opens, reads and (for writes) atomically replaces the file; the class holds no state and is
-// safe to use from several threads. Values are never logged.
+// Files are kept parsed and read again only when they changed on disk, so other instances' writes are seen; a write
+// atomically replaces the file. The class is safe to use from several threads. Values are never logged.
 class CApplicationSettings {
  public:
   CApplicationSettings() = delete;
@@ -54,13 +54,16 @@ class CApplicationSettings {
   // The text of a message key, or of a product-details key; "" for an unknown key.
   [[nodiscard]] static QString GetStringLiteral(const QString& key);
 
-  // A folder the program writes into ("temp", "logs"): below ApplicationHome when that is writable, else below
-  // $XDG_STATE_HOME/imvara/ (~/.local/state/imvara/). Created when missing; "" when neither can be made.
+  // A folder the program writes into ("temp", "logs", "config"): below ApplicationHome when that is an installation
+  // and writable, else below $XDG_STATE_HOME/imvara/ (~/.local/state/imvara/); a source tree's data folder is no
+  // installation. Created when missing; "" when neither can be made.
   [[nodiscard]] static QString GetWritableFolder(const QString& name);
 
   // The files in use, for diagnostics and tests.
   [[nodiscard]] static QString SystemSettingsPath();
   [[nodiscard]] static QString UserSettingsPath();
+  // How many times a settings file has been parsed since the program started.
+  [[nodiscard]] static int SettingsFileParses();
 
  private:
   static std::optional<QString> ReadMachineWide(const QString& path, const QString& valueName, bool copyToUser);

@@ -11,6 +11,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
+
+#include "platform/atomic_file.h"
 #include "platform/ini_file.h"
 
 namespace {
@@ -204,6 +209,70 @@ TEST_F(ApplicationSettingsTest, ConcurrentWritesLoseNothing) {
   EXPECT_EQ(CApplicationSettings::ReadSetting("Threads\\Second"), QString("40"));
 }
 
+// Sets a file's modification time (seconds, nanoseconds).
+void SetModified(const QString& path, timespec when) {
+  const timespec times[2] = {when, when};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+timespec Modified(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  return st.st_mtim;
+}
+
+TEST_F(ApplicationSettingsTest, AnUnchangedFileIsParsedOnce) {
+  QByteArray content = "[Window\\Layout]\r\n";
+  for (int i = 0; i < 50; ++i) content += "Value" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+  QDir().mkpath(QFileInfo(m_user).absolutePath());
+  {
+    QFile f(m_user);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+  }
+  // Written an hour ago: nothing about it is recent.
+  SetModified(m_user, {::time(nullptr) - 3600, 123456789});
+  const auto readAll = [] {
+    for (int i = 0; i < 50; ++i) {
+      ASSERT_EQ(CApplicationSettings::ReadSetting("Window\\Layout\\Value" + QString::number(i), ""),
+                QString::number(i));
+    }
+  };
+  const int before = CApplicationSettings::SettingsFileParses();
+  readAll();
+  EXPECT_EQ(CApplicationSettings::SettingsFileParses() - before, 1);
+  // The program's own write is kept as written: reading it back parses nothing again.
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("Window\\Layout\\Value7", 7));
+  readAll();
+  EXPECT_EQ(CApplicationSettings::SettingsFileParses() - before, 1);
+}
+
+// Another instance writes the file between two reads of this one. The changes keep the size and, as two writes
+// within one timestamp tick do, the modification time; only the inode or the bytes tell.
+TEST_F(ApplicationSettingsTest, AnotherInstancesWritesAreSeen) {
+  const struct {
+    const char* name;
+    bool inPlace;  // rewritten in place (same inode) instead of replaced through a rename
+  } cases[] = {{"replaced", false}, {"rewritten in place", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(CApplicationSettings::WriteSetting("Other\\Port", "ttyS1"));
+    ASSERT_EQ(CApplicationSettings::ReadSetting("Other\\Port", ""), "ttyS1");
+    const timespec before = Modified(m_user);
+    QByteArray changed = ReadFile(m_user);
+    changed.replace("ttyS1", "ttyS2");
+    if (c.inPlace) {
+      QFile f(m_user);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_EQ(f.write(changed), changed.size());
+    } else {
+      ASSERT_TRUE(platform::WriteFileAtomically(m_user.toStdString(), changed.toStdString()));
+    }
+    SetModified(m_user, before);
+    EXPECT_EQ(CApplicationSettings::ReadSetting("Other\\Port", ""), "ttyS2");
+  }
+}
+
 TEST_F(ApplicationSettingsTest, TemporaryFilesHaveUniqueNames) {
   const QString first = CApplicationSettings::GetTemporaryFileName();
   const QString second = CApplicationSettings::GetTemporaryFileName();
@@ -229,6 +298,22 @@ TEST_F(ApplicationSettingsTest, WritableFoldersFallBackToTheStateFolder) {
   WriteSystem(QByteArray("ApplicationHome=\"") + m_dir.filePath("blocked").toUtf8() + "\"\n");
   EXPECT_EQ(CApplicationSettings::GetWritableFolder("temp"), m_dir.filePath("state/imvara/temp"));
   EXPECT_TRUE(QFileInfo(m_dir.filePath("state/imvara/temp")).isDir());
+}
+
+TEST_F(ApplicationSettingsTest, ASourceTreeIsNoInstallationAndStaysClean) {
+  // A clone: its data folder beside ".git", writable, yet nothing is written into it.
+  ASSERT_TRUE(QDir().mkpath(m_dir.filePath("clone/.git")));
+  ASSERT_TRUE(QDir().mkpath(m_dir.filePath("clone/data")));
+  WriteSystem(QByteArray("ApplicationHome=\"") + m_dir.filePath("clone/data").toUtf8() + "\"\n");
+  for (const char* name : {"config", "temp", "logs"}) {
+    EXPECT_EQ(CApplicationSettings::GetWritableFolder(name), m_dir.filePath("state/imvara/") + name);
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("clone/data/") + name)) << name;
+  }
+  // This build's own source tree, whether a clone or not.
+  const QString source = qEnvironmentVariable("IMVARA_SOURCE_DIR");
+  if (source.isEmpty()) GTEST_SKIP() << "run through ctest";
+  WriteSystem(QByteArray("ApplicationHome=\"") + QFile::encodeName(source + "/data") + "\"\n");
+  EXPECT_EQ(CApplicationSettings::GetWritableFolder("temp"), m_dir.filePath("state/imvara/temp"));
 }
 
 TEST_F(ApplicationSettingsTest, InstalledDefaultsAreThoseTheProgramExpects) {

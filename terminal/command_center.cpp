@@ -151,7 +151,7 @@ void CommandCenter::ArrangeOptionalButton() {
   setFixedSize(kClientSize.width(), kClientSize.height() - kOptionalHeight);
 }
 
-void CommandCenter::SetBarCodeViewer(std::function<void(const QString&)> viewer) {
+void CommandCenter::SetBarCodeViewer(BarCodeViewer viewer) {
   m_barCodeViewer = std::move(viewer);
   m_buttons[BuildBarCodeButton]->setEnabled(static_cast<bool>(m_barCodeViewer));
 }
@@ -162,13 +162,18 @@ void CommandCenter::ExecuteCommand(const QString& text) {
   if (text.isEmpty()) return;
   const auto bytes = ToDeviceBytes(text);
   if (!bytes) return;
-  CDeviceHandler::GetInstance()->SendMenuCommand(bytes->constData());
+  if (CDeviceHandler::GetInstance()->SendMenuCommand(bytes->constData()) != 1) SayNotSent();
+}
+
+void CommandCenter::SayNotSent() {
+  // A command that did not go out must not vanish without a word.
+  terminal::ShowMessage(this, Literal("CMN_RECONNNECT_DEVICE"));
 }
 
 void CommandCenter::ExecuteRawCommand(const QString& text, bool commentsAllowed) {
   const auto bytes = DisplayFormatToXmitFormat(StripRemark(text, commentsAllowed));
   if (!bytes || bytes->isEmpty()) return;
-  CDeviceHandler::GetInstance()->SendRawCommand(ForRawChannel(*bytes).constData(), "");
+  if (CDeviceHandler::GetInstance()->SendRawCommand(ForRawChannel(*bytes).constData(), "") != 1) SayNotSent();
 }
 
 void CommandCenter::ShowText(const QString& text) {
@@ -201,7 +206,11 @@ void CommandCenter::OnSendNonMenuCommand() {
   const int sent = bytes ? CDeviceHandler::GetInstance()->SendNonMenuCommand(bytes->constData(), "") : 0;
   StoreCmd();
   ShowText(m_strCmd);
-  if (sent == 1) emit CommandEvent(this, kNonMenuCommandSent);
+  if (sent == 1) {
+    emit CommandEvent(this, kNonMenuCommandSent);
+  } else if (bytes) {
+    SayNotSent();
+  }
 }
 
 void CommandCenter::OnSendRawCommand() {
@@ -215,7 +224,11 @@ void CommandCenter::OnSendRawCommand() {
   const int sent = bytes ? CDeviceHandler::GetInstance()->SendRawCommand(bytes->constData(), "") : 0;
   StoreCmd();
   ShowText(m_strCmd);
-  if (sent == 1) emit CommandEvent(this, kRawCommandSent);
+  if (sent == 1) {
+    emit CommandEvent(this, kRawCommandSent);
+  } else if (bytes) {
+    SayNotSent();
+  }
 }
 
 void CommandCenter::OnDisplay(const QString& command) {
@@ -242,7 +255,7 @@ void CommandCenter::BuildBarCode(const QString& text) {
     terminal::ShowMessage(this, aztec_bitmap::FailureText(result, bytes->size()), QMessageBox::Warning);
     return;
   }
-  m_barCodeViewer(path);
+  m_barCodeViewer(path, command);
 }
 
 // --- history and position ------------------------------------------------------------------------------------------

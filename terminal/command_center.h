@@ -35,10 +35,11 @@ class CommandCenter : public QWidget {
   QString m_strCmd;
   bool m_bCommTextFlag = false;
 
-  // Sends the text as a menu command; nothing for an empty text; a failure is not reported.
+  // Sends the text as a menu command; nothing for an empty text. A command that does not go out (no port, no
+  // device) is reported.
   void ExecuteCommand(const QString& text);
   // Sends a string-set string: its remark cut off when comments are allowed, the bracketed control names turned
-  // into bytes, as a raw command; nothing when that leaves nothing. A failure is not reported.
+  // into bytes, as a raw command; nothing when that leaves nothing. A command that does not go out is reported.
   void ExecuteRawCommand(const QString& text, bool commentsAllowed);
   bool StoreCmd();
   bool StoreCmdsInToReg();
@@ -48,9 +49,10 @@ class CommandCenter : public QWidget {
   // Makes the command's Aztec symbol in a new temporary file and hands the file to the bar-code viewer.
   void BuildBarCode(const QString& text);
 
-  // Where a command bar code is shown (the main window opens an image document on the file). Until one is set the
-  // Build Command Bar Code button is disabled.
-  void SetBarCodeViewer(std::function<void(const QString& bitmapPath)> viewer);
+  // Where a command bar code is shown (the main window opens an image document on the file), with the command it
+  // encodes. Until one is set the Build Command Bar Code button is disabled.
+  using BarCodeViewer = std::function<void(const QString& bitmapPath, const QString& command)>;
+  void SetBarCodeViewer(BarCodeViewer viewer);
 
   // Set by the main window while the whole application closes.
   void SetApplicationClosing(bool closing) { m_bApplicationClosing = closing; }
@@ -73,6 +75,8 @@ class CommandCenter : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Tells the user that a command could not be sent.
+  void SayNotSent();
   void OnSendCommand();
   void OnSendNonMenuCommand();
   void OnSendRawCommand();
@@ -86,7 +90,7 @@ class CommandCenter : public QWidget {
   std::array<QPushButton*, 7> m_buttons{};
   QLabel* m_lblEnterCommand = nullptr;
   CommandHistory m_history;
-  std::function<void(const QString&)> m_barCodeViewer;
+  BarCodeViewer m_barCodeViewer;
   QStringList m_barCodeFiles;  // removed with the window
   bool m_bApplicationClosing = false;
 };

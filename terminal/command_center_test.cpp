@@ -56,7 +56,7 @@ TEST_F(CommandCenterTest, LaysOutItsButtonsWithTheOptionalOneHiddenByDefault) {
   }
   WriteSystemSettings("[ScanData]\r\nSettingRanges=\"1\"\r\n");
   CommandCenter center;
-  center.SetBarCodeViewer([](const QString&) {});
+  center.SetBarCodeViewer([](const QString&, const QString&) {});
   EXPECT_EQ(center.size(), QSize(186, 280));
   center.show();
   for (int k = 0; k < 7; ++k) {
@@ -219,8 +219,9 @@ TEST_F(CommandCenterTest, TheCommandBarCodeReadsBackWithItsTerminator) {
   QString firstFile;
   {
     CommandCenter center;
-    center.SetBarCodeViewer([&](const QString& path) {
+    center.SetBarCodeViewer([&](const QString& path, const QString& command) {
       shown << QString::fromLatin1(zxing_test::DecodeFile(path).value_or(zxing_test::Decoded{}).bytes);
+      EXPECT_EQ(command, shown.last());
       const QImage image(path);
       EXPECT_EQ(image.width() % CommandCenter::kBarCodeModuleSize, 0);
       if (firstFile.isEmpty()) firstFile = path;

@@ -16,7 +16,9 @@ QString CFirmWareInformationExtractor::CompanionFile(const QString& firmwareFile
 std::optional<QString> CFirmWareInformationExtractor::GetField(const QString& title) const {
   QFile file(m_filename);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.read(kMaxBytes);
+  // A buffer of the file's size, not of the limit: the dialog reads the four fields for every file it shows.
+  const qint64 size = file.size();
+  const QByteArray bytes = file.read(size > 0 && size < kMaxBytes ? size : kMaxBytes);
   const auto encoding = QStringConverter::encodingForData(bytes);
   QStringDecoder decode(encoding.value_or(QStringConverter::Utf8));
   const QString text = decode(bytes);

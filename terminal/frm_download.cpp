@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -15,7 +13,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
 #include "devicelink/handler/device_handler.h"
 #include "model/device.h"
@@ -23,13 +20,14 @@
 #include "model/firmware_prompts.h"
 #include "model/vantor_device_data_file.h"
 #include "services/application_settings.h"
+#include "services/help_viewer.h"
 #include "terminal/firmware_file_chooser.h"
 
 namespace {
 
 constexpr int kCompressionMode = 6;
 constexpr int kRevisionRoom = 100;
-const char* const kHelpTopic = "helpTopic";
+const char* const kHelpTopic = help::kTopicProperty;
 
 QString Text(const char* key) {
   return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
@@ -130,7 +128,6 @@ void frmDownload::frmDownload_Load() {
   m_pDevice = std::make_unique<Device>();
   m_strFileName = CApplicationSettings::ReadSetting(kLastFirmwarePathSetting, "");
   m_ApplicationPath = CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"), "");
-  m_helpFile = QDir(m_ApplicationPath).filePath(QStringLiteral("help/") + Text("HELP_FILE_NAME"));
   m_tbFilepath->clear();
   // The program normally installs the firmware dialogs at start; a window used alone brings its own.
   if (!FirmwarePrompts::Current().fileChooser) InstallFirmwarePrompts(this);
@@ -253,15 +250,5 @@ void frmDownload::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmDownload::OpenHelp(QWidget* control) {
-  // The topic of the control or of the nearest parent that has one.
-  for (QWidget* w = control; w && w != this; w = w->parentWidget()) {
-    const QString topic = w->property(kHelpTopic).toString();
-    if (topic.isEmpty()) continue;
-    const QString page = QFileInfo(m_helpFile).absolutePath() + u'/' + topic.section(u'#', 0, 0);
-    if (!QFileInfo(page).isFile()) return;
-    QUrl url = QUrl::fromLocalFile(page);
-    url.setFragment(topic.section(u'#', 1));
-    QDesktopServices::openUrl(url);
-    return;
-  }
+  HelpViewer::ShowContextHelp(control != nullptr && isAncestorOf(control) ? control : this);
 }

@@ -79,6 +79,5 @@ class frmDownload : public QWidget {
   std::unique_ptr<Device> m_pDevice;
   QString m_strFileName;
   QString m_ApplicationPath;
-  QString m_helpFile;
   bool m_closed = false;
 };

@@ -20,6 +20,8 @@ constexpr int kEditWidth = 312;
 constexpr int kFirstRowY = 62;
 constexpr int kRowPitch = 25;
 constexpr int kEditHeight = 22;
+// The string a key has when nothing was stored for it.
+const QString kDefaultBlank = QStringLiteral(" ");
 
 }  // namespace
 
@@ -115,8 +117,11 @@ void StringSetModifier::GetIntialSettings(int /*index*/) {
 void StringSetModifier::SaveStrings(int index) {
   if (index < 0 || index >= StringSetFile::kSets) return;
   for (int k = 0; k < StringSet::kStrings; ++k) {
-    m_strTempStringSet[static_cast<std::size_t>(index)].strings[static_cast<std::size_t>(k)] =
-        m_txtStrings[static_cast<std::size_t>(k)]->text();
+    QString& stored = m_strTempStringSet[static_cast<std::size_t>(index)].strings[static_cast<std::size_t>(k)];
+    const QString text = m_txtStrings[static_cast<std::size_t>(k)]->text();
+    // A box left empty over the default blank keeps the blank the file holds.
+    if (text.isEmpty() && stored == kDefaultBlank) continue;
+    stored = text;
   }
 }
 
@@ -124,8 +129,9 @@ void StringSetModifier::UpdateDisplay(int index) {
   if (index < 0 || index >= StringSetFile::kSets) return;
   m_bIsTextIsUpdating = true;
   for (int k = 0; k < StringSet::kStrings; ++k) {
-    m_txtStrings[static_cast<std::size_t>(k)]->setText(
-        m_strTempStringSet[static_cast<std::size_t>(index)].strings[static_cast<std::size_t>(k)]);
+    const QString& text = m_strTempStringSet[static_cast<std::size_t>(index)].strings[static_cast<std::size_t>(k)];
+    // The default blank is shown as an empty box, so that typing into it does not send a leading blank.
+    m_txtStrings[static_cast<std::size_t>(k)]->setText(text == kDefaultBlank ? QString() : text);
   }
   m_bIsTextIsUpdating = false;
 }

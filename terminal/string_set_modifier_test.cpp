@@ -157,6 +157,22 @@ TEST_F(StringSetModifierTest, ClearAllEmptiesTheShownSet) {
   EXPECT_EQ(Stored().sets[4].strings[0], "S5K1");
 }
 
+TEST_F(StringSetModifierTest, TheDefaultBlankIsShownEmptySoTypingSendsNoLeadingBlank) {
+  ASSERT_TRUE(QFile::remove(m_path));  // no file: every string is the default blank
+  StringSetModifier dialog(0);
+  dialog.show();
+  for (int fkey = 2; fkey <= 12; ++fkey) EXPECT_EQ(Key(dialog, fkey)->text(), "");
+  QLineEdit* f2 = Key(dialog, 2);
+  QTest::mouseClick(f2, Qt::LeftButton, {}, QPoint(f2->width() - 8, f2->height() / 2));
+  QTest::keyClicks(f2, u"abc"_s);
+  widgettest::GrabToPng(dialog, u"string_set_modifier_defaults"_s);
+  Button(dialog, "m_btnSave")->click();
+  EXPECT_EQ(StringSetModifier::Strings()[0][0], "abc");
+  // The keys left alone keep what the file had for them.
+  EXPECT_EQ(StringSetModifier::Strings()[0][1], " ");
+  EXPECT_TRUE(FileBytes().contains("String 1 = abc\r\nString 2 =  \r\n")) << FileBytes().left(200).toStdString();
+}
+
 TEST_F(StringSetModifierTest, AFileThatCannotBeWrittenStillPublishesTheStrings) {
   QFile::remove(m_path);
   ASSERT_TRUE(QDir().mkpath(m_path));  // a folder where the file should be

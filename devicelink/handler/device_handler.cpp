@@ -71,6 +71,12 @@ CCommunicationHandler* CDeviceHandler::GetCommunicationHandler() {
   return m_pOwnedSession != nullptr ? m_pOwnedSession->GetCommunicationHandler() : nullptr;
 }
 
+bool CDeviceHandler::IsPortLost() const {
+  if (!m_bSessionOpen.load() || !m_bThreaded.load() || m_pOwnedSession == nullptr) return false;
+  CSerialCommunicationHandler* port = m_pOwnedSession->GetCommunicationHandler();
+  return port != nullptr && (!port->Port().IsOpen() || port->Port().IsRemoved());
+}
+
 bool CDeviceHandler::OnWorkerThread() const {
   return t_pWorkerOf == this;
 }

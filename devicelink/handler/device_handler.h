@@ -163,6 +163,12 @@ class CDeviceHandler : public TTRANSFER_STATUS,
   int CloseReaderSession();
   [[nodiscard]] bool IsSessionOpen() const { return m_bSessionOpen.load(); }
   [[nodiscard]] bool IsThreaded() const { return m_bThreaded.load(); }
+  // No request: a threaded session holds a port that is gone: the device hung up (cable pulled, adapter removed), or
+  // the port was closed under the session (a write that found no device, a search that found none). The application
+  // watches this to show the device as lost.
+  [[nodiscard]] bool IsPortLost() const;
+  // No request: a request runs now.
+  [[nodiscard]] bool IsBusy() const { return m_bBusy.load(); }
 
   // Lends the port to the caller: the worker stops parsing what the device sends until every loan is returned.
   // BorrowPort returns once the worker is out of the parser. Loans nest.

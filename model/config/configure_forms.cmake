@@ -23,7 +23,12 @@ imvara_add_test(form_configure_test
   SOURCES ${_cfp}/form_configure_test.cpp ${_cfp}/configure_page_checks.cpp
   LIBS imvara_config_forms imvara_qt_test_support Qt6::Test)
 
-imvara_add_fuzz(config_page_plan SOURCE ${PROJECT_SOURCE_DIR}/fuzz/config_page_plan_fuzz.cpp LIBS imvara_config_plan)
+imvara_add_fuzz(config_page_plan SOURCE ${PROJECT_SOURCE_DIR}/fuzz/config_page_plan_fuzz.cpp
+  LIBS imvara_config_plan imvara_dcf imvara_nrbf)
+if(TARGET fuzz_config_page_plan)
+  # Configuration files are paired with the table files of the data set's products.
+  target_compile_definitions(fuzz_config_page_plan PRIVATE IMVARA_DATA_SET_DIR="${PROJECT_SOURCE_DIR}/data/config/dat files")
+endif()
 
 # The pages and the data formatter against the simulated devices: read, changed, written and found on the device.
 if(TARGET imvara_device_handler)

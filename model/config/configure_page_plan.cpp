@@ -122,7 +122,7 @@ std::optional<PlannedControl> ConfigurePagePlanner::PlanRow(int row) const {
   if (type == QLatin1String("CHECK")) {
     c.layout.kind = LayoutRow::Kind::Check;
     c.ctrlType = CTRL_CHECK_BUTTON;
-    c.readOnly = setting.IsReadOnly();
+    c.readOnly = setting.OffersOneValue();
   } else if (type == QLatin1String("RADIO1") || type == QLatin1String("RADIO2")) {
     c.layout.kind = LayoutRow::Kind::Radio;
     c.layout.twoColumns = type == QLatin1String("RADIO2");
@@ -262,13 +262,32 @@ bool SyncDeviceToFile(Device& device, const VantorDeviceDataFile& file) {
   return false;
 }
 
-bool RadioOptionMatches(const QString& current, const QString& option) {
+namespace {
+
+// Equal text, or equal whole numbers: a device may answer "000" for the option "0".
+bool SameValue(const QString& current, const QString& option) {
   const QString value = current.trimmed();
   const QString candidate = option.trimmed();
   if (value == candidate) return true;
-  return IsDecimalNumber(candidate) && value == QString::number(ConvertAToI(candidate));
+  if (!IsDecimalNumber(value) || !IsDecimalNumber(candidate)) return false;
+  bool valueOk = false;
+  bool candidateOk = false;
+  const qlonglong a = value.toLongLong(&valueOk);
+  const qlonglong b = candidate.toLongLong(&candidateOk);
+  return valueOk && candidateOk && a == b;
+}
+
+}  // namespace
+
+bool RadioOptionMatches(const QString& current, const QString& option) {
+  return SameValue(current, option);
 }
 
 int CurrentOptionPosition(const DeviceSetting& setting, const QString& current) {
-  return int(setting.m_strarrayList.indexOf(current));
+  const QStringList& options = setting.m_strarrayList;
+  const qsizetype exact = options.indexOf(current);
+  if (exact >= 0) return int(exact);
+  for (qsizetype i = 0; i < options.size(); ++i)
+    if (SameValue(current, options[i])) return int(i);
+  return -1;
 }

@@ -92,8 +92,9 @@ void MapGroupOptions(const QString& mnemonic, const QString& groupList, Device& 
 // (it has nothing to report).
 bool SyncDeviceToFile(Device& device, const VantorDeviceDataFile& file);
 
-// Whether a radio button of option `option` shows the current value `current`: equal text, or equal numbers when the
-// option is a decimal number.
+// Whether a radio button of option `option` shows the current value `current`: equal text, or equal numbers when
+// both are whole decimal numbers ("000" is the option "0").
 [[nodiscard]] bool RadioOptionMatches(const QString& current, const QString& option);
-// The label position a list shows for the setting's current value: the first option equal to it; -1 when none.
+// The label position a list shows for the setting's current value: the first option equal to it as text, else the
+// first equal to it as a number; -1 when none.
 [[nodiscard]] int CurrentOptionPosition(const DeviceSetting& setting, const QString& current);

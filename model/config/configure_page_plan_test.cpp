@@ -179,6 +179,8 @@ TEST(ConfigurePagePlan, RadioValuesCompareAsTextFirst) {
       {"E", "E", true},     // a letter-valued setting
       {"0", "E", false},    // a letter never matches the number 0
       {"8", "08", true},    // numbers compare as numbers
+      {"000", "0", true},   // whichever side has the leading zeros
+      {"007", "8", false},  //
       {" 3", "3", true},    //
       {"3", "4", false},    //
       {"", "0", false},     //

@@ -83,6 +83,8 @@ void FormConfigure::Build(const ConfigurePagePlan& plan, const Device& device) {
     m_dataFormatterButton =
         new QPushButton(CApplicationSettings::GetStringLiteral(QStringLiteral("CONF_DATA_FORMAT_WZD")), m_content);
     m_dataFormatterButton->setObjectName(QStringLiteral("Data Format"));
+    // F1 on the button opens the data formatter's help page.
+    m_dataFormatterButton->setProperty("helpTopic", QStringLiteral("configure_data_formatter_wizard.htm"));
     m_dataFormatterButton->setGeometry(m_plan.dataFormatterButton);
     connect(m_dataFormatterButton, &QPushButton::clicked, this,
             [this] { Raise(m_dataFormatterButton, EV_DATA_WIZARD_CLICK); });

@@ -111,6 +111,7 @@ void FormConfigureProgressBar::SetLook(int index, bool highlighted) {
   QFont font = highlighted ? *m_pHighlightFont : *m_pUnHighlightFont;
   if (m_bold[i]) font.setBold(true);
   label->setFont(font);
+  FitLinesToText();
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText,
                    this->palette().color(highlighted ? QPalette::Highlight : QPalette::WindowText));
@@ -124,8 +125,30 @@ void FormConfigureProgressBar::SetTitle(const QString& title) {
 void FormConfigureProgressBar::SetStepText(int step, const QString& text) {
   if (QLabel* label = Item(step)) {
     label->setText(text);
+    FitLinesToText();
     Repaint(label);
   }
+}
+
+void FormConfigureProgressBar::FitLinesToText() {
+  // A step text longer than the line ("Device connected on /dev/... at 115200 Baud") widens the dialog rather than
+  // being cut; measured bold, as any step may be highlighted so. The dialog never shrinks below its own width.
+  int widest = 0;
+  for (const QLabel* label : m_steps) {
+    QFont bold = label->font();
+    bold.setBold(true);
+    widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(label->text()) + 4);
+  }
+  const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  const int most = screen != nullptr ? screen->availableGeometry().width() - 4 * kMargin : widest;
+  const int line = std::clamp(widest, kLineWidth, std::max(kLineWidth, most));
+  const int grow = line + 2 * kMargin - width();
+  if (grow <= 0) return;
+  for (QLabel* label : m_steps) label->resize(line, label->height());
+  if (m_pPrgBar != nullptr) m_pPrgBar->resize(line, m_pPrgBar->height());
+  const int left = x() - grow / 2;
+  setFixedSize(line + 2 * kMargin, height());
+  if (isVisible()) move(left, y());
 }
 
 void FormConfigureProgressBar::SetStepVisible(int step, bool visible) {

@@ -98,6 +98,7 @@ class FormConfigureProgressBar : public QWidget, public ProgressReporter {
  private:
   void Build(int steps, bool messageStyle, bool boldHighlight);
   void SetLook(int index, bool highlighted);
+  void FitLinesToText();
   void Repaint(QWidget* widget);
 
   StepProgressBar* m_pPrgBar = nullptr;

@@ -247,12 +247,22 @@ TEST(FormConfigureProgressBar, Pictures) {
   form.setWindowTitle(QStringLiteral("Connecting To Device..."));
   const char* steps[] = {"Auto Baud Detection...", "Getting Ranges and Defaults...", "Building Tree View...",
                          "Device connected on /dev/ttyUSB0 at 115200 Baud"};
-  for (int i = 0; i < 4; ++i) form.Item(i)->setText(QString::fromLatin1(steps[i]));
+  for (int i = 0; i < 4; ++i) form.SetStepText(i, QString::fromLatin1(steps[i]));
   form.HighlightItem(0);
   form.HighlightItem(1);
   form.SetPos(90);
   form.show();
   widgettest::GrabToPng(form, QStringLiteral("progress_steps"));
+
+  // A long port name and the highlighted connection text: the line is shown whole, the bar and dialog follow it.
+  form.SetStepText(3, QStringLiteral("Device connected on /tmp/imvara-scanner-link at 115200 Baud"));
+  form.HighlightItem(3);
+  QLabel* connected = form.Item(3);
+  EXPECT_GE(connected->width(), connected->fontMetrics().horizontalAdvance(connected->text()));
+  EXPECT_EQ(form.PrgBar()->width(), connected->width());
+  EXPECT_EQ(form.width(), connected->width() + 16);
+  EXPECT_EQ(form.height(), 4 * 24 + 40);
+  widgettest::GrabToPng(form, QStringLiteral("progress_steps_long_port"));
 
   FormConfigureProgressBar message(1, true);
   message.Item(0)->setText(QStringLiteral("Loading default tree views"));

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "model/config/configure_manager.h"
@@ -47,13 +48,15 @@ struct Fixture {
   ConfigureManager manager;
   FormConfigure* page = nullptr;
 
-  Fixture() {
+  // `answered` changes the settings as a device's answers would have left them, before the page is built.
+  explicit Fixture(const std::function<void(Fixture&)>& answered = {}) {
     device->DetermineNumberOfTables(true);  // offline: nine tables
     device->CreateSettingsFromFile(file);
     // A radio setting whose values are letters, as a device may answer for a parity.
     DeviceSetting& letters = device->m_ObArraySettings[device->GetSettingsTableIndex(QStringLiteral("PARITY"))];
     letters.m_strarrayList = {"N", "E", "O"};
     letters.SetCurrentValue(*device, QStringLiteral("O"));
+    if (answered) answered(*this);
     manager.SetupDeviceFile(*device, file);
     manager.SyncDeviceToFile(*device);
     EXPECT_EQ(manager.CreateConfigureForms(), 1);
@@ -98,6 +101,35 @@ TEST(FormConfigure, ShowsTheModelsValues) {
   ASSERT_TRUE(button);
   EXPECT_EQ(button->m_strButtonType, "DEFCMD");
   EXPECT_EQ(f.page->InfoOf(f.Find<QRadioButton>("BEPVOL_2"))->m_nGroupIndex, 2);
+}
+
+TEST(FormConfigure, SwitchesAnsweredAsListsAndNumbersWithLeadingZeros) {
+  Fixture f([](Fixture& read) {
+    // A switch answered as the list "0|1" (minimum = maximum = 0), a fixed one answered as the single value "1".
+    DeviceSetting& good = read.Setting("BEPGRD");
+    good.m_strarrayList = {"0", "1"};
+    good.m_nMin = good.m_nMax = 0;
+    DeviceSetting& fixed = read.Setting("BEPFIX");
+    fixed.m_strarrayList = {"1"};
+    fixed.m_nMin = fixed.m_nMax = 0;
+    // Numbered options with values answered with leading zeros.
+    DeviceSetting& parity = read.Setting("232PAR");
+    parity.m_strarrayList = {"0", "1", "2", "3", "4"};
+    parity.SetCurrentValue(*read.device, QStringLiteral("002"));
+    read.Setting("BEPVOL").SetCurrentValue(*read.device, QStringLiteral("01"));
+  });
+  f.page->show();
+  auto* good = f.Find<QCheckBox>("BEPGRD");
+  EXPECT_TRUE(good->isEnabled());
+  EXPECT_FALSE(f.Find<QCheckBox>("BEPFIX")->isEnabled());
+  QTest::mouseClick(good, Qt::LeftButton, {}, QPoint(8, good->height() / 2));
+  EXPECT_FALSE(good->isChecked());
+  f.manager.CollectValues(*f.device);
+  EXPECT_EQ(f.Setting("BEPGRD").GetCurrentValue(*f.device), "0");
+  EXPECT_EQ(f.Find<QComboBox>("232PAR")->currentText(), "Odd");
+  EXPECT_TRUE(f.Find<QRadioButton>("BEPVOL_1")->isChecked());
+  EXPECT_FALSE(f.Find<QRadioButton>("BEPVOL_0")->isChecked());
+  widgettest::GrabToPng(*f.page, QStringLiteral("config_answered_lists"));
 }
 
 TEST(FormConfigure, ReportsUserActionsWithTheControlAsSender) {

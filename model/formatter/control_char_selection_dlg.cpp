@@ -25,8 +25,9 @@ QFont ListFont() {
 }  // namespace
 
 QString ControlCharSelectionDlg::RowText(int code) {
+  // The first row keeps its own name but stands in the columns of the others.
   if (code == 0) {
-    return QStringLiteral("0x00").leftJustified(13) + QStringLiteral("00").leftJustified(22) +
+    return QStringLiteral("0x00").leftJustified(12) + QStringLiteral("00").leftJustified(21) +
            QStringLiteral("NULL").leftJustified(24) + QStringLiteral("Null");
   }
   const QString hex = QStringLiteral("0x") + QString::number(code, 16).toUpper().rightJustified(2, u'0');

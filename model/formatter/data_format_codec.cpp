@@ -73,8 +73,9 @@ int DisplayDataToBytes(const QString& data, const QString& left, const QString& 
 QList<PrefixBlockEntry> ParsePrefixBlock(QStringView value) {
   QList<PrefixBlockEntry> entries;
   QString text = value.trimmed().toString();
+  // The last entry of an answer need not end with "|": it is closed first, so that it is read whole.
+  if (!text.isEmpty() && !text.endsWith(u'|')) text.append(u'|');
   if (text.size() < 3) return entries;
-  if (!text.endsWith(u'|')) text.append(u'|');
   QStringView rest(text);
   while (!rest.isEmpty()) {
     qsizetype bar = rest.indexOf(u'|');
@@ -139,8 +140,8 @@ QString ConvertFormatData(QStringView& text, const FormatCommands& commands) {
 QList<FormatBlockEntry> ParseFormatBlock(QStringView value, const FormatCommands& commands) {
   QList<FormatBlockEntry> entries;
   QString text = value.trimmed().toString();
+  if (!text.isEmpty() && !text.endsWith(u'|')) text.append(u'|');
   if (text.size() < 11) return entries;
-  if (!text.endsWith(u'|')) text.append(u'|');
   QStringView rest(text);
   constexpr qsizetype kHeader = 1 + 3 + 2 + 4;
   while (!rest.isEmpty()) {

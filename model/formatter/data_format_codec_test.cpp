@@ -27,8 +27,22 @@ TEST(PrefixBlock, ReadsCodeIdsAndHexDataAsFarAsTheFormGoes) {
   EXPECT_EQ(odd[1].data, "");
   EXPECT_EQ(odd[2].data, "");
   EXPECT_EQ(odd[3].data, "[0xff]");
-  EXPECT_TRUE(ParsePrefixBlock(u"99").isEmpty());
+  EXPECT_TRUE(ParsePrefixBlock(u"9").isEmpty());
   EXPECT_TRUE(ParsePrefixBlock(u"").isEmpty());
+}
+
+TEST(PrefixBlock, TheLastEntryIsReadWholeWithOrWithoutItsBar) {
+  // A code ID alone, with and without the closing "|", and a last entry after others.
+  for (const char16_t* value : {u"99", u"99|", u" 99 "}) {
+    const auto entries = ParsePrefixBlock(value);
+    ASSERT_EQ(entries.size(), 1) << QString::fromUtf16(value).toStdString();
+    EXPECT_EQ(entries[0].codeId, "99");
+    EXPECT_EQ(entries[0].data, "");
+  }
+  const auto two = ParsePrefixBlock(u"990d|6241");
+  ASSERT_EQ(two.size(), 2);
+  EXPECT_EQ(two[1].codeId, "62");
+  EXPECT_EQ(two[1].data, "A");
 }
 
 TEST(FormatBlock, ReadsEntriesAndStopsAtTheEndOfTheAnswer) {
@@ -51,7 +65,15 @@ TEST(FormatBlock, ReadsEntriesAndStopsAtTheEndOfTheAnswer) {
     const auto damaged = ParseFormatBlock(value, commands);
     EXPECT_LE(damaged.size(), 1) << QString::fromUtf16(value).toStdString();
   }
-  EXPECT_TRUE(ParseFormatBlock(u"0000629999", commands).isEmpty()) << "too short to be an entry";
+  EXPECT_TRUE(ParseFormatBlock(u"000062999", commands).isEmpty()) << "too short to be an entry";
+  // A header without commands and without its closing "|" is still an entry.
+  for (const char16_t* value : {u"0000999999", u"0000999999|"}) {
+    const auto whole = ParseFormatBlock(value, commands);
+    ASSERT_EQ(whole.size(), 1) << QString::fromUtf16(value).toStdString();
+    EXPECT_EQ(whole[0].codeId, "99");
+    EXPECT_EQ(whole[0].codeLength, "9999");
+    EXPECT_EQ(whole[0].data, "");
+  }
 }
 
 TEST(FormatCommandsCodec, DisplaySequenceInDeviceForm) {

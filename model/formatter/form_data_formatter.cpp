@@ -45,7 +45,11 @@ QPushButton* NewButton(const QString& text, const QString& name, QWidget* parent
   return button;
 }
 
-QTableWidget* NewGrid(const QStringList& columns, const std::vector<int>& widths, const char* name, QWidget* parent) {
+// The grey of the area below the rows of the prefix/suffix grid (the colour named "dark grey", 169, 169, 169).
+const QColor kDarkGrey(169, 169, 169);
+
+QTableWidget* NewGrid(const QStringList& columns, const std::vector<int>& widths, const char* name, QWidget* parent,
+                      bool darkGreyBackground) {
   auto* grid = new QTableWidget(0, int(columns.size()), parent);
   grid->setObjectName(QLatin1String(name));
   grid->setHorizontalHeaderLabels(columns);
@@ -57,10 +61,12 @@ QTableWidget* NewGrid(const QStringList& columns, const std::vector<int>& widths
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setSortingEnabled(false);
   grid->setWordWrap(false);
-  // The area outside the rows is dark grey; the rows themselves stay white.
-  QPalette palette = grid->palette();
-  palette.setColor(QPalette::Base, Qt::darkGray);
-  grid->setPalette(palette);
+  // The prefix/suffix grid shows dark grey outside its rows; the rows themselves stay white.
+  if (darkGreyBackground) {
+    QPalette palette = grid->palette();
+    palette.setColor(QPalette::Base, kDarkGrey);
+    grid->setPalette(palette);
+  }
   return grid;
 }
 
@@ -92,11 +98,7 @@ FormDataFormatter::FormDataFormatter(const QString& codeIdText, QList<PreSufEntr
       m_strarraySymbology(symbologies),
       m_strarrayTerminal(terminals),
       m_states(states),
-      m_bAuxPresent(auxPresent),
-      m_savedPrefixSuffix(prefixSuffix),
-      m_savedFormat(format),
-      m_savedAuxPrefixSuffix(auxPrefixSuffix),
-      m_savedAuxFormat(auxFormat) {
+      m_bAuxPresent(auxPresent) {
   setWindowTitle(QStringLiteral("Prefix/Suffix Data Formatter Control"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   m_preSuf.list = &prefixSuffix;
@@ -186,7 +188,7 @@ QWidget* FormDataFormatter::BuildPreSufPage(PreSufTab& tab) {
   if (tab.aux) {
     layout->addWidget(ListWithHeading(tab.lines, AuxPreSufHeading(), "auxPrefixSuffixList"), 1);
   } else {
-    tab.grid = NewGrid({"Symbology", "Prefix", "Suffix"}, {209, 160, 160}, "prefixSuffixGrid", page);
+    tab.grid = NewGrid({"Symbology", "Prefix", "Suffix"}, {209, 160, 160}, "prefixSuffixGrid", page, true);
     layout->addWidget(tab.grid, 1);
   }
   auto* bottom = new QHBoxLayout;
@@ -246,7 +248,7 @@ QWidget* FormDataFormatter::BuildFormatPage(FormatTab& tab) {
     layout->addWidget(ListWithHeading(tab.lines, AuxFormatHeading(), "auxFormatList"), 1);
   } else {
     tab.grid = NewGrid({"Pre/Alt", "TermId", "Symbology", "Length", "Command Sequence"}, {50, 180, 134, 55, 150},
-                       "formatGrid", page);
+                       "formatGrid", page, false);
     layout->addWidget(tab.grid, 1);
   }
   auto* bottom = new QHBoxLayout;
@@ -518,10 +520,7 @@ void FormDataFormatter::accept() {
 }
 
 void FormDataFormatter::reject() {
+  // Entries were changed in the model's lists as they were made and stay so; only the switches are not taken.
   m_wizard->Cancel();
-  *m_preSuf.list = m_savedPrefixSuffix;
-  *m_format.list = m_savedFormat;
-  *m_auxPreSuf.list = m_savedAuxPrefixSuffix;
-  *m_auxFormat.list = m_savedAuxFormat;
   QDialog::reject();
 }

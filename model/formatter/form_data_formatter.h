@@ -58,7 +58,7 @@ class FormDataFormatter : public QDialog {
   // The wizard of the add and edit buttons (its pages run on top of the window).
   [[nodiscard]] DataFormatterWizard& Wizard() { return *m_wizard; }
 
-  // OK takes the formatter states from their buttons; Cancel puts the lists back.
+  // OK takes the formatter states from their buttons; Cancel leaves them, and the entries keep every change made.
   void accept() override;
   void reject() override;
 
@@ -112,12 +112,6 @@ class FormDataFormatter : public QDialog {
   DataFormatterStates m_states;
   bool m_bAuxPresent = false;
   bool m_bPreSufAdded = false;  // the data-format wizard adds an entry rather than editing one in place
-
-  // The lists as they were when the window opened, for Cancel.
-  QList<PreSufEntry> m_savedPrefixSuffix;
-  QList<FormatKeyEntry> m_savedFormat;
-  QList<PreSufEntry> m_savedAuxPrefixSuffix;
-  QList<FormatKeyEntry> m_savedAuxFormat;
 
   PreSufTab m_preSuf;
   PreSufTab m_auxPreSuf;

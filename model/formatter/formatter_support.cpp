@@ -1,16 +1,12 @@
 #include "model/formatter/formatter_support.h"
 
 #include <QBoxLayout>
-#include <QDesktopServices>
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
-#include "model/vantor_device_data_file.h"
 #include "services/application_settings.h"
+#include "services/help_viewer.h"
 
 namespace {
 
@@ -37,19 +33,11 @@ void SetFormatterMessageHook(FormatterMessageHook hook) {
   Hook() = std::move(hook);
 }
 
-QString FormatterHelpPage() {
-  const QString home = CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"), QString());
-  if (home.isEmpty()) return {};
-  const QString page =
-      VantorDeviceDataFile::ResolvePathNoCase(home, QStringLiteral("help/configure_data_formatter_wizard.htm"));
-  return QFileInfo(page).isFile() ? page : QString();
-}
-
 void ConnectFormatterHelp(QPushButton* button) {
-  const QString page = FormatterHelpPage();
-  button->setEnabled(!page.isEmpty());
+  // F1 anywhere in the window opens the same page as its Help button.
+  help::SetTopic(button->window(), QString::fromLatin1(kFormatterHelpTopic));
   QObject::connect(button, &QPushButton::clicked, button,
-                   [page] { QDesktopServices::openUrl(QUrl::fromLocalFile(page)); });
+                   [button] { HelpViewer::ShowTopic(QString::fromLatin1(kFormatterHelpTopic), button); });
 }
 
 QPushButton* AddOkCancelRow(QDialog* dialog, QBoxLayout* layout, QWidget* leading) {

@@ -19,9 +19,9 @@ void ShowFormatterMessageKey(QWidget* parent, const char* key);
 using FormatterMessageHook = std::function<void(const QString& text)>;
 void SetFormatterMessageHook(FormatterMessageHook hook);
 
-// The help page of the data formatter under ApplicationHome/help/; "" when it is not installed.
-[[nodiscard]] QString FormatterHelpPage();
-// Makes `button` open the help page; without an installed page the button is disabled.
+// The help page of the data-formatter window and its wizards.
+inline constexpr const char* kFormatterHelpTopic = "configure_data_formatter_wizard.htm";
+// Makes `button` open that page in the help viewer; the button's window names it for F1 too.
 void ConnectFormatterHelp(QPushButton* button);
 
 // Appends the row of "OK" (the default button) and "Cancel" to a dialog's layout, after `leading` when given; Cancel

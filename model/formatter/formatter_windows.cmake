@@ -16,7 +16,7 @@ imvara_add_library(imvara_formatter_windows
     ${_fmw}/format_command_dlg.cpp
     ${_fmw}/data_format_cmd_dlg.cpp
     ${_fmw}/form_data_formatter.cpp
-  LIBS imvara_model_core imvara_model_text imvara_shell_core
+  LIBS imvara_model_core imvara_model_text imvara_shell_core imvara_help
   PUBLIC_LIBS imvara_formatter_rules Qt6::Gui Qt6::Widgets)
 set_target_properties(imvara_formatter_windows PROPERTIES AUTOMOC ON)
 

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -53,14 +55,25 @@ class Messages {
 // --- control-character picker ----------------------------------------------------------------------------------------
 
 TEST(ControlCharSelectionDlg, ListsTheCodesAndCollectsDoubleClicks) {
-  EXPECT_EQ(ControlCharSelectionDlg::RowText(0), QStringLiteral("0x00") + QString(9, u' ') + QStringLiteral("00") +
-                                                     QString(20, u' ') + QStringLiteral("NULL") + QString(20, u' ') +
+  EXPECT_EQ(ControlCharSelectionDlg::RowText(0), QStringLiteral("0x00") + QString(8, u' ') + QStringLiteral("00") +
+                                                     QString(19, u' ') + QStringLiteral("NULL") + QString(20, u' ') +
                                                      QStringLiteral("Null"));
+  // Every row, the first too, has its columns where the headings are: decimal at 12, name at 33, description at 57.
+  for (int code = 0; code < 32; ++code) {
+    const QString row = ControlCharSelectionDlg::RowText(code);
+    EXPECT_EQ(row.mid(12, 3), QStringLiteral("%1 ").arg(code, 2, 10, QChar(u'0'))) << code;
+    EXPECT_EQ(row.at(32), u' ') << code;
+    EXPECT_FALSE(row.mid(33, 3).trimmed().isEmpty()) << code;
+    EXPECT_EQ(row.at(56), u' ') << code;
+    EXPECT_NE(row.at(57), u' ') << code;
+  }
   EXPECT_EQ(ControlCharSelectionDlg::RowText(27), QStringLiteral("0x1B") + QString(8, u' ') + QStringLiteral("27") +
                                                       QString(19, u' ') + QStringLiteral("ESC") + QString(21, u' ') +
                                                       QStringLiteral("Escape"));
   ControlCharSelectionDlg picker;
   picker.show();
+  QApplication::processEvents();
+  widgettest::GrabToPng(picker, QStringLiteral("formatter_control_characters_top"));
   auto* list = Named<QListWidget>(&picker, "controlCharacterList");
   ASSERT_EQ(list->count(), 32);
   EXPECT_FALSE(Named<QLineEdit>(&picker, "leftDelimiter")->isEnabled());
@@ -582,7 +595,29 @@ TEST(FormDataFormatter, MovingAndDeletingFormats) {
   EXPECT_EQ(messages.Take(), QStringList{Text("CONF_FORMAT_COMMAND_SELECT_COM_ABOVE_LIST")});
 }
 
-TEST(FormDataFormatter, CancelPutsTheListsBack) {
+TEST(FormDataFormatter, EmptyGridsShowTheirHeadingsOnTheirOwnBackground) {
+  Window w;
+  w.preSuf.clear();
+  w.format.clear();
+  w.Open(false);
+  auto* tabs = Named<QTabWidget>(w.window.get(), "tabs");
+  const auto below = [&](const char* name) {
+    QTableWidget* grid = w.Grid(name);
+    const QImage picture = grid->viewport()->grab().toImage();
+    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+  };
+  widgettest::GrabToPng(*w.window, QStringLiteral("formatter_window_empty_prefix_suffix"));
+  EXPECT_EQ(below("prefixSuffixGrid"), QColor(169, 169, 169));  // the grid's dark grey
+  EXPECT_TRUE(w.Grid("prefixSuffixGrid")->horizontalHeader()->isVisible());
+  tabs->setCurrentIndex(FormDataFormatter::DataFormatTab);
+  QApplication::processEvents();
+  widgettest::GrabToPng(*w.window, QStringLiteral("formatter_window_empty_data_format"));
+  EXPECT_EQ(below("formatGrid"), w.Grid("formatGrid")->palette().color(QPalette::Base));
+  EXPECT_EQ(below("formatGrid"), QApplication::palette().color(QPalette::Base));
+  EXPECT_TRUE(w.Grid("formatGrid")->horizontalHeader()->isVisible());
+}
+
+TEST(FormDataFormatter, CancelKeepsTheEntryChangesAlreadyMade) {
   Window w;
   const QList<PreSufEntry> preSuf = w.preSuf;
   const QList<FormatKeyEntry> format = w.format;
@@ -593,13 +628,14 @@ TEST(FormDataFormatter, CancelPutsTheListsBack) {
   w.Next();
   w.Grid("formatGrid")->selectRow(0);
   ClickEnabled(w.Button("deleteFormatButton"));
-  Named<QCheckBox>(w.window.get(), "prefixOn")->click();
-  ASSERT_NE(w.preSuf, preSuf);
-  ASSERT_NE(w.format, format);
+  ASSERT_EQ(w.preSuf.size(), preSuf.size() + 1);
+  ASSERT_EQ(w.format.size(), format.size() - 1);
+  const QList<PreSufEntry> added = w.preSuf;
+  const QList<FormatKeyEntry> left = w.format;
   ClickEnabled(w.Button("cancelButton"));
   EXPECT_EQ(w.window->result(), QDialog::Rejected);
-  EXPECT_EQ(w.preSuf, preSuf);
-  EXPECT_EQ(w.format, format);
+  EXPECT_EQ(w.preSuf, added);
+  EXPECT_EQ(w.format, left);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -75,6 +76,9 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
   m_nImageDelay = std::max(0, Number(QStringLiteral("Imaging\\ImageDelaymsecs"), 0));
   m_portMonitor = std::make_unique<PortMonitor>([this](const PortEvent& event) { OnDeviceChange(event); }, this);
   if (m_options.listenForPorts) m_portMonitor->Start();
+  // A pseudo-terminal or a hung-up line makes no udev event: the open port is also looked at now and then.
+  m_portWatch = new QTimer(this);
+  connect(m_portWatch, &QTimer::timeout, this, [this] { CheckPortStillThere(); });
   m_modules = std::make_unique<MainWindowModules>(*this);
   s_pInstance = this;
 }
@@ -111,6 +115,10 @@ void frmApplicationWindow::BuildControls() {
   QAction* selector = m_toolbar->addWidget(m_CmbBxDeviceTable);
   selector->setObjectName(QStringLiteral("GroupTableSelectorAction"));
   selector->setVisible(false);
+  // A committed choice of the user; the window's own changes of the selection are no choice.
+  connect(m_CmbBxDeviceTable, &QComboBox::activated, this, [this](int index) {
+    if (m_tableChangeHandler) m_tableChangeHandler(index);
+  });
 
   // The explorer: a docking panel holding the tree.
   m_explorerDock = new QDockWidget(this);
@@ -270,6 +278,8 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
 
   // 11. The port-settings panel as it was left.
   ApplyStartupPortSettingsVisibility();
+
+  if (m_options.portWatchMs > 0) m_portWatch->start(m_options.portWatchMs);
 }
 
 void frmApplicationWindow::ApplyStartupPortSettingsVisibility() {

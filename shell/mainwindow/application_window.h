@@ -44,6 +44,7 @@ class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -139,6 +140,8 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   // Rebuilds the pages (through the page builder, when there is one) and the tree; always true.
   bool CreateForms(ProgressReporter* dialog, int line) override;
   void BuildTableBox();
+  // Says once, in the status bar, that the device did not acknowledge a table selection since it was last said.
+  void ShowUnconfirmedTableSelection() override;
   void QueryDeviceForWidthHeight();
   [[nodiscard]] int ImageWidth() const override { return m_nImgWidth; }
   [[nodiscard]] int ImageHeight() const override { return m_nImgHeight; }
@@ -167,6 +170,9 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   // Device operations are counted by ModuleHost::DeviceWork.
   void OnDeviceChange(const PortEvent& event);
   void UpdateGUIOnDeviceConnectDisconnect(bool connected);
+  // While the status bar shows an open port, a port that hung up or was closed under the session (a write or a
+  // search that found no device) is closed and the device shown as gone, with a message that says so.
+  void CheckPortStillThere();
   [[nodiscard]] QString GetCurrentConnectionString() const override;
   [[nodiscard]] PortMonitor& Ports() { return *m_portMonitor; }
 
@@ -235,7 +241,8 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   void OnHelpTopics();
   void OnPreferences();
   void OnAbout();
-  [[nodiscard]] QString HelpFilePath() const;
+  // The help page of a module (CurrentSelection).
+  [[nodiscard]] static QString ModuleHelpTopic(int module);
 
   // Tree and module views (application_window_tree.cpp).
   void OnCurrentNodeChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
@@ -338,5 +345,6 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   std::unique_ptr<UiInvoker> m_invoker;
   std::unique_ptr<ApplicationEventHandler> m_eventHandler;
   std::unique_ptr<PortMonitor> m_portMonitor;
+  QTimer* m_portWatch = nullptr;
   std::unique_ptr<MainWindowModules> m_modules;
 };

@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 #include "devicelink/handler/device_handler.h"
@@ -41,6 +43,11 @@ QString PreferredPort() {
 
 using port_access::PortAccess;
 using port_access::Wide;
+
+// A failure message followed by what the model found wrong, when it said.
+QString WithReason(const QString& message, const QString& reason) {
+  return reason.isEmpty() ? message : message + QStringLiteral("\n\n") + reason;
+}
 
 }  // namespace
 
@@ -236,7 +243,7 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
     m_pDevice->SetCommPort(port);
     if (!m_pDevice->Initialize()) {
       dialog.Close();
-      MessageBoxes::ShowTitled(this, Literal("CMN_DEVICE_NOT_INITILIZED"));
+      MessageBoxes::ShowTitled(this, WithReason(Literal("CMN_DEVICE_NOT_INITILIZED"), m_pDevice->LastError()));
       return ConnectionFailed(ConnectFailure::Initialisation);
     }
   }
@@ -253,7 +260,11 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
   // 9. Every setting.
   const bool settingsRead = !unknown && LoadSettingsFromDevice(&dialog);
   SetStatusPanelText(5, Literal(settingsRead ? "CMN_SB_SYNCHRONIZED" : "CMN_SB_UNSYNCHRONIZED"));
-  if (m_CmbBxDeviceTable->count() > 0) m_CmbBxDeviceTable->setCurrentIndex(0);
+  // The selector names the table the pages will show: the device's current one, which need not be the first.
+  if (m_CmbBxDeviceTable->count() > 0) {
+    m_CmbBxDeviceTable->setCurrentIndex(std::clamp(m_pDevice->GetCurrentTable(), 0, m_CmbBxDeviceTable->count() - 1));
+  }
+  ShowUnconfirmedTableSelection();
 
   // 10. Pages and tree.
   m_strDeviceDescription = DescribeDevice();
@@ -266,7 +277,7 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
     m_bForceUserToSaveFile = false;
     m_strCurrentOpenFile = QStringLiteral("Untitled");
   } else if (!unknown) {
-    MessageBoxes::ShowTitled(this, Literal("CMN_DEVICE_SETTINGS_FAILED"));
+    MessageBoxes::ShowTitled(this, WithReason(Literal("CMN_DEVICE_SETTINGS_FAILED"), m_pDevice->LastError()));
   }
 
   // 11. What the settings allow.
@@ -295,6 +306,11 @@ bool frmApplicationWindow::ConnectionFailed(ConnectFailure failure) {
   SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
   m_bDeviceConnected = false;
   EnableSettingsCommands(false);
+  // A port the user may not open is no missing device: say why and how to get the right to it.
+  const QFileInfo portFile(m_strConnectingPort);
+  if (failure == ConnectFailure::Detection && portFile.exists() && (!portFile.isReadable() || !portFile.isWritable())) {
+    MessageBoxes::ShowTitled(this, FormatMessageText(Literal("CMN_PORT_ACCESS_DENIED"), {m_strConnectingPort}));
+  }
   MessageBoxes::ShowTitled(this, Literal("IDS_CONNECT_FAIL"));
   if (m_pFrmProgressBar) m_pFrmProgressBar->Close();
   DoDisconnect();
@@ -427,6 +443,18 @@ void frmApplicationWindow::BuildTableBox() {
     m_bCmbBoxDevTableExists = false;
   }
   MainMenu::Enable(m_menu.Button(TB_WRITE_ALL_TABLES), m_bCmbBoxDevTableExists);
+  // A reconnection within the Configure module shows the selector again, which the disconnection hid.
+  ShowHideGroupTableComboBox(m_CurrentNode.load() == CONFIGURE_VIEW);
+}
+
+void frmApplicationWindow::ShowUnconfirmedTableSelection() {
+  const QString note = Literal("CONF_DEVICE_TABLE_NOT_CONFIRMED");
+  if (m_pDevice && m_pDevice->TakeUnconfirmedTableSelection()) {
+    SetStatusPanelText(1, note);
+  } else if (StatusPanelText(1) == note) {
+    // Said of an earlier exchange; the last one was acknowledged.
+    SetStatusPanelText(1, QStringLiteral(" "));
+  }
 }
 
 void frmApplicationWindow::QueryDeviceForWidthHeight() {
@@ -576,4 +604,30 @@ void frmApplicationWindow::UpdateGUIOnDeviceConnectDisconnect(bool connected) {
     SetStatusPanelText(6, QString());
     SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
   }
+}
+
+void frmApplicationWindow::CheckPortStillThere() {
+  // Only a port the status bar shows as open is watched, and never under a device operation that may be taking it
+  // down and up again on purpose.
+  if (m_bApplicationIsClosing || IsDeviceWorkRunning() || StatusPanelText(6).trimmed().isEmpty()) return;
+  CDeviceHandler* facade = CDeviceHandler::GetInstance();
+  if (facade->IsBusy() || !facade->IsPortLost()) return;
+  DeviceWork work(this);
+  QString port = DevicePortName();
+  {
+    PortAccess access;
+    if (CCommunicationHandler* comm = access.Comm()) {
+      std::unique_ptr<TSTRING> name(comm->GetPortName());
+      if (name && name->buffer != nullptr && name->size > 0) {
+        port = QString::fromLocal8Bit(name->buffer, static_cast<qsizetype>(name->size));
+      }
+      // Closed as a removal is: the descriptor of a vanished device goes, and the port is opened again when it
+      // comes back.
+      comm->OnPortRemoval(port.toLocal8Bit().left(256).constData());
+    }
+  }
+  UpdateGUIOnDeviceConnectDisconnect(false);
+  // The power and trigger items would only fail now.
+  EnableScanOptions(false);
+  MessageBoxes::ShowTitled(this, FormatMessageText(Literal("CMN_DEVICE_GONE"), {port}));
 }

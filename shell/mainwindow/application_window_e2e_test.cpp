@@ -189,7 +189,9 @@ TEST_F(ApplicationWindowTest, EachPersonalityConnectsReadsItsSettingsAndIsSynchr
     EXPECT_EQ(window.CurrentOpenFile(), QStringLiteral("Untitled"));
     EXPECT_EQ(window.ImageWidth(), c.lastColumn);
     ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
-    EXPECT_TRUE(DeviceItem(device_item::HOLD_POWER)->isEnabled());  // (a hidden item counts as disabled)
+    EXPECT_TRUE(DeviceItem(device_item::TRIGGER_ON)->isEnabled());  // (a hidden item counts as disabled)
+    // Only an imager or a device of the newer platform holds its power on request.
+    EXPECT_EQ(DeviceItem(device_item::HOLD_POWER)->isEnabled(), std::string(c.name) != "linear_scanner");
     // The tree holds the device's pages; the first one shows.
     ASSERT_GE(ConfigureChildren(), 4);
     const QString first = QStringLiteral("Configure.") + window.Tree()->topLevelItem(1)->child(0)->text(0);

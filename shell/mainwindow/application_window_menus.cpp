@@ -1,7 +1,7 @@
 // Menus, toolbar and status bar of the main window, and the rules that set them for the module shown.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -9,14 +9,13 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QUrl>
-#include <QWhatsThis>
 
 #include "devicelink/handler/device_handler.h"
 #include "shell/about_dlg.h"
 #include "shell/application_home.h"
 #include "services/application_settings.h"
 #include "shell/frm_preferences.h"
+#include "services/help_viewer.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
@@ -57,6 +56,7 @@ void frmApplicationWindow::WireCommands() {
   on(m_menu.Item(MENU_FILE, file_item::CLOSE), [this] { CloseActiveDocument(); });
   on(
       m_menu.Item(MENU_FILE, file_item::EXIT), [this] { Exit(); }, false);
+  on(m_menu.Item(MENU_FILE, file_item::PREFERENCES), [this] { OnPreferences(); });
   connect(m_menu.Menu(MENU_FILE), &QMenu::aboutToShow, this, [this] { KillFocus(); });
 
   on(
@@ -89,12 +89,17 @@ void frmApplicationWindow::WireCommands() {
       m_menu.Item(MENU_WINDOW, window_item::NEXT), [this] { SelectAdjacentNode(+1); }, false);
   on(m_menu.Item(MENU_WINDOW, window_item::PREV), [this] { SelectAdjacentNode(-1); });
 
-  if (QFileInfo::exists(HelpFilePath())) on(m_menu.Item(MENU_HELP, help_item::HELP_TOPICS), [this] { OnHelpTopics(); });
+  on(m_menu.Item(MENU_HELP, help_item::HELP_TOPICS), [this] { OnHelpTopics(); });
   on(m_menu.Item(MENU_HELP, help_item::ABOUT), [this] { OnAbout(); });
 
   on(m_menu.Button(TB_CONNECT), [this] { ConnectDevice(); });
   on(m_menu.Button(TB_DISCONNECT), [this] { DisconnectDevice(); });
-  on(m_menu.Button(TB_HELP), [] { QWhatsThis::enterWhatsThisMode(); });
+  // The toolbar's buttons take no focus: the control that has it is the one the help is for.
+  on(m_menu.Button(TB_HELP), [this] {
+    QWidget* focus = QApplication::focusWidget();
+    HelpViewer::ShowContextHelp(focus != nullptr ? focus : this);
+  });
+  qApp->installEventFilter(new HelpKeyFilter(this));
   on(m_menu.Button(TB_ABOUT), [this] { OnAbout(); });
 }
 
@@ -102,16 +107,23 @@ bool frmApplicationWindow::KillFocus() {
   return !m_focusCheck || m_focusCheck();
 }
 
-QString frmApplicationWindow::HelpFilePath() const {
-  // The help is a set of HTML pages; the help file's name gives the first page's name.
-  QString name = Literal("HELP_FILE_NAME");
-  const qsizetype dot = name.lastIndexOf(u'.');
-  if (dot > 0) name = name.left(dot);
-  return ApplicationFile(QStringLiteral("help/") + name + QStringLiteral(".html"));
+void frmApplicationWindow::OnHelpTopics() {
+  HelpViewer::ShowTopic(help::ContentsPage(), this);
 }
 
-void frmApplicationWindow::OnHelpTopics() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath()));
+QString frmApplicationWindow::ModuleHelpTopic(int module) {
+  switch (module) {
+    case SCAN_VIEW:
+      return QStringLiteral("scan_data_window.htm");
+    case CONFIGURE_VIEW:
+      return QStringLiteral("configure.htm");
+    case IMAGING_VIEW:
+      return QStringLiteral("Img_Imaging_Options.htm");
+    case DOWNLOAD_VIEW:
+      return QStringLiteral("group_firmware_download.htm");
+    default:
+      return help::ContentsPage();
+  }
 }
 
 void frmApplicationWindow::OnPreferences() {
@@ -136,6 +148,8 @@ void frmApplicationWindow::HideAllMenuItems() {
 void frmApplicationWindow::ShowHideMenuItems() {
   const int module = m_CurrentNode.load();
   if (m_moduleMenuHook) m_moduleMenuHook(module);
+  // Help asked for where no control names a page opens the page of the module shown.
+  help::SetTopic(this, ModuleHelpTopic(module));
   HideAllMenuItems();
   m_menu.Item(MENU_FILE, file_item::PRINT_PREVIEW)->setText(QStringLiteral("Print Pre&view..."));
   for (const auto& [menu, position] :
@@ -229,9 +243,15 @@ void frmApplicationWindow::SetToolTip(int key) {
 }
 
 void frmApplicationWindow::EnableScanOptions(bool enable) {
-  for (int item :
-       {device_item::HOLD_POWER, device_item::REMOVE_POWER_HOLD, device_item::TRIGGER_ON, device_item::TRIGGER_OFF}) {
+  for (int item : {device_item::TRIGGER_ON, device_item::TRIGGER_OFF}) {
     MainMenu::Enable(m_menu.Item(MENU_DEVICE, item), enable);
+  }
+  // Only an imager or a device of the newer platform holds its power on request; for any other the items would send
+  // nothing and say nothing.
+  CDeviceHandler* facade = CDeviceHandler::GetInstance();
+  const bool power = enable && (facade->IsThisImagerDevice(0) != 0 || facade->IsVantorDevice(0) != 0);
+  for (int item : {device_item::HOLD_POWER, device_item::REMOVE_POWER_HOLD}) {
+    MainMenu::Enable(m_menu.Item(MENU_DEVICE, item), power);
   }
   if (!enable) {
     MainMenu::Enable(m_menu.Item(MENU_DEVICE, device_item::SHIP_IMAGE), false);

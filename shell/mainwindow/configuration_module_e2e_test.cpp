@@ -1,6 +1,7 @@
 // The Configure module end to end against the simulated device: values edited on the pages and written, with what
 // the device refuses listed; typed values refused; page buttons; configuration files saved and opened again; the
 // configuration printed to PDF; the cloning bar code read back from the printed page.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,13 +11,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QToolBar>
 
 #include <atomic>
 #include <functional>
 
+#include "devicelink/handler/device_handler.h"
+#include "devicelink/session/device_session.h"
 #include "model/config/write_command_errors_dlg.h"
 #include "model/dcf/configuration_file.h"
 #include "model/dcf/file_description_dlg.h"
+#include "model/formatter/data_formatter_property_sheet.h"
+#include "model/formatter/data_formatter_wizard.h"
+#include "model/formatter/form_data_formatter.h"
 #include "model/vantor_device.h"
 #include "platform/zxing_test_decoder.h"
 #include "shell/application_home.h"
@@ -218,6 +225,38 @@ TEST_F(ConfigurationModuleTest, ValuesEditedOnThreePagesReachTheDeviceAndItsRefu
   TriggerWrite();
   EXPECT_EQ(boxes.value(0), Text("CONF_DEVICE_SETTING_WRITE_SUCCESS"));
   EXPECT_EQ(Value("TRGRRD"), "900");
+}
+
+TEST_F(ConfigurationModuleTest, ADataFormatterLeftWithCancelKeepsItsNewEntryAsAnUnsavedChange) {
+  auto device = PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  Start();
+  ASSERT_TRUE(window->IsDeviceConnected());
+  const int table = std::clamp(window->GetDevice()->GetCurrentTable(), 0, Device::kMaxTables - 1);
+  const qsizetype before = Device::PrefixSuffixLists()[table].size();
+  bool addEntry = true;
+  // The user adds a prefix through the wizard, or changes nothing, and leaves with Cancel.
+  RunDialogsWith([&](QWidget& dialog) {
+    auto* formatter = qobject_cast<FormDataFormatter*>(&dialog);
+    if (formatter == nullptr) return int(QDialog::Rejected);
+    if (addEntry) {
+      widgettest::ClickEnabled(widgettest::Named<QPushButton>(formatter, "addButton"));
+      for (int page = 0; page < 3; ++page) widgettest::ClickEnabled(formatter->Wizard().Current()->m_BtnNext);
+    }
+    widgettest::ClickEnabled(widgettest::Named<QPushButton>(formatter, "cancelButton"));
+    return formatter->result();
+  });
+  window->SetUnsavedConfiguration(false);
+  window->Menus().Button(TB_DATA_FORMATTER)->trigger();
+  EXPECT_EQ(dialogsShown, 1);
+  EXPECT_EQ(Device::PrefixSuffixLists()[table].size(), before + 1);
+  EXPECT_TRUE(window->HasUnsavedConfiguration());
+
+  addEntry = false;
+  window->SetUnsavedConfiguration(false);
+  window->Menus().Button(TB_DATA_FORMATTER)->trigger();
+  EXPECT_EQ(dialogsShown, 2);
+  EXPECT_FALSE(window->HasUnsavedConfiguration());
 }
 
 TEST_F(ConfigurationModuleTest, AConfigurationMadeForAnotherDeviceIsWrittenOnlyWhenTheUserAgrees) {
@@ -588,6 +627,120 @@ TEST_F(ConfigurationModuleTest, WritingAllTablesStopsAtATableTheDeviceDoesNotSel
   EXPECT_EQ(afterRefusal.find(';'), std::string::npos) << afterRefusal;
   EXPECT_EQ(sent.substr(0, refused).find("CURTBL3"), std::string::npos);
   EXPECT_TRUE(window->IsDeviceConnected());
+}
+
+class TableSelectorTest : public ConfigurationModuleTest {
+ public:
+  // The toolbar button of `index` clicked as the user does.
+  void ClickToolbar(int index) {
+    auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    QWidget* button = toolbar->widgetForAction(window->Menus().Button(index));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // A table chosen from the selector's list, opened with a click, as the user does.
+  void ChooseTable(int table) {
+    QComboBox* selector = window->TableSelector();
+    // The toolbar lays its widgets out when the events are served, as on the screen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selector->isVisible() && selector->isEnabled(); }, 2000));
+    QTest::mouseClick(selector, Qt::LeftButton);
+    QAbstractItemView* list = selector->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    // The open list is walked with the arrow keys and the choice committed with Enter.
+    for (int row = selector->currentIndex(); row < table; ++row) QTest::keyClick(list, Qt::Key_Down);
+    for (int row = selector->currentIndex(); row > table; --row) QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+  }
+  QString Shown(const char* mnemonic) {
+    FormConfigure* page = ShowPage(QStringLiteral("Configure.Beeper and LED"));
+    QLineEdit* box = Control<QLineEdit>(page, QString::fromLatin1(mnemonic));
+    return box != nullptr ? box->text() : QStringLiteral("<no box>");
+  }
+};
+
+TEST_F(TableSelectorTest, AChosenTableIsSelectedShownAndWrittenInTheTableItWasTypedFor) {
+  auto base = PlugIn<devsim::CordlessBase>(std::vector<std::string>{});
+  base->MakeTablesDistinct();  // BEPCNT is the table's number + 1
+  Prefer(true);
+  Start();
+  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_EQ(Shown("BEPCNT"), "1");
+  QComboBox* selector = window->TableSelector();
+  EXPECT_EQ(selector->currentText(), "Group Table 0");
+
+  sim->Log().Clear();
+  ChooseTable(2);
+  EXPECT_NE(Received().find("CURTBL2."), std::string::npos) << Received();
+  EXPECT_EQ(selector->currentText(), "Group Table 2");
+  EXPECT_EQ(window->GetDevice()->GetCurrentTable(), 2);
+  EXPECT_EQ(Shown("BEPCNT"), "3");
+  Grab("configure_table_2_chosen");
+
+  RunDialogsWith([](QWidget&) { return int(QDialog::Accepted); });
+  const devsim::SettingsStore& store = base->Unit().Store();
+  const devsim::StoredSetting& count = *store.Find("BEPCNT");
+  // Two writes in a row: the second comes after the reconnection that read the first back.
+  for (const char* typed : {"7", "5"}) {
+    SCOPED_TRACE(typed);
+    Type(Control<QLineEdit>(ShowPage(QStringLiteral("Configure.Beeper and LED")), QStringLiteral("BEPCNT")),
+         QString::fromLatin1(typed));
+    boxes.clear();
+    ClickToolbar(TB_WRITE_NEW_SETTINGS);
+    EXPECT_EQ(boxes.value(0), Text("CONF_DEVICE_SETTING_WRITE_SUCCESS"));
+    EXPECT_EQ(store.ValueIn(count, 2), typed);
+    EXPECT_EQ(store.ValueIn(count, 0), "1");
+    EXPECT_EQ(store.ValueIn(count, 1), "2");
+    ASSERT_TRUE(window->IsDeviceConnected());
+    // Read back from the table the station is on now, and named so.
+    EXPECT_EQ(selector->currentText(), "Group Table 2");
+    EXPECT_EQ(window->GetDevice()->GetCurrentTable(), 2);
+    EXPECT_EQ(Shown("BEPCNT"), typed);
+  }
+  Grab("configure_table_2_written");
+}
+
+TEST_F(TableSelectorTest, AStationThatDoesNotConfirmItsTableSelectionIsReadAndTheTechnicianIsTold) {
+  auto base = PlugIn<devsim::CordlessBase>(std::vector<std::string>{}, 4);
+  base->MakeTablesDistinct();
+  Prefer(true);
+  Start();
+  ASSERT_TRUE(window->IsDeviceConnected());
+  EXPECT_EQ(window->StatusPanelText(1).trimmed(), "");
+  // Each unanswered selection is waited for until the answer's time limit; here a short one.
+  CDeviceSession* session = CDeviceHandler::m_pDeviceSession;
+  ASSERT_NE(session, nullptr);
+  const int limit = session->GetResponseTimeout();
+  session->SetResponseTimeout(800);
+
+  // A choice of the user is taken without the confirmation, and the technician is told.
+  base->SetTableSelectionAcknowledged(false);
+  ASSERT_NE(ShowPage(QStringLiteral("Configure.Beeper and LED")), nullptr);
+  ChooseTable(1);
+  EXPECT_EQ(window->TableSelector()->currentText(), "Group Table 1");
+  EXPECT_EQ(Shown("BEPCNT"), "2");
+  EXPECT_EQ(window->StatusPanelText(1), Text("CONF_DEVICE_TABLE_NOT_CONFIRMED"));
+
+  // A station that confirms again clears the note at the next connection.
+  base->SetTableSelectionAcknowledged(true);
+  ClickToolbar(TB_CONNECT);
+  ASSERT_TRUE(window->IsDeviceConnected());
+  EXPECT_EQ(window->StatusPanelText(1).trimmed(), "");
+
+  // Read without a single confirmation: every table as the station holds it, and said once.
+  base->SetTableSelectionAcknowledged(false);
+  ClickToolbar(TB_CONNECT);
+  ASSERT_TRUE(window->IsDeviceConnected());
+  EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
+  EXPECT_EQ(window->StatusPanelText(1), Text("CONF_DEVICE_TABLE_NOT_CONFIRMED"));
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(window->GetDevice()->FindSetting(QStringLiteral("BEPCNT"))->ValueIn(t), QString::number(t + 1)) << t;
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+  Grab("configure_table_not_confirmed");
+  session->SetResponseTimeout(limit);
 }
 
 }  // namespace

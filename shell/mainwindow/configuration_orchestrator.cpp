@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include <exception>
+#include <utility>
 
 #include "model/config/configure_manager.h"
 #include "model/config/form_configure.h"
@@ -382,8 +383,12 @@ bool ConfigurationOrchestrator::PrepareToWriteSettings() {
 }
 
 bool ConfigurationOrchestrator::SelectTableForWrite(int table) {
-  if (Model().SetCurrentTableIndex(table, false)) return true;
-  // Writing on would put this table's values into whichever table the device has selected.
+  Device& device = Model();
+  // A selection that is merely not acknowledged is written; one the device refused is not, since writing on would
+  // put this table's values into whichever table the device has selected.
+  if (device.SetCurrentTableIndex(table, false) && device.LastTableSelection() != Device::TableSelection::Refused) {
+    return true;
+  }
   MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_SET_TABLE_FAIL"));
   return false;
 }
@@ -401,6 +406,11 @@ bool ConfigurationOrchestrator::WriteAllSettingsToDevice(int table, ProgressRepo
   bool result = true;
   if (!write.text.isEmpty()) {
     result = Model().WriteSettings(write.text, outOfRange, unknown, noResponse, dialog);
+  }
+  if (!result) {
+    m_bWriteFailed = true;
+    const QString why = Model().LastError();
+    if (!why.isEmpty() && !m_strarrayWriteFailure.contains(why)) m_strarrayWriteFailure.append(why);
   }
   // A value that cannot travel inside a command was not sent: the device never got to refuse it.
   outOfRange += write.refused;
@@ -421,11 +431,19 @@ QString ConfigurationOrchestrator::GetDisplayString(const QString& command) cons
 }
 
 void ConfigurationOrchestrator::DisplayWriteSettingsErrors() {
-  if (m_strarrayRangeError.isEmpty() && m_strarrayCommandError.isEmpty() && m_strarrayNoResponseError.isEmpty()) {
+  const bool failed = std::exchange(m_bWriteFailed, false);
+  const QStringList why = std::exchange(m_strarrayWriteFailure, {});
+  const bool listed =
+      !m_strarrayRangeError.isEmpty() || !m_strarrayCommandError.isEmpty() || !m_strarrayNoResponseError.isEmpty();
+  if (!failed && !listed) {
     MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_SETTING_WRITE_SUCCESS"));
     return;
   }
-  MessageBoxes::Show(&m_window, Literal("CONF_WRITE_ALL_CHANGE_TO_DEVICE_FAIL"), QString());
+  // The failure message carries the reason the model gave, so the technician sees which step or answer failed.
+  QString text = Literal("CONF_WRITE_ALL_CHANGE_TO_DEVICE_FAIL");
+  if (!why.isEmpty()) text += QStringLiteral("\n\n") + why.join(u'\n');
+  MessageBoxes::Show(&m_window, text, QString());
+  if (!listed) return;
   const ControlRecords records = Records();
   const auto shown = [&](const QStringList& list) {
     QStringList out;
@@ -515,23 +533,32 @@ void ConfigurationOrchestrator::GroupTableCmbBox_Changed(int index) {
 }
 
 void ConfigurationOrchestrator::LoadNewTable(int table) {
+  // Values typed on the pages belong to the table the pages show, which is the model's current one.
   GetAllConfigureControlSettings();
   Device& device = Model();
+  // The selector names the table the pages show, whatever happens below.
+  const auto showCurrent = [this, &device] {
+    const QSignalBlocker block(m_window.TableSelector());
+    m_window.TableSelector()->setCurrentIndex(device.GetCurrentTable());
+  };
   if (table == device.GetCurrentTable()) return;
+  if (m_window.IsDeviceWorkRunning()) {
+    showCurrent();
+    return;
+  }
   bool selected = false;
   {
-    if (m_window.IsDeviceWorkRunning()) return;
     ModuleHost::DeviceWork work(&m_window);
     selected = device.SetCurrentTableIndex(table, device.GetDeviceName().IsOffline());
   }
+  m_window.ShowUnconfirmedTableSelection();
   if (!selected) {
-    // The pages keep showing the table they show; the selector says so again.
-    const QSignalBlocker block(m_window.TableSelector());
-    m_window.TableSelector()->setCurrentIndex(device.GetCurrentTable());
+    showCurrent();
     MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_SET_TABLE_FAIL"));
     return;
   }
   LoadNewValues();
+  showCurrent();
 }
 
 bool ConfigurationOrchestrator::LoadNewValues() {
@@ -556,11 +583,22 @@ void ConfigurationOrchestrator::OnDataFormatterWizard() {
   QStringList terminals;
   device->GetTerminalIDs(terminals);
   if (terminals.isEmpty()) terminals = QStringList{QStringLiteral("Any Terminal")};
+  const QList<PreSufEntry> prefixSuffix = Device::PrefixSuffixLists()[table];
+  const QList<FormatKeyEntry> format = Device::FormatListsOfTables()[table];
+  const QList<PreSufEntry> auxPrefixSuffix = device->m_ObArrayAuxPrefixSuffix;
+  const QList<FormatKeyEntry> auxFormat = device->m_ObArrayAuxFormat;
   FormDataFormatter formatter(
       Device::GetPrefixSuffixCodeIDString(), Device::PrefixSuffixLists()[table], Device::FormatListsOfTables()[table],
       device->m_ObArrayAuxPrefixSuffix, device->m_ObArrayAuxFormat, device->m_strarraySymbolName, terminals, states,
       device->IsAuxPortPresent(), QStringLiteral("Prefix/Suffix Data Formatter Control"), &m_window);
-  if (RunDialog(formatter) != QDialog::Accepted) return;
+  if (RunDialog(formatter) != QDialog::Accepted) {
+    // Cancel leaves the switches, but entries changed before it stay changed and are worth saving.
+    if (Device::PrefixSuffixLists()[table] != prefixSuffix || Device::FormatListsOfTables()[table] != format ||
+        device->m_ObArrayAuxPrefixSuffix != auxPrefixSuffix || device->m_ObArrayAuxFormat != auxFormat) {
+      MarkChanged();
+    }
+    return;
+  }
   device->SetPrefixCommands(formatter.PrefixOn(), formatter.SuffixOn(), formatter.CodeIDState(),
                             formatter.AimIDState());
   device->SetFormatterCommands(formatter.FormatState(), formatter.GetAuxFormatState());

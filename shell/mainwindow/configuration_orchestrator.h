@@ -121,6 +121,10 @@ class ConfigurationOrchestrator : public QObject {
   QStringList m_strarrayRangeError;
   QStringList m_strarrayCommandError;
   QStringList m_strarrayNoResponseError;
+  // The last write failed beyond its lists (a reconnection after new line settings, a text it could not send); the
+  // model's words for why, when it had any.
+  bool m_bWriteFailed = false;
+  QStringList m_strarrayWriteFailure;
   CloningDialogFactory m_cloningFactory;
   std::function<std::unique_ptr<RS232BarCodeDlg>(QWidget*)> m_rs232Factory;
   std::function<int(QWidget&)> m_runDialog;

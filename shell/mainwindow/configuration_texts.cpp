@@ -71,6 +71,8 @@ SettingsText BuildWriteText(const ControlRecords& controls, const Device& device
     const QString value = setting->GetCurrentValue(device);
     switch (info.m_nCtrlType) {
       case CTRL_CHECK_BUTTON:
+        if (!setting->OffersOneValue()) Append(out, *setting, command, value);
+        break;
       case CTRL_TEXT_BOX:
         if (!setting->IsReadOnly()) Append(out, *setting, command, value);
         break;
@@ -109,6 +111,8 @@ SettingsText CreateCloneCodeString(const ControlRecords& controls, Device& devic
     bool contributes = false;
     switch (info.m_nCtrlType) {
       case CTRL_CHECK_BUTTON:
+        contributes = !setting->OffersOneValue();
+        break;
       case CTRL_BUTTON:
       case CTRL_TEXT_BOX:
       case CTRL_TEXT_READONLY:

@@ -63,6 +63,21 @@ TEST(ConfigurationTexts, TheWriteTextHasOneEntryPerGroupAndClearsBlocksFirst) {
   EXPECT_TRUE(write.refused.isEmpty());
 }
 
+TEST(ConfigurationTexts, ASwitchAnsweredAsTheListZeroOneIsWrittenAndCloned) {
+  Pages pages;
+  // What a device's range answer "0|1" leaves: two options, minimum = maximum = 0.
+  DeviceSetting& good = pages.Setting("BEPGRD");
+  good.m_strarrayList = {"0", "1"};
+  good.m_nMin = good.m_nMax = 0;
+  pages.Set("BEPGRD", QStringLiteral("0"));
+  EXPECT_TRUE(BuildWriteText(pages.Records(), *pages.device).text.startsWith(QStringLiteral("BEPGRD0;")));
+  EXPECT_TRUE(CreateCloneCodeString(pages.Records(), *pages.device).text.contains(QStringLiteral("BEPGRD0")));
+  // A single option is fixed: neither written nor cloned.
+  good.m_strarrayList = {"1"};
+  EXPECT_FALSE(BuildWriteText(pages.Records(), *pages.device).text.contains(QStringLiteral("BEPGRD")));
+  EXPECT_FALSE(CreateCloneCodeString(pages.Records(), *pages.device).text.contains(QStringLiteral("BEPGRD")));
+}
+
 TEST(ConfigurationTexts, AValueThatWouldEndOrSplitACommandIsLeftOutAndNamed) {
   Pages pages;
   for (const QString& bad : {QStringLiteral("5;DEFALT"), QStringLiteral("a.b"), QStringLiteral("x\ry")}) {

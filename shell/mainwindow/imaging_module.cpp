@@ -110,8 +110,11 @@ void CImagingModule::WireCommands() {
   // Image settings from and to INI files and the device (shown in this module only).
   QMenu* read = menus.SubMenu(MENU_FILE, file_item::READ_SETTINGS);
   QMenu* write = menus.SubMenu(MENU_FILE, file_item::WRITE_SETTINGS);
-  MainMenu::SetAvailable(menus.Item(MENU_FILE, file_item::READ_SETTINGS), true);
-  MainMenu::SetAvailable(menus.Item(MENU_FILE, file_item::WRITE_SETTINGS), true);
+  // The two holders open their sub-menus in every state; the device items in them follow EnableImagingOptions.
+  for (int holder : {file_item::READ_SETTINGS, file_item::WRITE_SETTINGS}) {
+    MainMenu::SetAvailable(menus.Item(MENU_FILE, holder), true);
+    MainMenu::Enable(menus.Item(MENU_FILE, holder), true);
+  }
   anywhere(read->actions().value(0), [this] {
     if (m_ImagingView) m_ImagingView->LoadSettingsFromINIFile();
   });
@@ -188,6 +191,16 @@ void CImagingModule::OnModuleChanged(int module) {
   if (imaging) {
     CDeviceHandler* facade = CDeviceHandler::GetInstance();
     EnableImagingOptions(facade->IsDeviceConnected() == 1 && facade->IsThisImagerDevice(1) == 1);
+    EnableZoom();
+  }
+}
+
+void CImagingModule::EnableZoom() {
+  // The toolbar's zoom buttons do what View > Zoom In/Out do: the view zooms in this module whatever window is active.
+  MainMenu& menus = m_window.Menus();
+  for (QAction* zoom : {menus.Item(MENU_VIEW, view_item::ZOOM_IN), menus.Item(MENU_VIEW, view_item::ZOOM_OUT),
+                        menus.Button(TB_ZOOM_IN), menus.Button(TB_ZOOM_OUT)}) {
+    MainMenu::Enable(zoom, true);
   }
 }
 
@@ -277,6 +290,8 @@ void CImagingModule::Snapshot() {
   ModuleHost::m_bIsPreviewModeActive = false;
   m_ImagingView->btnSnapShot_Click();
   ModuleHost::m_CurrenImageMode = 4;
+  // A cancelled snapshot brings no picture to end the wait its trigger started.
+  if (!m_ImagingView->IsSnapShot()) ChangeMouseCursorToDefault();
 }
 
 void CImagingModule::PreviewMode() {
@@ -506,8 +521,9 @@ ChildForm* CImagingModule::NewImageWindow() {
   return form;
 }
 
-ChildForm* CImagingModule::OpenImageWindow(const QString& path, ChildForm::DOCTYPE type) {
+ChildForm* CImagingModule::OpenImageWindow(const QString& path, ChildForm::DOCTYPE type, const QString& name) {
   auto* form = new ChildForm(path, type, this);
+  form->m_strFileName = name;
   QMdiSubWindow* frame = m_window.DocumentArea()->addSubWindow(form);
   frame->setAttribute(Qt::WA_DeleteOnClose);
   frame->setWindowIcon(m_window.windowIcon());
@@ -680,6 +696,7 @@ void CImagingModule::EnableImageCommands(bool enable) {
   MainMenu::Enable(menus.Item(MENU_VIEW, view_item::ZOOM_OUT), enable);
   MainMenu::Enable(menus.Item(MENU_DEVICE, device_item::SHIP_IMAGE), enable);
   MainMenu::Enable(menus.Item(MENU_DEVICE, device_item::SHIP_IMAGE_PROPERTIES), enable);
+  if (m_window.CurrentModule() == IMAGING_VIEW) EnableZoom();
 }
 
 void CImagingModule::AddWindowEntry(ChildForm* window, const QString& caption) {

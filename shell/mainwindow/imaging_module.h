@@ -77,7 +77,8 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
   // The ship-image progress dialog (events 0 start, 2 progress, 1 end).
   void ShipImageProgress(int eventType, int totalTransmitted, int totalToBeSent);
   // A bar-code picture of the command window, or an image file, in an image window of its own.
-  ChildForm* OpenImageWindow(const QString& path, ChildForm::DOCTYPE type);
+  // `name`, when given, captions the window in place of its file's name.
+  ChildForm* OpenImageWindow(const QString& path, ChildForm::DOCTYPE type, const QString& name = QString());
 
   [[nodiscard]] frmImagingView* View() const { return m_ImagingView; }
   [[nodiscard]] ChildForm* ProcessedWindow() const { return m_pFrmChildInImg; }
@@ -126,6 +127,8 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
   void RemoveTemporaryFile(const QString& path);
   // Registers the module's menu items and toolbar buttons.
   void WireCommands();
+  // View > Zoom In/Out and the toolbar's zoom buttons, enabled while the module is shown.
+  void EnableZoom();
 
   ModuleHost& m_window;
   MainWindowModules& m_modules;

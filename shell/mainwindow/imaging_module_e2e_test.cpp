@@ -9,13 +9,19 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 #include <filesystem>
 #include <memory>
@@ -52,7 +58,7 @@ class ImagingModuleTest : public module_test::ModuleTest {
       if (m_files.empty()) return QString();
       const auto [name, chosen] = m_files.front();
       m_files.pop_front();
-      *index = chosen;
+      if (index != nullptr) *index = chosen;  // the settings-file prompts take no filter index
       return name;
     });
   }
@@ -83,6 +89,55 @@ class ImagingModuleTest : public module_test::ModuleTest {
     for (QMdiSubWindow* w : window->DocumentArea()->subWindowList()) n += qobject_cast<ChildForm*>(w->widget()) ? 1 : 0;
     return n;
   }
+
+  // Opens a menu of the menu bar and clicks the item at position (and in its sub-menu the item at subItem), as a
+  // person does; a disabled item does nothing. Menus left open are closed.
+  void Activate(int menu, int position, int subItem = -1, const QString& grab = QString()) {
+    // The view's own message boxes are answered with OK, their texts kept with the others.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes.append(box->text());
+        box->accept();
+      }
+    });
+    answer.start(20);
+    QMenuBar* bar = window->menuBar();
+    QMenu* opened = window->Menus().Menu(menu);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(opened->menuAction()).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened->isVisible(); }, 2000));
+    QAction* item = window->Menus().Item(menu, position);
+    QTest::mouseClick(opened, Qt::LeftButton, {}, opened->actionGeometry(item).center());
+    if (subItem >= 0 && item->menu() != nullptr) {
+      QMenu* sub = item->menu();
+      if (QTest::qWaitFor([&] { return sub->isVisible(); }, 1000)) {
+        if (!grab.isEmpty()) {
+          // The open menu and its sub-menu in one picture, as they stand on the screen.
+          QImage picture(opened->width() + sub->width(),
+                         std::max(opened->height(), sub->y() - opened->y() + sub->height()), QImage::Format_RGB32);
+          picture.fill(Qt::white);
+          QPainter painter(&picture);
+          painter.drawPixmap(0, 0, opened->grab());
+          painter.drawPixmap(sub->x() - opened->x(), sub->y() - opened->y(), sub->grab());
+          painter.end();
+          widgettest::SaveToPng(picture, grab);
+        }
+        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(sub->actions().value(subItem)).center());
+      }
+    }
+    QApplication::processEvents();
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+  // Clicks a toolbar button.
+  void Click(int button) {
+    auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    QWidget* widget = toolbar->widgetForAction(window->Menus().Button(button));
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  int Count(const QString& text) { return static_cast<int>(Received().count(text)); }
 
   QStringList m_filters;
   std::deque<std::pair<QString, int>> m_files;
@@ -157,6 +212,129 @@ TEST_F(ImagingModuleTest, PreviewAndSnapshotThroughTheButtons) {
   EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Snapshot"));
 }
 
+TEST_F(ImagingModuleTest, ImageSettingsAndZoomWorkFromTheOpenMenusAndTheToolbar) {
+  frmApplicationWindow& window = StartWith<devsim::NewerImager>();
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Imaging")));
+  const CImageSettings& c = Module().Controls();
+  frmImagingView* view = Module().View();
+
+  // Zoom from the toolbar and from View, each step seen on the picture.
+  QSize shown = view->DisplayedSize();
+  const auto zoomed = [&](bool in) {
+    const QSize before = shown;
+    shown = view->DisplayedSize();
+    return in ? shown.width() > before.width() : shown.width() < before.width();
+  };
+  Click(TB_ZOOM_IN);
+  EXPECT_TRUE(zoomed(true));
+  Click(TB_ZOOM_OUT);
+  EXPECT_TRUE(zoomed(false));
+  Activate(MENU_VIEW, view_item::ZOOM_IN);
+  EXPECT_TRUE(zoomed(true));
+  Activate(MENU_VIEW, view_item::ZOOM_OUT);
+  EXPECT_TRUE(zoomed(false));
+
+  // File > Write Settings > Save Settings To INI File, and File > Read Settings > Load Settings from INI.
+  c.m_pTbrGamma->setValue(6);  // 15 %
+  const QString ini = sandbox.Path(QStringLiteral("imaging.ini"));
+  m_files = {{ini, 1}};
+  Activate(MENU_FILE, file_item::WRITE_SETTINGS, 0);
+  QFile written(ini);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(written.readAll().contains("GammaCorrection=15\r\n"));
+  c.m_pTbrGamma->setValue(0);
+  m_files = {{ini, 1}};
+  Activate(MENU_FILE, file_item::READ_SETTINGS, 0);
+  EXPECT_EQ(c.m_pTbrGamma->value(), 6);
+
+  // File > Write Settings > Write New Settings to Device, and File > Read Settings > Read Settings from Device.
+  c.m_pCmbImageProfile->setCurrentIndex(2);
+  c.m_pTbrGain->setValue(1);  // 2x: the imager takes no gain 0
+  sim->Log().Clear();
+  Activate(MENU_FILE, file_item::WRITE_SETTINGS, 1, QStringLiteral("imaging_module_file_write_settings_menu"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 5000))
+      << Received().toStdString() << qPrintable(boxes.join(u'|'));
+  EXPECT_TRUE(Received().contains(QStringLiteral("IMGGAM15"))) << Received().toStdString();
+  EXPECT_TRUE(Received().contains(QStringLiteral("SNPSTY0"))) << Received().toStdString();
+  c.m_pTbrGamma->setValue(0);
+  sim->Log().Clear();
+  Activate(MENU_FILE, file_item::READ_SETTINGS, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 5000));
+  EXPECT_EQ(c.m_pTbrGamma->value(), 6);
+  EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+}
+
+TEST_F(ImagingModuleTest, ACropLineUnderThePointerIsTakenAndOnlyAClickBesideTheLinesZooms) {
+  frmApplicationWindow& window = StartWith<devsim::NewerImager>();
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Imaging")));
+  const CImageSettings& c = Module().Controls();
+  frmImagingView* view = Module().View();
+  c.m_pBtnCaptureImage->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->DibDoc() != nullptr; }, 8000));
+  ASSERT_EQ(view->DisplayedSize(), QSize(1280, 800));  // the sensor's size: one picture pixel per screen pixel
+  ASSERT_EQ(c.m_pLblCropRectDisplay->text(), QStringLiteral("(0,0),(1279,799)"));
+  QWidget* box = view->PictureBox();
+  const int y = 300;
+
+  // A snapshot whose trigger fired but whose picture never came: the view waits for it, and the lines stay put.
+  // A click on a line still does not zoom.
+  c.m_pBtnSnapShot->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 5000));
+  sim->Log().Clear();
+  sim->Faults().Arm(devsim::Fault::Silence().Skip(2));
+  ASSERT_TRUE(m_imager->PullTrigger(*sim));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("IMGSNP1L1P,SHP")); }, 5000));
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(view->Crop().Left() + 3, y));
+  EXPECT_EQ(view->DisplayedSize(), QSize(1280, 800));
+
+  // Cancelled, the lines take the mouse again: pressed 3 pixels beside the drawn left line and dragged, it moves.
+  c.m_pBtnSnapShot->click();
+  QTest::mousePress(box, Qt::LeftButton, {}, QPoint(view->Crop().Left() + 3, y));
+  QTest::mouseMove(box, QPoint(120, y));
+  QTest::mouseMove(box, QPoint(200, y));
+  QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(200, y));
+  EXPECT_EQ(c.m_pLblCropRectDisplay->text(), QStringLiteral("(199,0),(1279,799)"));
+  EXPECT_EQ(view->DisplayedSize(), QSize(1280, 800));
+  // The bottom line, likewise.
+  QTest::mousePress(box, Qt::LeftButton, {}, QPoint(600, view->Crop().Bottom()));
+  QTest::mouseMove(box, QPoint(600, 700));
+  QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(600, 700));
+  EXPECT_EQ(c.m_pLblCropRectDisplay->text(), QStringLiteral("(199,0),(1279,699)"));
+  view->PicturePanel()->ensureVisible(200, 700, 100, 60);
+  Grab("imaging_module_crop_dragged");
+
+  // A click away from every line zooms: twice the picture's size.
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(600, y));
+  EXPECT_EQ(view->DisplayedSize(), QSize(2560, 1600));
+}
+
+TEST_F(ImagingModuleTest, CancelSnapshotCancelsWhenNoPictureFollowsTheTrigger) {
+  frmApplicationWindow& window = StartWith<devsim::NewerImager>();
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Imaging")));
+  const CImageSettings& c = Module().Controls();
+  frmImagingView* view = Module().View();
+  sim->Log().Clear();
+  c.m_pBtnSnapShot->click();
+  ASSERT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Cancel Snapshot"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 5000));
+  // The trigger fires the snapshot, but the picture never comes (the imager's answers after the two that put the
+  // trigger back are lost).
+  sim->Faults().Arm(devsim::Fault::Silence().Skip(2));
+  ASSERT_TRUE(m_imager->PullTrigger(*sim));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("IMGSNP1L1P,SHP")); }, 5000));
+  EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Cancel Snapshot"));
+
+  c.m_pBtnSnapShot->click();
+  EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Snapshot"));
+  EXPECT_FALSE(view->IsSnapShot());
+  EXPECT_EQ(Count(QStringLiteral("TRGMOD5;TSTAOF!")), 1);  // not armed again
+  EXPECT_NE(m_imager->TriggerMode(), 5);
+  // The next click arms a new snapshot.
+  c.m_pBtnSnapShot->click();
+  EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Cancel Snapshot"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 5000));
+}
+
 TEST_F(ImagingModuleTest, WithoutAnImagerTheCaptureButtonsTurnOff) {
   frmApplicationWindow& window = StartWith<devsim::NewerImager>(false);  // a portless session
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Imaging")));
@@ -167,6 +345,11 @@ TEST_F(ImagingModuleTest, WithoutAnImagerTheCaptureButtonsTurnOff) {
   EXPECT_FALSE(window.Menus().SubMenu(MENU_FILE, file_item::READ_SETTINGS)->actions().value(1)->isEnabled());
   EXPECT_FALSE(window.Menus().SubMenu(MENU_FILE, file_item::WRITE_SETTINGS)->actions().value(1)->isEnabled());
   EXPECT_TRUE(window.Menus().SubMenu(MENU_FILE, file_item::READ_SETTINGS)->actions().value(0)->isEnabled());
+  // The settings files need no device: saved from the open menu.
+  const QString ini = sandbox.Path(QStringLiteral("offline.ini"));
+  m_files = {{ini, 1}};
+  Activate(MENU_FILE, file_item::WRITE_SETTINGS, 0);
+  EXPECT_TRUE(QFile::exists(ini));
 
   // An image file opened from File > Open; the same file again is refused.
   const QString path = sandbox.Path(QStringLiteral("open.bmp"));

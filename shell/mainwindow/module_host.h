@@ -36,6 +36,7 @@ struct ApplicationWindowOptions {
   int purgeMs = 50;                     // input waited for and discarded before the port is closed
   int manualOpenPauseMs = 1000;         // between closing the port and opening it with the panel's settings
   bool listenForPorts = true;           // start the udev port monitor
+  int portWatchMs = 500;                // how often the open port is checked for a device that is gone; 0: never
 };
 
 class ModuleHost : public QMainWindow {
@@ -67,6 +68,8 @@ class ModuleHost : public QMainWindow {
   // Write and data-formatter buttons and items, Window > Next and Prev, by whether the device's settings were read.
   virtual void EnableSettingsCommands(bool settingsRead) = 0;
   virtual void SetStatusPanelText(int panel, const QString& text) = 0;  // panels 1..6
+  // Says once, in the status bar, that the device did not acknowledge a table selection since it was last said.
+  virtual void ShowUnconfirmedTableSelection() = 0;
   [[nodiscard]] virtual QComboBox* TableSelector() const = 0;
 
   // --- explorer tree, module views and docking panels ------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "shell/message_boxes.h"
 #include "services/print_options.h"
 #include "services/testing/settings_sandbox.h"
+#include "terminal/terminal_message.h"
 #include "tests/devsim/device_simulator.h"
 #include "tests/devsim/personalities.h"
 #include "tests/qtsupport/widget_test_support.h"
@@ -87,6 +88,11 @@ class ModuleTest : public ::testing::Test {
       answers.pop_front();
       return answer;
     });
+    // The terminal windows' own boxes are answered and recorded alike.
+    terminal::SetMessageResponder([this](const terminal::Message& message) {
+      boxes.append(message.text);
+      return QMessageBox::Ok;
+    });
     SetFilePromptResponder([this](const FilePrompt& prompt) -> std::optional<FileChoice> {
       prompts.push_back(prompt);
       if (files.empty()) return std::nullopt;
@@ -100,6 +106,7 @@ class ModuleTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     SetFilePromptResponder({});
+    terminal::SetMessageResponder({});
     MessageBoxes::SetResponder({});
     DeviceName::SetDefaultChooser(nullptr);
     RemoveDeviceLinkHooks(qApp, &escapeFilter);
@@ -129,6 +136,7 @@ class ModuleTest : public ::testing::Test {
     options.manualOpenPauseMs = 0;
     options.purgeMs = 2;
     options.listenForPorts = false;
+    options.portWatchMs = 20;
     window = std::make_unique<frmApplicationWindow>(options);
     window->resize(1100, 760);
     window->show();

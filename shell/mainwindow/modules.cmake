@@ -35,6 +35,13 @@ imvara_add_test(mainwindow_configuration_module_e2e_test
 
 imvara_add_test(mainwindow_scan_data_module_e2e_test
   SOURCES ${_mod}/scan_data_module_e2e_test.cpp
+  LIBS imvara_mainwindow imvara_devsim imvara_device_handler imvara_winutil imvara_qt_test_support
+       imvara_zxing_test_decoder Qt6::Test
+  LABELS facade
+  TIMEOUT 300)
+
+imvara_add_test(mainwindow_download_module_e2e_test
+  SOURCES ${_mod}/download_module_e2e_test.cpp
   LIBS imvara_mainwindow imvara_devsim imvara_device_handler imvara_winutil imvara_qt_test_support Qt6::Test
   LABELS facade
   TIMEOUT 300)

@@ -80,6 +80,12 @@ TEST_F(PortSettingsTest, StoredValuesAndThenTheOpenPortFillThePanel) {
   w.ConnectDevice();
   ASSERT_TRUE(w.IsDeviceConnected()) << boxes.join(u'|').toStdString();
   EXPECT_EQ(Panel().m_cmbPortNumber->currentText(), link);
+  // The port in use is shown whole: the column of fields widens for its path, every field alike.
+  QLineEdit* portEdit = Panel().PortEdit();
+  EXPECT_GE(portEdit->contentsRect().width(), portEdit->fontMetrics().horizontalAdvance(link) + 4)
+      << link.toStdString();
+  EXPECT_EQ(Panel().m_pBtnConfigComm->width(), Panel().m_cmbPortNumber->width());
+  EXPECT_GE(Panel().width(), Panel().m_cmbPortNumber->width() + 20);
   EXPECT_EQ(Panel().m_cmbBaudRate->currentText(), QString::number(sim->Line().baud));
   EXPECT_EQ(Panel().m_cmbParity->currentText(), QStringLiteral("None"));
   EXPECT_EQ(Panel().m_cmbStopBits->currentText(), QStringLiteral("1"));
@@ -134,7 +140,9 @@ TEST_F(PortSettingsTest, ChangesTurnConfigCommRedAndAManualOpeningTurnsItGreen) 
   ASSERT_TRUE(sim->ProgramLine().has_value());
   EXPECT_EQ(sim->ProgramLine()->baud, 9600u);
   EXPECT_EQ(Preference(), link) << "the port that opened is the preferred one";
-  EXPECT_TRUE(w.Menus().Item(MENU_DEVICE, device_item::HOLD_POWER)->isEnabled());
+  // The trigger items talk to whatever device is on the port; a linear scanner holds no power on request.
+  EXPECT_TRUE(w.Menus().Item(MENU_DEVICE, device_item::TRIGGER_ON)->isEnabled());
+  EXPECT_FALSE(w.Menus().Item(MENU_DEVICE, device_item::HOLD_POWER)->isEnabled());
 
   // Hiding the panel changes the view only.
   TogglePanel();

@@ -7,8 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include "shell/mainwindow/port_settings_panel_model.h"
 
@@ -22,7 +27,7 @@ const char* const kHelp = "common_port_settings_window.htm";
 void SetHelp(QWidget* widget, const char* anchor) {
   QString keyword = QString::fromLatin1(kHelp);
   if (anchor != nullptr) keyword += QLatin1Char('#') + QString::fromLatin1(anchor);
-  widget->setProperty("helpKeyword", keyword);
+  widget->setProperty("helpTopic", keyword);
 }
 
 }  // namespace
@@ -40,7 +45,6 @@ PortSettingsPanel::PortSettingsPanel(QWidget* parent) : QWidget(parent) {
     label->setObjectName(QStringLiteral("m_lbl") + QString::fromLatin1(name));
     list = new QComboBox(this);
     list->setObjectName(QStringLiteral("ID_") + QString::fromLatin1(name).toUpper() + QStringLiteral("Combo"));
-    list->setFixedWidth(kFieldWidth);
     label->setBuddy(list);
     SetHelp(list, help);
     column->addWidget(label);
@@ -63,9 +67,12 @@ PortSettingsPanel::PortSettingsPanel(QWidget* parent) : QWidget(parent) {
   m_cmbPortNumber->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   // The list takes the focus for its edit field (the field's focus proxy): its focus-out is the field's.
   m_cmbPortNumber->installEventFilter(this);
-  // The field shows the end of a long path; the whole of it is in the tip.
-  connect(m_cmbPortNumber, &QComboBox::editTextChanged, m_cmbPortNumber,
-          [list = m_cmbPortNumber](const QString& text) { list->setToolTip(text); });
+  // Device paths are longer than the Windows port names the column was made for: the column widens to show the
+  // port whole, up to a limit; a longer path shows its end, and the whole of it is in the tip.
+  connect(m_cmbPortNumber, &QComboBox::editTextChanged, this, [this](const QString& text) {
+    m_cmbPortNumber->setToolTip(text);
+    FitFieldsToPort(text);
+  });
   m_cmbParity->addItems(PortSettingsPanelModel::ParityTexts());
   m_cmbDataBits->addItems(PortSettingsPanelModel::DataBitsTexts());
   m_cmbStopBits->addItems(PortSettingsPanelModel::StopBitsTexts());
@@ -82,7 +89,6 @@ PortSettingsPanel::PortSettingsPanel(QWidget* parent) : QWidget(parent) {
 
   m_btnRts = new QPushButton(QStringLiteral("RTS Active"), this);
   m_btnRts->setObjectName(QStringLiteral("ID_RTSButton"));
-  m_btnRts->setFixedWidth(kFieldWidth);
   SetHelp(m_btnRts, "rts");
   column->addSpacing(4);
   column->addWidget(m_btnRts);
@@ -91,7 +97,6 @@ PortSettingsPanel::PortSettingsPanel(QWidget* parent) : QWidget(parent) {
   m_pTxtCTS->setObjectName(QStringLiteral("ID_PORTSETTINGSText"));
   m_pTxtCTS->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   m_pTxtCTS->setAlignment(Qt::AlignCenter);
-  m_pTxtCTS->setFixedWidth(kFieldWidth);
   m_pTxtCTS->setMinimumHeight(m_btnRts->sizeHint().height());
   m_pTxtCTS->setAutoFillBackground(true);
   SetHelp(m_pTxtCTS, "cts");
@@ -100,7 +105,6 @@ PortSettingsPanel::PortSettingsPanel(QWidget* parent) : QWidget(parent) {
 
   m_pBtnConfigComm = new QPushButton(QStringLiteral("Config Comm"), this);
   m_pBtnConfigComm->setObjectName(QStringLiteral("m_pBtnConfigComm"));
-  m_pBtnConfigComm->setFixedWidth(kFieldWidth);
   SetHelp(m_pBtnConfigComm, "config_comm");
   column->addSpacing(4);
   column->addWidget(m_pBtnConfigComm);
@@ -108,6 +112,31 @@ PortSettingsPanel::PortSettingsPanel(QWidget* parent) : QWidget(parent) {
 
   Paint(m_btnRts, kLawnGreen);
   SetConfigCommMatches(false);
+  SetFieldWidth(kFieldWidth);
+}
+
+void PortSettingsPanel::SetFieldWidth(int width) {
+  for (QWidget* field : std::initializer_list<QWidget*>{m_cmbPortNumber, m_cmbBaudRate, m_cmbParity, m_cmbDataBits,
+                                                        m_cmbStopBits, m_cmbHandShaking, m_btnRts, m_pTxtCTS,
+                                                        m_pBtnConfigComm}) {
+    field->setFixedWidth(width);
+  }
+  setMinimumWidth(width + kPanelWidth - kFieldWidth);
+}
+
+int PortSettingsPanel::FieldWidth() const {
+  return m_cmbPortNumber->width();
+}
+
+void PortSettingsPanel::FitFieldsToPort(const QString& port) {
+  QStyleOptionComboBox option;
+  option.initFrom(m_cmbPortNumber);
+  option.editable = true;
+  const QFontMetrics metrics(m_cmbPortNumber->font());
+  // The edit field's own margins and cursor come on top of the text.
+  const QSize text(metrics.horizontalAdvance(port) + 8, metrics.height());
+  const int needed = m_cmbPortNumber->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, m_cmbPortNumber).width();
+  SetFieldWidth(std::clamp(needed, kFieldWidth, kMaxFieldWidth));
 }
 
 QComboBox* PortSettingsPanel::ListAt(List list) const {

@@ -18,6 +18,7 @@ class PortSettingsPanel : public QWidget {
  public:
   static constexpr int kPanelWidth = 128;
   static constexpr int kFieldWidth = 108;
+  static constexpr int kMaxFieldWidth = 3 * kFieldWidth;
   static const QColor kLawnGreen;
   static const QColor kRed;
 
@@ -57,12 +58,16 @@ class PortSettingsPanel : public QWidget {
   // Runs when the port field loses the focus; answering false keeps the focus there.
   void SetPortFieldLeaveHandler(std::function<bool()> handler) { m_portLeave = std::move(handler); }
   [[nodiscard]] QLineEdit* PortEdit() const;
+  // The width the fields share: 108 pixels, or wider while the port field holds a longer path.
+  [[nodiscard]] int FieldWidth() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   static void Paint(QPushButton* button, const QColor& color);
+  void SetFieldWidth(int width);
+  void FitFieldsToPort(const QString& port);
 
   bool m_bConfigCommMatches = false;
   bool m_bRtsActive = true;

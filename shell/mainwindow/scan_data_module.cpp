@@ -213,8 +213,11 @@ void ScanDataModule::GetCommandCenter() {
 void ScanDataModule::CreateCommandCenter() {
   m_CmdForm = new CommandCenter(&m_window);
   m_CmdForm->setAttribute(Qt::WA_DeleteOnClose);
-  m_CmdForm->SetBarCodeViewer(
-      [this](const QString& path) { m_modules.Imaging().OpenImageWindow(path, ChildForm::BARCODE); });
+  // The window is named by the command it encodes, not by its temporary file.
+  m_CmdForm->SetBarCodeViewer([this](const QString& path, const QString& command) {
+    m_modules.Imaging().OpenImageWindow(path, ChildForm::BARCODE,
+                                        Literal("SCN_CMD_BAR_CODE") + QStringLiteral(" - ") + command);
+  });
   if (!CApplicationSettings::ReadSetting(kCommandLeft) && !CApplicationSettings::ReadSetting(kCommandLeft, true)) {
     // Never placed: beside the main window's top right corner, over its document area.
     const QRect area(m_window.DocumentArea()->mapToGlobal(QPoint(0, 0)), m_window.DocumentArea()->size());

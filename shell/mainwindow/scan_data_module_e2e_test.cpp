@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "imaging/child_form.h"
+#include "platform/zxing_test_decoder.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_test_fixture.h"
@@ -381,6 +382,29 @@ TEST_F(ScanDataModuleTest, TheModulesWindowsComeBackAsTheyWereLeft) {
   EXPECT_EQ(CApplicationSettings::ReadSetting(QStringLiteral("LayoutSettings\\ScanData\\CommandWindowVisible"), ""),
             QStringLiteral("1"));
   Grab(QStringLiteral("scan_data_module_restored"));
+}
+
+TEST_F(ScanDataModuleTest, ACommandBarCodeIsShownNamedByItsCommandAndLargeEnoughToScanOffTheScreen) {
+  Prefer(false);
+  StartInScanData();
+  CommandCenter* center = Module().CommandWindow();
+  ASSERT_NE(center, nullptr);
+  center->m_cmbComm->setEditText(QStringLiteral("BEPLVL2"));
+  widgettest::ClickEnabled(center->ButtonAt(CommandCenter::BuildBarCodeButton));
+  ChildForm* image = Active<ChildForm>();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->m_docType, ChildForm::BARCODE);
+  EXPECT_EQ(image->windowTitle(), Text("SCN_CMD_BAR_CODE") + QStringLiteral(" - BEPLVL2."));
+  // A scanner held to the screen needs the modules several pixels wide.
+  EXPECT_GE(image->ZoomSize().width(), 240);
+  EXPECT_EQ(image->ZoomSize().width() % QImage(image->m_strFilePath).width(), 0) << "every module equally wide";
+
+  // What the screen shows, read back.
+  const QImage shown = widgettest::GrabToPng(*ActiveFrame(), QStringLiteral("scan_data_command_bar_code"));
+  const auto decoded = zxing_test::Decode(shown);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->bytes, QByteArray("BEPLVL2."));
+  Grab(QStringLiteral("scan_data_command_bar_code_window"));
 }
 
 }  // namespace

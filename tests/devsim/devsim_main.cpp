@@ -5,7 +5,8 @@
 //
 // The device lives on the master side of a pseudo-terminal; --link makes a symbolic link to the slave side so the
 // program can be given a fixed port name. SIGUSR1 pulls the cable (the line hangs up), SIGUSR2 plugs a fresh device
-// of the same personality in again behind the same link. SIGINT or SIGTERM ends the device and removes the link.
+// of the same personality in again behind the same link, SIGURG makes the device fall silent (it hears but answers
+// nothing) and, sent again, answer again. SIGINT or SIGTERM ends the device and removes the link.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -35,6 +36,10 @@ struct Options {
   std::optional<std::uint32_t> baud;
   std::vector<std::string> scanners{"Scanner1", "Scanner2"};
   bool quiet = false;
+  // The cordless base's tables and their faults.
+  bool distinctTables = false;
+  bool unacknowledgedTables = false;
+  std::optional<int> loseTableCount;
 };
 
 using Factory = std::function<std::shared_ptr<devsim::MenuDevice>(const Options&)>;
@@ -45,7 +50,14 @@ const std::map<std::string, Factory>& Personalities() {
       {"older-imager", [](const Options&) { return std::make_shared<devsim::OlderImager>(); }},
       {"newer-imager", [](const Options&) { return std::make_shared<devsim::NewerImager>(); }},
       {"newer-imager-boot", [](const Options&) { return std::make_shared<devsim::NewerImagerInBootMode>(); }},
-      {"cordless-base", [](const Options& o) { return std::make_shared<devsim::CordlessBase>(o.scanners); }},
+      {"cordless-base",
+       [](const Options& o) {
+         auto base = std::make_shared<devsim::CordlessBase>(o.scanners);
+         if (o.distinctTables) base->MakeTablesDistinct();
+         base->SetTableSelectionAcknowledged(!o.unacknowledgedTables);
+         if (o.loseTableCount) base->LoseTableCountAnswer(*o.loseTableCount);
+         return base;
+       }},
   };
   return table;
 }
@@ -53,6 +65,7 @@ const std::map<std::string, Factory>& Personalities() {
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: imvara-devsim [--personality NAME] [--link PATH] [--baud RATE] [--scanners A,B,...] [--quiet]\n"
+               "                     [--distinct-tables] [--unacknowledged-tables] [--lose-table-count N]\n"
                "  --personality  one of:");
   for (const auto& [name, factory] : Personalities()) std::fprintf(out, " %s", name.c_str());
   std::fprintf(out,
@@ -61,7 +74,12 @@ void Usage(std::FILE* out) {
                "  --baud RATE    the rate the device answers at (default: the product's own)\n"
                "  --scanners     names of the scanners linked to the cordless base (default Scanner1,Scanner2)\n"
                "  --quiet        print only the port\n"
-               "signals: USR1 pulls the cable, USR2 plugs a new device in behind the same link, INT/TERM end\n");
+               "  --distinct-tables      the cordless base's tables after the first hold values of their own\n"
+               "  --unacknowledged-tables  the cordless base answers table selections without a status byte\n"
+               "  --lose-table-count N   the cordless base leaves the table-count question after N answered ones\n"
+               "                         unanswered, once (1: the program's own count after its identification)\n"
+               "signals: USR1 pulls the cable, USR2 plugs a new device in behind the same link, URG makes it fall\n"
+               "         silent or answer again, INT/TERM end\n");
 }
 
 std::vector<std::string> SplitComma(const std::string& text) {
@@ -90,6 +108,19 @@ std::optional<Options> Parse(int argc, char** argv) {
       std::exit(0);
     } else if (arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "--distinct-tables") {
+      options.distinctTables = true;
+    } else if (arg == "--unacknowledged-tables") {
+      options.unacknowledgedTables = true;
+    } else if (arg == "--lose-table-count") {
+      const auto v = value();
+      char* end = nullptr;
+      const long after = v ? std::strtol(v->c_str(), &end, 10) : -1;
+      if (!v || end == v->c_str() || *end != '\0' || after < 0 || after > 1000) {
+        std::fprintf(stderr, "imvara-devsim: --lose-table-count needs a count from 0\n");
+        return std::nullopt;
+      }
+      options.loseTableCount = static_cast<int>(after);
     } else if (arg == "--personality" || arg == "--link" || arg == "--baud" || arg == "--scanners") {
       const auto v = value();
       if (!v) {
@@ -184,7 +215,7 @@ int main(int argc, char** argv) {
 
   sigset_t signals;
   sigemptyset(&signals);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) sigaddset(&signals, s);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGURG}) sigaddset(&signals, s);
   if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) return 1;
   const int sfd = signalfd(-1, &signals, SFD_CLOEXEC);
   if (sfd < 0) {
@@ -196,6 +227,7 @@ int main(int argc, char** argv) {
   if (!plugged) return 1;
 
   int status = 0;
+  bool silent = false;
   for (;;) {
     pollfd pfd{sfd, POLLIN, 0};
     if (poll(&pfd, 1, -1) < 0) {
@@ -211,7 +243,19 @@ int main(int argc, char** argv) {
         if (!options->quiet) std::printf("cable pulled\n");
         std::fflush(stdout);
       }
+    } else if (info.ssi_signo == SIGURG) {
+      if (plugged && plugged->sim) {
+        silent = !silent;
+        if (silent) {
+          plugged->sim->Faults().Arm(devsim::Fault::Silence().Always());
+        } else {
+          plugged->sim->Faults().Clear();
+        }
+        if (!options->quiet) std::printf(silent ? "silent\n" : "answering\n");
+        std::fflush(stdout);
+      }
     } else if (info.ssi_signo == SIGUSR2) {
+      silent = false;
       plugged.reset();
       plugged = PlugIn(*options);
       if (!plugged) {

@@ -435,8 +435,35 @@ bool CordlessBase::AnswerOwnPart(const std::string& address, const MenuPart& par
   // Selecting a table: one decimal digit in range.
   const bool ok =
       part.value.size() == 1 && part.value[0] >= '0' && part.value[0] <= '9' && store.SelectTable(part.value[0] - '0');
-  reply.Add(part.text, ok ? kAck : kNak);
+  reply.Add(part.text, m_bTableSelectionAcknowledged ? std::optional<std::uint8_t>(ok ? kAck : kNak) : std::nullopt);
   return true;
+}
+
+Match CordlessBase::OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator& device) {
+  Request request;
+  const Match match = FrameRequest(pending, &request);
+  if (match.kind == Match::Kind::Yes && request.channel == Request::Channel::Menu && request.address.empty()) {
+    const MenuBatch batch = SplitBatch(request.body);
+    const bool count = batch.parts.size() == 1 && batch.parts[0].kind == MenuPart::Kind::Query &&
+                       batch.parts[0].query == '*' && UpperCase(batch.parts[0].tag) == "CURTBL";
+    const int after = count ? m_loseTableCountAfter.load() : -1;
+    if (after >= 0) {
+      m_loseTableCountAfter = after - 1;
+      if (after == 0) return match;  // consumed, never answered
+    }
+  }
+  return MenuDevice::OnBytes(pending, replies, device);
+}
+
+void CordlessBase::MakeTablesDistinct() {
+  SettingsStore& store = Unit().Store();
+  const int current = store.CurrentTable();
+  for (int t = 1; t < store.Tables(); ++t) {
+    store.SelectTable(t);
+    store.Write(*store.Find("BEPCNT"), std::to_string(t + 1));
+    store.Write(*store.Find("BEPGRD"), t % 2 == 1 ? "0" : "1");
+  }
+  store.SelectTable(current);
 }
 
 }  // namespace devsim

@@ -162,6 +162,17 @@ class CordlessBase : public MenuDevice {
   // nullptr for a name not linked.
   MenuUnit* Scanner(const std::string& name);
   void SetCommandFormAcknowledged(bool on) override;
+  Match OnBytes(ByteView pending, std::vector<Reply>& replies, DeviceSimulator& device) override;
+
+  // Gives every table after the first values of its own (beep count, good-read beep), so that a value read from or
+  // written to another table than the one meant shows. Before the simulator runs.
+  void MakeTablesDistinct();
+  // While off, a table selection is still made (when in range) but its answer carries no status byte, as some
+  // stations' firmware does. Any thread.
+  void SetTableSelectionAcknowledged(bool on) { m_bTableSelectionAcknowledged = on; }
+  // The table-count question ("CURTBL*") asked after `after` more answered ones goes unanswered, once: a lost
+  // answer. Any thread.
+  void LoseTableCountAnswer(int after = 0) { m_loseTableCountAfter = after; }
 
  protected:
   MenuUnit* Route(const std::string& address) override;
@@ -170,6 +181,8 @@ class CordlessBase : public MenuDevice {
  private:
   std::vector<std::string> m_names;
   std::vector<std::unique_ptr<MenuUnit>> m_scanners;
+  std::atomic<bool> m_bTableSelectionAcknowledged{true};
+  std::atomic<int> m_loseTableCountAfter{-1};  // negative: none lost
 };
 
 }  // namespace devsim

@@ -132,6 +132,54 @@ TEST_F(DeviceModelE2E, ChangesInTwoTablesAreWrittenAndReadBack) {
   EXPECT_EQ(device.Store().Value(*device.Store().Find("MNUUPD")), "1");
 }
 
+// A station that does not acknowledge its table selections, or whose table count is lost once, is still read; the
+// model notes once that a selection went unconfirmed.
+TEST_F(DeviceModelE2E, AStationThatDoesNotConfirmItsTableSelectionIsReadAnyway) {
+  {
+    SCOPED_TRACE("selections answered without a status byte");
+    auto base = std::make_shared<devsim::CordlessBase>(std::vector<std::string>{"SCN-A"}, 4);
+    base->MakeTablesDistinct();
+    base->SetTableSelectionAcknowledged(false);
+    SimulatedDevice device(base);
+    std::unique_ptr<Device> model = Connect(device);
+    ASSERT_TRUE(model);
+    // Each selection is waited for until the answer's time limit; here a short one.
+    ASSERT_EQ(h->SetResponseTimeout(800), 1);
+    const bool read = ReadAll(*model);
+    ASSERT_EQ(h->SetResponseTimeout(kAnswerTimeoutMs), 1);
+    ASSERT_TRUE(read);
+    ExpectSameAsDevice(*model, device.Store());
+    EXPECT_EQ(model->LastTableSelection(), Device::TableSelection::Unconfirmed);
+    EXPECT_TRUE(model->TakeUnconfirmedTableSelection());
+    EXPECT_FALSE(model->TakeUnconfirmedTableSelection());
+    ASSERT_EQ(h->CloseReaderSession(), 1);
+  }
+  {
+    SCOPED_TRACE("the table count lost once");
+    auto base = std::make_shared<devsim::CordlessBase>(std::vector<std::string>{"SCN-A"}, 4);
+    base->MakeTablesDistinct();
+    SimulatedDevice device(base);
+    std::unique_ptr<Device> model = Connect(device);
+    ASSERT_TRUE(model);
+    base->LoseTableCountAnswer();
+    // The lost answer is waited for only briefly; every other exchange keeps the generous limit.
+    ASSERT_EQ(h->SetResponseTimeout(300), 1);
+    EXPECT_EQ(model->DetermineNumberOfTables(false), VantorRFBaseDevice::kFallbackTables);
+    ASSERT_EQ(h->SetResponseTimeout(kAnswerTimeoutMs), 1);
+    RecordingProgressReporter reading(4);
+    ASSERT_TRUE(model->CreateSettingsTable(TabFile(QStringLiteral("VB7200")), &reading))
+        << model->LastError().toStdString();
+    EXPECT_EQ(model->GetNumberOfTables(), 7);
+    // The four tables the station has are read as they are; it refused the three it does not have.
+    for (int t = 0; t < 4; ++t) {
+      EXPECT_EQ(model->FindSetting(QStringLiteral("BEPCNT"))->ValueIn(t), QString::number(t + 1)) << t;
+    }
+    EXPECT_TRUE(model->TakeUnconfirmedTableSelection());
+    EXPECT_EQ(device.Store().CurrentTable(), 0) << "the station is left on its table";
+    ASSERT_EQ(h->CloseReaderSession(), 1);
+  }
+}
+
 TEST_F(DeviceModelE2E, NewLineSettingsReconnectAtTheNewRate) {
   SimulatedDevice device(std::make_shared<devsim::LinearScanner>());
   ASSERT_EQ(device.sim.Line().baud, 9600u);

@@ -273,7 +273,9 @@ TEST_F(ImagingViewE2E, ConfigurationItemsAreWrittenReadBackAndARefusalIsShown) {
   ASSERT_TRUE(View().WriteSettingsToDevice()) << View().messages.join("; ").toStdString();
   // The window reaches the sensor's last column and row, not beyond.
   EXPECT_NE(Received("BEPEXE1.").find("IMGWNR1279"), std::string::npos);
-  EXPECT_NE(Received("BEPEXE1.").find("SNPSTY2"), std::string::npos);
+  // The capture style goes as 0 whatever profile is chosen.
+  EXPECT_NE(Received("BEPEXE1.").find("SNPSTY0"), std::string::npos);
+  EXPECT_EQ(Received("BEPEXE1.").find("SNPSTY2"), std::string::npos);
 
   View().btnRestoreDefault_Click();
   ASSERT_EQ(C().m_pTbrGamma->value(), 0);
@@ -283,7 +285,7 @@ TEST_F(ImagingViewE2E, ConfigurationItemsAreWrittenReadBackAndARefusalIsShown) {
   EXPECT_EQ(C().m_pTbrImgQuality->value(), 70);
   EXPECT_EQ(C().m_pTbrGain->value(), 1);
   EXPECT_TRUE(C().m_pChkLedDuringCapture->isChecked());
-  EXPECT_EQ(C().m_pCmbImageProfile->currentIndex(), 2);
+  EXPECT_EQ(C().m_pCmbImageProfile->currentIndex(), 0);  // the device's capture style 0
   EXPECT_TRUE(C().m_pChkGammCorrection->isChecked());
 
   // Gain 1x is the device's 0, which it does not take: the user is told and the controls show what it kept.

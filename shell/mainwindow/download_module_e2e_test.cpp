@@ -1,0 +1,132 @@
+// The Download module in the window against the simulated imager: every Browse identifies the connected device,
+// also after a firmware file was refused.
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+#include "model/firmware_prompts.h"
+#include "model/open_file_chooser.h"
+#include "shell/mainwindow/module_test_fixture.h"
+#include "terminal/frm_download.h"
+#include "tests/devsim/firmware_test_image.h"
+
+namespace {
+
+using module_test::ModuleTest;
+
+// Answers the firmware file dialog with a fixed file and counts how often it was asked.
+class FixedChooser : public OpenFileChooser {
+ public:
+  explicit FixedChooser(QString file) : m_file(std::move(file)) {}
+  std::optional<QString> ChooseFile(const QString&, const QString&, int) override {
+    ++asked;
+    return m_file;
+  }
+  int asked = 0;
+
+ private:
+  QString m_file;
+};
+
+class DownloadModuleTest : public ModuleTest {
+ public:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    kept = FirmwarePrompts::Current();
+    // The Download window's own message boxes are answered (and recorded) as they open.
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown << box->text();
+        box->accept();
+      }
+    });
+    closer.start();
+  }
+  void TearDown() override {
+    closer.stop();
+    FirmwarePrompts::Install(kept);
+    ModuleTest::TearDown();
+  }
+  void Click(const char* name) {
+    auto* button = window->DownloadWindow()->findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+
+  FirmwarePrompts kept;
+  QTimer closer;
+  QStringList shown;
+};
+
+TEST_F(DownloadModuleTest, EveryBrowseIdentifiesTheDeviceAlsoAfterAFileWasRefused) {
+  // Firmware made for another device: an application image of another device type for the imager, a HEX file named
+  // for another product for the scanner flashed through its boot loader.
+  devsim::AppImageLayout layout;
+  layout.deviceTypes = {9};
+  layout.tags = {"CORDED"};
+  const devsim::Bytes image = devsim::MakeApplicationImage(layout);
+  const struct {
+    const char* name;
+    std::function<void(DownloadModuleTest&)> plugIn;
+    const char* file;
+    QByteArray bytes;
+    const char* product;
+    const char* refusal;
+  } cases[] = {
+      {"newer imager", [](DownloadModuleTest& t) { t.PlugIn<devsim::NewerImager>(); }, "other.bin",
+       QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())), "VX5600",
+       "Device type"},
+      {"newer imager, no firmware at all", [](DownloadModuleTest& t) { t.PlugIn<devsim::NewerImager>(); }, "notes.bin",
+       QByteArray(4096, 'x'), "VX5600", "not compatible"},
+      {"linear scanner", [](DownloadModuleTest& t) { t.PlugIn<devsim::LinearScanner>(); }, "KD31207315-009.hex",
+       QByteArray(":00000001FF\r\n"), "LS2410", "incompatible"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plugIn(*this);
+    Prefer(true);
+    Start();
+    ASSERT_TRUE(window->IsDeviceConnected());
+    const QString file = sandbox.Path(QString::fromLatin1(c.file));
+    ASSERT_TRUE(SettingsSandbox::WriteFile(file, c.bytes));
+    auto files = std::make_shared<FixedChooser>(file);
+    FirmwarePrompts prompts = kept;
+    prompts.fileChooser = files;
+    FirmwarePrompts::Install(prompts);
+    shown.clear();
+    chooser.asked = 0;
+
+    ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Download")));
+    ASSERT_NE(window->DownloadWindow(), nullptr);
+    Click("m_btnBrowse");
+    EXPECT_EQ(files->asked, 1);
+    EXPECT_EQ(window->DownloadWindow()->FilePathBox()->text(), file);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+
+    Click("m_btnDwnToDev");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QLatin1String(c.refusal))) << shown[0].toStdString();
+    EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
+    Grab(QStringLiteral("download_after_refused_file"));
+
+    // The next Browse identifies the device as the first did: no product to choose, the file dialog opens.
+    shown.clear();
+    Click("m_btnBrowse");
+    EXPECT_EQ(chooser.asked, 0);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+    EXPECT_EQ(files->asked, 2);
+    Device* device = window->DownloadWindow()->get_Device();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetDeviceName().GetProdIDString(), QLatin1String(c.product));
+    EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
+    window.reset();
+  }
+}
+
+}  // namespace
