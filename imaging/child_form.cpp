@@ -28,13 +28,7 @@
 
 int ChildForm::m_ChildWndSequence = 0;
 
-namespace {
-
-QString Text(const char* key) {
-  return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // The picture at its zoom, with the rectangle being dragged; hands the mouse to the window.
 class CChildPicture : public QWidget {
@@ -106,7 +100,8 @@ void ChildForm::SetStatus(int panel, const QString& text) {
 }
 
 QString ChildForm::ZoomText() const {
-  return Text("CMN_ZOOM") + QLatin1Char(':') + QString::number(m_zoom.Percent()) + QLatin1Char('%');
+  return CApplicationSettings::GetStringLiteral("CMN_ZOOM") + QLatin1Char(':') + QString::number(m_zoom.Percent()) +
+         QLatin1Char('%');
 }
 
 void ChildForm::SetPicture(const QImage& image, bool resetZoom) {
@@ -155,13 +150,14 @@ bool ChildForm::ChildForm_Load() {
       m_Bitmap = ReadPictureFile(m_strFilePath);
     }
     if (!m_Bitmap) {
-      ShowMessage(Text("IMG_CORRPUT_IMAGE") + QStringLiteral(" ") + m_strFilePath, title);
+      ShowMessage(CApplicationSettings::GetStringLiteral("IMG_CORRPUT_IMAGE") + QStringLiteral(" ") + m_strFilePath,
+                  title);
       return false;
     }
   } else {
     auto pasted = std::make_unique<CDib>();
     if (!pasted->PasteFromClipboard()) {
-      ShowMessage(Text("CMN_DATA_UNAVAILABLE"), title);
+      ShowMessage(CApplicationSettings::GetStringLiteral("CMN_DATA_UNAVAILABLE"), title);
       return false;
     }
     ++m_ChildWndSequence;
@@ -208,7 +204,7 @@ bool ChildForm::OpenImageFromDevice(std::shared_ptr<CDibDoc> document, const QSt
     picture = ReadPictureFile(bitmapFile);
   }
   if (!picture) {
-    ShowMessage(Text("CMN_CHILDFORM_DEVICE_FAIL"), QString());
+    ShowMessage(CApplicationSettings::GetStringLiteral("CMN_CHILDFORM_DEVICE_FAIL"), QString());
     return false;
   }
   m_pDibDoc = std::move(document);
@@ -225,7 +221,9 @@ bool ChildForm::OpenImageFromDevice(std::shared_ptr<CDibDoc> document, const QSt
 
 bool ChildForm::SaveImageToDisk(const QString& file, int format) {
   if (!m_pDibDoc || m_pDibDoc->SaveImageIn(file, format) != 1) {
-    ShowMessage(m_pDibDoc ? m_pDibDoc->ErrorText() : Text("IMG_INVALID_FILE_FOR_SAVE"), Text("CMN_MSG_TITLE"));
+    ShowMessage(
+        m_pDibDoc ? m_pDibDoc->ErrorText() : CApplicationSettings::GetStringLiteral("IMG_INVALID_FILE_FOR_SAVE"),
+        CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
     return false;
   }
   m_bIsImageSaved = true;
@@ -236,8 +234,10 @@ bool ChildForm::SaveImageToDisk(const QString& file, int format) {
 bool ChildForm::SaveImageInBMPAndJPEG(const QString& file, int format) {
   QString error;
   if (!m_Bitmap || !SavePictureFile(*m_Bitmap, file, format, &error)) {
-    ShowMessage(error.isEmpty() ? Text("IMG_INVALID_FILE_FOR_SAVE") : error, Text("CMN_MSG_TITLE"));
-    ShowMessage(QStringLiteral("Error Occurred while saving the file"), Text("CMN_MSG_TITLE"));
+    ShowMessage(error.isEmpty() ? CApplicationSettings::GetStringLiteral("IMG_INVALID_FILE_FOR_SAVE") : error,
+                CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
+    ShowMessage(QStringLiteral("Error Occurred while saving the file"),
+                CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
     return false;
   }
   m_bIsImageSaved = true;
@@ -253,7 +253,8 @@ bool ChildForm::SaveImageAsFileName() {
   if (name.isEmpty()) return false;
   const auto choice = CImageSaveFormats::Choose(CImageSaveFormats::Dialog::ImageWindow, fromDevice, index, name);
   if (!choice) {
-    ShowMessage(Text("IMG_FILE_FORMAT_NOT_SUPPORTED"), Text("CMN_MSG_TITLE"));
+    ShowMessage(CApplicationSettings::GetStringLiteral("IMG_FILE_FORMAT_NOT_SUPPORTED"),
+                CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
     return false;
   }
   return fromDevice ? SaveImageToDisk(choice->path, choice->format)
@@ -276,7 +277,7 @@ void ChildForm::mousePressEvent(QMouseEvent* event) {
 }
 
 QString ChildForm::ColorText(QPoint pixel) const {
-  if (m_Img.isNull()) return Text("CMN_DATA_UNAVAILABLE");
+  if (m_Img.isNull()) return CApplicationSettings::GetStringLiteral("CMN_DATA_UNAVAILABLE");
   if (!m_Img.rect().contains(pixel)) return QStringLiteral("Color [White]");
   const QColor c = m_Img.pixelColor(pixel);
   return QStringLiteral("Color [A=%1, R=%2, G=%3, B=%4]").arg(c.alpha()).arg(c.red()).arg(c.green()).arg(c.blue());
@@ -374,14 +375,14 @@ void ChildForm::ChildForm_Deactivate() {
 
 bool ChildForm::ShipImageToSerialPort(int frameBuffer) {
   if (!m_Bitmap) {
-    ShowMessage(Text("SCN_CHILDFORM_SHIPIMAGE"), QString());
+    ShowMessage(CApplicationSettings::GetStringLiteral("SCN_CHILDFORM_SHIPIMAGE"), QString());
     return false;
   }
   CDib picture(m_Bitmap.get());
   CShipImage shipper;
   const QSize size = picture.GetDimensions();
   if (shipper.SendImageData(&picture, QRect(QPoint(0, 0), size), 1, frameBuffer) != 1) {
-    ShowMessage(Text("SCN_CHILDFORM_SHIPIMAGE"), QString());
+    ShowMessage(CApplicationSettings::GetStringLiteral("SCN_CHILDFORM_SHIPIMAGE"), QString());
     return false;
   }
   ShowMessage(shipper.ResultText(), CShipImage::SuccessTitle());
@@ -393,7 +394,8 @@ QImage ChildForm::get_CurrentImage() const {
 }
 
 ChildForm::Answer ChildForm::AskSaveBeforeClose() {
-  const auto answer = QMessageBox::question(this, Text("CMN_MSG_TITLE"), Text("IMG_SAVE_MESSAGE"),
+  const auto answer = QMessageBox::question(this, CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"),
+                                            CApplicationSettings::GetStringLiteral("IMG_SAVE_MESSAGE"),
                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Yes) return Answer::Yes;
   if (answer == QMessageBox::No) return Answer::No;

@@ -40,7 +40,8 @@ struct ImagingMessage {
 
 class CImageProcessing {
  public:
-  enum ImageRotation_t { ROTATE_90 = 1, ROTATE_180 = 2, ROTATE_270 = 3 };
+  // Fixed underlying type so that an unknown number reaches the check that refuses it.
+  enum ImageRotation_t : int { ROTATE_90 = 1, ROTATE_180 = 2, ROTATE_270 = 3 };
   enum Result_t { RESULT_ADDRESS_OKAY = 0, RESULT_ADDRESS_NULL = 1, RESULT_ADDRESS_INVALID = 2 };
   enum FileFormat {
     IMAGE_KIM = 0,

@@ -13,6 +13,10 @@ class VantorDevice : public ImageDevice {
   explicit VantorDevice(DeviceLink* link = nullptr) : ImageDevice(link) {}
   [[nodiscard]] const char* ClassName() const override { return "VantorDevice"; }
 
+  // The imaging overloads stay callable beside the firmware overrides below.
+  using ImageDevice::FlashFirmWareFile;
+  using ImageDevice::SelectFirmWareFile;
+
   [[nodiscard]] QString GetRequiredHeaderCommandsToPrint() const override;
   void DisableMenuCommandUpdates() override;
   void EnableMenuCommandUpdates() override;

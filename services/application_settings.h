@@ -53,6 +53,7 @@ class CApplicationSettings {
 
   // The text of a message key, or of a product-details key; "" for an unknown key.
   [[nodiscard]] static QString GetStringLiteral(const QString& key);
+  [[nodiscard]] static QString GetStringLiteral(const char* key) { return GetStringLiteral(QString::fromLatin1(key)); }
 
   // A folder the program writes into ("temp", "logs", "config"): below ApplicationHome when that is an installation
   // and writable, else below $XDG_STATE_HOME/imvara/ (~/.local/state/imvara/); a source tree's data folder is no

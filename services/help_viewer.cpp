@@ -25,10 +25,6 @@
 
 namespace {
 
-QString Text(const char* key) {
-  return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
-}
-
 QPointer<HelpViewer>& Instance() {
   static QPointer<HelpViewer> viewer;
   return viewer;
@@ -58,7 +54,7 @@ QString HelpFolder() {
 }
 
 QString ContentsPage() {
-  QString name = Text("HELP_FILE_NAME");
+  QString name = CApplicationSettings::GetStringLiteral("HELP_FILE_NAME");
   const qsizetype dot = name.lastIndexOf(u'.');
   if (dot > 0) name.truncate(dot);
   return name + QStringLiteral(".htm");
@@ -169,7 +165,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QMainWindow(parent, Qt::Window) {
   setObjectName(QStringLiteral("helpViewer"));
   setAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_QuitOnClose, false);
-  setWindowTitle(Text("HLP_TITLE"));
+  setWindowTitle(CApplicationSettings::GetStringLiteral("HLP_TITLE"));
   resize(860, 600);
 
   m_browser = new QTextBrowser(this);
@@ -180,7 +176,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QMainWindow(parent, Qt::Window) {
 
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("helpSearch"));
-  m_search->setPlaceholderText(Text("HLP_SEARCH"));
+  m_search->setPlaceholderText(CApplicationSettings::GetStringLiteral("HLP_SEARCH"));
   m_search->setClearButtonEnabled(true);
   m_pages = new QListWidget(this);
   m_pages->setObjectName(QStringLiteral("helpPages"));
@@ -198,19 +194,20 @@ HelpViewer::HelpViewer(QWidget* parent) : QMainWindow(parent, Qt::Window) {
   splitter->setSizes({230, 630});
   setCentralWidget(splitter);
 
-  QToolBar* bar = addToolBar(Text("HLP_TITLE"));
+  QToolBar* bar = addToolBar(CApplicationSettings::GetStringLiteral("HLP_TITLE"));
   bar->setObjectName(QStringLiteral("helpToolbar"));
   bar->setMovable(false);
   bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  m_back =
-      bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), Text("HLP_BACK"), m_browser, &QTextBrowser::backward);
+  m_back = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack),
+                          CApplicationSettings::GetStringLiteral("HLP_BACK"), m_browser, &QTextBrowser::backward);
   m_back->setObjectName(QStringLiteral("helpBack"));
   m_back->setShortcut(QKeySequence::Back);
-  m_forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), Text("HLP_FORWARD"), m_browser,
-                             &QTextBrowser::forward);
+  m_forward = bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward),
+                             CApplicationSettings::GetStringLiteral("HLP_FORWARD"), m_browser, &QTextBrowser::forward);
   m_forward->setObjectName(QStringLiteral("helpForward"));
   m_forward->setShortcut(QKeySequence::Forward);
-  m_contents = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), Text("HLP_CONTENTS"), this,
+  m_contents = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon),
+                              CApplicationSettings::GetStringLiteral("HLP_CONTENTS"), this,
                               [this] { Open(help::ContentsPage()); });
   m_contents->setObjectName(QStringLiteral("helpContents"));
   m_back->setEnabled(false);
@@ -251,7 +248,7 @@ QString HelpViewer::CurrentTopic() const {
 
 void HelpViewer::ShowMissing(const QString& topic) {
   m_browser->setSource(QUrl());
-  m_browser->setPlainText(FormatMessageText(Text("HLP_NOT_INSTALLED"),
+  m_browser->setPlainText(FormatMessageText(CApplicationSettings::GetStringLiteral("HLP_NOT_INSTALLED"),
                                             {topic.section(u'#', 0, 0), QDir::toNativeSeparators(help::HelpFolder())}));
 }
 
@@ -264,7 +261,8 @@ void HelpViewer::FillList(const QString& words) {
     item->setData(Qt::UserRole, page.file);
   }
   if (pages.isEmpty() && !m_searchWords.isEmpty()) {
-    auto* item = new QListWidgetItem(FormatMessageText(Text("HLP_NO_MATCH"), {m_searchWords}), m_pages);
+    auto* item = new QListWidgetItem(
+        FormatMessageText(CApplicationSettings::GetStringLiteral("HLP_NO_MATCH"), {m_searchWords}), m_pages);
     item->setFlags(Qt::NoItemFlags);
   }
 }
@@ -292,7 +290,8 @@ void HelpViewer::OnSourceChanged(const QUrl& url) {
     }
   }
   const QString title = m_browser->documentTitle();
-  setWindowTitle(title.isEmpty() ? Text("HLP_TITLE") : Text("HLP_TITLE") + QStringLiteral(" - ") + title);
+  setWindowTitle(title.isEmpty() ? CApplicationSettings::GetStringLiteral("HLP_TITLE")
+                                 : CApplicationSettings::GetStringLiteral("HLP_TITLE") + QStringLiteral(" - ") + title);
 }
 
 bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr double kUnitsPerInch = 100;
-
 // Whole rows of `lineHeight` in `height`, at least one so that every page moves on.
 int WholeRows(double height, double lineHeight) {
   if (!(lineHeight > 0)) return 1;

@@ -15,6 +15,9 @@
 
 class QPaintDevice;
 
+// Page units per inch.
+inline constexpr double kUnitsPerInch = 100;
+
 // Measures text as it will be drawn, in page units.
 class TextMeasure {
  public:

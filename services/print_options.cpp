@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kUnitsPerInch = 100;
 // A runaway job (a layout that never ends) stops here rather than filling the disk.
 constexpr int kMaxPages = 100000;
 

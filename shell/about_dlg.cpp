@@ -34,9 +34,9 @@ AboutDlg::AboutDlg(bool splash, QWidget* parent)
                              : Qt::Dialog | Qt::FramelessWindowHint),
       m_bSplash(splash) {
   m_ApplicationPath =
-      ApplicationFile(splash ? QStringLiteral("config/Splash.ini") : QStringLiteral("config/About.ini"));
+      ApplicationFile(m_bSplash ? QStringLiteral("config/Splash.ini") : QStringLiteral("config/About.ini"));
   setFixedSize(kWidth, kHeight);
-  setModal(!splash);
+  setModal(!m_bSplash);
   BuildControls();
   LoadLook();
   RefreshTexts();

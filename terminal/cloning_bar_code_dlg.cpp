@@ -19,13 +19,6 @@
 
 namespace {
 
-constexpr QSize kClientSize(506, 535);
-constexpr QRect kPicture(12, 8, 484, 424);
-
-QString Literal(const char* key) {
-  return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
-}
-
 // The symbol centred on white; one too large for the area is shown smaller (printing uses it as it is).
 class SymbolPicture : public QWidget {
  public:
@@ -51,11 +44,14 @@ class SymbolPicture : public QWidget {
 CloningBarCodeDlg::CloningBarCodeDlg(const QString& bitmapFileName, const QString& folder, const QString& deviceName,
                                      const QString& currentFileName, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_strDeviceName(deviceName.isEmpty() ? Literal("CMN_NO_DEVICE") : deviceName),
-      m_strFileName(currentFileName.isEmpty() ? Literal("CMN_NO_FILE_SAVED") : currentFileName),
+      m_strDeviceName(deviceName.isEmpty() ? CApplicationSettings::GetStringLiteral("CMN_NO_DEVICE") : deviceName),
+      m_strFileName(currentFileName.isEmpty() ? CApplicationSettings::GetStringLiteral("CMN_NO_FILE_SAVED")
+                                              : currentFileName),
       m_strDirectoryPath(folder) {
   setObjectName(QStringLiteral("CloningBarCodeDlg"));
   setWindowTitle(QStringLiteral("Print Clone Bar Code"));
+  constexpr QSize kClientSize(506, 535);
+  constexpr QRect kPicture(12, 8, 484, 424);
   setFixedSize(kClientSize);
 
   // A file of this dialog's own, so that two dialogs (or two programs) never write the same one.
@@ -147,7 +143,9 @@ void CloningBarCodeDlg::OnTrackBar(int value) {
 }
 
 QString CloningBarCodeDlg::PrintCaption(const QString& deviceName, const QString& fileName, const QDateTime& when) {
-  const QString file = fileName == Literal("CMN_UNTITLE") ? Literal("CMN_NO_FILE_SAVED") : fileName;
+  const QString file = fileName == CApplicationSettings::GetStringLiteral("CMN_UNTITLE")
+                           ? CApplicationSettings::GetStringLiteral("CMN_NO_FILE_SAVED")
+                           : fileName;
   // Day, English month and 24-hour time, so that the time of day is never ambiguous.
   const QString date = QLocale::c().toString(when, QStringLiteral("dd-MMM-yyyy  HH:mm:ss"));
   return FormatMessageText(QStringLiteral("Product:{0,18}\nFile:{1,28}\nDate Built:{2,25}"), {deviceName, file, date});

@@ -33,10 +33,6 @@ constexpr int kOptionalHeight = 30;
 
 const QString kLayout = QStringLiteral("LayoutSettings\\ScanData\\");
 
-QString Literal(const char* key) {
-  return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
-}
-
 // The text as the 8-bit bytes the device link takes; nothing for a character beyond Latin-1.
 std::optional<QByteArray> ToDeviceBytes(const QString& text) {
   for (const QChar c : text) {
@@ -167,7 +163,7 @@ void CommandCenter::ExecuteCommand(const QString& text) {
 
 void CommandCenter::SayNotSent() {
   // A command that did not go out must not vanish without a word.
-  terminal::ShowMessage(this, Literal("CMN_RECONNNECT_DEVICE"));
+  terminal::ShowMessage(this, CApplicationSettings::GetStringLiteral("CMN_RECONNNECT_DEVICE"));
 }
 
 void CommandCenter::ExecuteRawCommand(const QString& text, bool commentsAllowed) {
@@ -183,7 +179,7 @@ void CommandCenter::ShowText(const QString& text) {
 void CommandCenter::OnSendCommand() {
   const QString typed = m_cmbComm->currentText().trimmed();
   if (typed.isEmpty()) {
-    terminal::ShowMessage(this, Literal("SCN_ENTER_COMMAND"));
+    terminal::ShowMessage(this, CApplicationSettings::GetStringLiteral("SCN_ENTER_COMMAND"));
     m_cmbComm->setEditText(QString());
     return;
   }
@@ -197,7 +193,7 @@ void CommandCenter::OnSendCommand() {
 void CommandCenter::OnSendNonMenuCommand() {
   const QString typed = m_cmbComm->currentText().trimmed();
   if (typed.isEmpty()) {
-    terminal::ShowMessage(this, Literal("SCN_ENTER_COMMAND"));
+    terminal::ShowMessage(this, CApplicationSettings::GetStringLiteral("SCN_ENTER_COMMAND"));
     m_cmbComm->setEditText(QString());
     return;
   }
@@ -217,7 +213,7 @@ void CommandCenter::OnSendRawCommand() {
   // Exactly as typed: the device link's raw channel reads its own backslash escapes.
   m_strCmd = m_cmbComm->currentText();
   if (m_strCmd.isEmpty()) {
-    terminal::ShowMessage(this, Literal("SCN_ENTER_COMMAND"));
+    terminal::ShowMessage(this, CApplicationSettings::GetStringLiteral("SCN_ENTER_COMMAND"));
     return;
   }
   const auto bytes = ToDeviceBytes(m_strCmd);
@@ -303,7 +299,7 @@ void CommandCenter::SetCommandWindowDimensions(bool fromLocalMachine) {
     values[k] = stored->trimmed().toInt(&ok);
     if (!ok) {
       terminal::ShowMessage(
-          this, Literal("SCN_DIM_NOT_IN_REG") +
+          this, CApplicationSettings::GetStringLiteral("SCN_DIM_NOT_IN_REG") +
                     QStringLiteral("%1 is not a number (\"%2\")").arg(QString::fromLatin1(names[k]), *stored));
       return;
     }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr QSize kClientSize(160, 469);
 constexpr int kLeft = 16;
 constexpr int kFieldWidth = 128;
 constexpr int kLabelHeight = 16;
@@ -19,10 +18,6 @@ constexpr int kRowGap = 8;
 
 const QColor kAvailable(0, 255, 0);
 const QColor kNotAvailable(255, 255, 128);
-
-QString Literal(const char* key) {
-  return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
-}
 
 void Paint(QPushButton* button, const QColor& color) {
   QPalette palette = button->palette();
@@ -37,6 +32,7 @@ FormPortSettings::FormPortSettings(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("FormPortSettings"));
   setWindowTitle(QStringLiteral("Port Setting Window"));
+  constexpr QSize kClientSize(160, 469);
   setFixedSize(kClientSize);
 
   int y = 12;
@@ -131,15 +127,15 @@ void FormPortSettings::SelectPortSettings(QComboBox* lists[6], QPushButton* stat
 void FormPortSettings::ShowPortState(QPushButton* button, CPortSettingsHandler::PortState state) {
   switch (state) {
     case CPortSettingsHandler::PortState::Available:
-      button->setText(Literal("DWN_PORT_AVAILABLE"));
+      button->setText(CApplicationSettings::GetStringLiteral("DWN_PORT_AVAILABLE"));
       Paint(button, kAvailable);
       break;
     case CPortSettingsHandler::PortState::InUse:
-      button->setText(Literal("CMN_PORT_IN_USE"));
+      button->setText(CApplicationSettings::GetStringLiteral("CMN_PORT_IN_USE"));
       Paint(button, kAvailable);
       break;
     case CPortSettingsHandler::PortState::NotAvailable:
-      button->setText(Literal("CMN_PORT_NOT_AVAI"));
+      button->setText(CApplicationSettings::GetStringLiteral("CMN_PORT_NOT_AVAI"));
       Paint(button, kNotAvailable);
       break;
   }

@@ -29,10 +29,6 @@ constexpr int kCompressionMode = 6;
 constexpr int kRevisionRoom = 100;
 const char* const kHelpTopic = help::kTopicProperty;
 
-QString Text(const char* key) {
-  return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
-}
-
 // A button at its designed place, at least its designed width and as wide as its text needs in the font in use.
 void Place(QPushButton* button, int x, int y, int width, int height) {
   const int text = static_cast<int>(std::ceil(QFontMetricsF(button->font()).horizontalAdvance(button->text())));
@@ -147,7 +143,8 @@ void frmDownload::m_btnQueryDevFWRev_Click() {
   m_tbProduct->clear();
   m_tbRevision->clear();
   m_tbDate->clear();
-  ShowMessage(Text("CMN_RECONNNECT_DEVICE"), Text("CMN_MSG_TITLE"));
+  ShowMessage(CApplicationSettings::GetStringLiteral("CMN_RECONNNECT_DEVICE"),
+              CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
 }
 
 bool frmDownload::ChooseTypeOfDevice() {
@@ -156,11 +153,13 @@ bool frmDownload::ChooseTypeOfDevice() {
   m_pDevice = std::make_unique<Device>();
   m_pDevice->SetCommPort(port);
   if (!DeviceName::SetDeviceFile(VantorDeviceDataFile::DeviceListPath(m_ApplicationPath)))
-    ShowMessage(Text("CMN_CORRUPT_DAT_FILE"), Text("CMN_MSG_TITLE"));
+    ShowMessage(CApplicationSettings::GetStringLiteral("CMN_CORRUPT_DAT_FILE"),
+                CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
   m_pDevice->Initialize();
   const auto cls = m_pDevice->GetDeviceName().GetDeviceRuntimeClass();
   if (!cls) {
-    ShowMessage(Text("DWN_UNKNOW_DEVICE"), Text("CMN_MSG_TITLE"));
+    ShowMessage(CApplicationSettings::GetStringLiteral("DWN_UNKNOW_DEVICE"),
+                CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
     return false;
   }
   std::unique_ptr<Device> device = CreateDevice(*cls);
@@ -191,19 +190,19 @@ void frmDownload::m_btnDwnToDev_Click() {
 }
 
 void frmDownload::Write(bool toFlash) {
-  const QString title = Text("CMN_MSG_TITLE");
+  const QString title = CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE");
   if (!m_pDevice->Link().IsDeviceConnected()) {
-    ShowMessage(Text("CMN_RECONNNECT_DEVICE"), title);
+    ShowMessage(CApplicationSettings::GetStringLiteral("CMN_RECONNNECT_DEVICE"), title);
     return;
   }
   const QString path = m_tbFilepath->text().trimmed();
   if (!toFlash) m_strFileName = path;
   if (path.isEmpty()) {
-    ShowMessage(Text("CMN_FILE_NOT_SELECTED"), title);
+    ShowMessage(CApplicationSettings::GetStringLiteral("CMN_FILE_NOT_SELECTED"), title);
     return;
   }
   if (!QFileInfo(m_strFileName).isFile()) {
-    ShowMessage(m_strFileName + u' ' + Text("CMN_FILE_NOT_EXIST"), title);
+    ShowMessage(m_strFileName + u' ' + CApplicationSettings::GetStringLiteral("CMN_FILE_NOT_EXIST"), title);
     return;
   }
   QString result;

@@ -9,13 +9,6 @@
 
 namespace {
 
-constexpr QSize kClientSize(292, 269);
-constexpr QRect kPicture(18, 8, 256, 208);
-
-QString Literal(const char* key) {
-  return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
-}
-
 QFont CaptionFont() {
   return QFont(QStringLiteral("Arial"), 10);
 }
@@ -36,7 +29,8 @@ class Rs232Picture : public QWidget {
     painter.setFont(CaptionFont());
     painter.setPen(Qt::black);
     const QFontMetrics metrics(painter.font());
-    painter.drawText(QPoint(x - 20, y + m_bitmap.height() + 5 + metrics.ascent()), Literal("CONF_RS232_BARCODE"));
+    painter.drawText(QPoint(x - 20, y + m_bitmap.height() + 5 + metrics.ascent()),
+                     CApplicationSettings::GetStringLiteral("CONF_RS232_BARCODE"));
   }
 
  private:
@@ -54,6 +48,8 @@ RS232BarCodeDlg::RS232BarCodeDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("RS232BarCodeDlg"));
   setWindowTitle(QStringLiteral("RS232 Configuration Barcode"));
+  constexpr QSize kClientSize(292, 269);
+  constexpr QRect kPicture(18, 8, 256, 208);
   setFixedSize(kClientSize);
 
   auto* picture = new Rs232Picture(m_bitmap, this);
@@ -70,7 +66,7 @@ RS232BarCodeDlg::RS232BarCodeDlg(QWidget* parent)
 
   const QString path = BitmapPath();
   if (!m_bitmap.load(path)) {
-    terminal::ShowMessage(this, Literal("CONF_FAIL_TO_FIND_FILE") + path);
+    terminal::ShowMessage(this, CApplicationSettings::GetStringLiteral("CONF_FAIL_TO_FIND_FILE") + path);
   }
 }
 

@@ -39,7 +39,6 @@ const QString kLayout = QStringLiteral("LayoutSettings\\ScanData\\");
 const QString kWindowVisible = kLayout + QStringLiteral("ScanDataWindowVisible");
 
 // Designer layout of the window.
-constexpr QSize kClientSize(454, 339);
 constexpr QRect kBoxRect(8, 8, 440, 288);
 constexpr QSize kButtonSize(75, 23);
 constexpr int kButtonRowX[] = {8, 88, 176};
@@ -48,10 +47,6 @@ constexpr int kButtonRowX[] = {8, 88, 176};
 constexpr int kBold = 1, kItalic = 2, kUnderline = 4, kStrikeOut = 8;
 // A stored colour of exactly this value is read as opaque blue.
 constexpr int kStoredBlue = 255;
-
-QString Literal(const char* key) {
-  return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
-}
 
 std::optional<int> ToInt(const QString& text) {
   bool ok = false;
@@ -67,6 +62,7 @@ void SetHelpTopic(QWidget* widget, const char* topic) {
 
 ScanDataForm::ScanDataForm(Kind kind, const QString& filePath, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ScanDataForm"));
+  constexpr QSize kClientSize(454, 339);
   resize(kClientSize);
   SetHelpTopic(this, "scan_data_window.htm");
 
@@ -113,7 +109,7 @@ ScanDataForm::ScanDataForm(Kind kind, const QString& filePath, QWidget* parent) 
   if (kind == Kind::ScanData) {
     m_bIsScanDataWindow = true;
     m_bScanDataFlag = true;
-    setWindowTitle(Literal("SCN_DATA_WINDOW"));
+    setWindowTitle(CApplicationSettings::GetStringLiteral("SCN_DATA_WINDOW"));
     SetScanWindowDimensions(false);
   } else {
     m_strFilePath = filePath;
@@ -293,7 +289,7 @@ void ScanDataForm::SetScanWindowDimensions(bool fromLocalMachine) {
     if (!stored) continue;  // missing: 0
     const auto value = ToInt(*stored);
     if (!value) {
-      terminal::ShowMessage(this, Literal("SCN_DIM_NOT_IN_REG") +
+      terminal::ShowMessage(this, CApplicationSettings::GetStringLiteral("SCN_DIM_NOT_IN_REG") +
                                       tr("%1 is not a number (\"%2\")").arg(QString::fromLatin1(kNames[k]), *stored));
       return;
     }
@@ -383,8 +379,9 @@ void ScanDataForm::closeEvent(QCloseEvent* event) {
     return;
   }
   if (m_bScanDataTextFlag) {
-    const auto answer = terminal::ShowMessage(this, Literal("SCN_SAVE_CHANGE_MSG") + windowTitle(),
-                                              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+    const auto answer =
+        terminal::ShowMessage(this, CApplicationSettings::GetStringLiteral("SCN_SAVE_CHANGE_MSG") + windowTitle(),
+                              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes) {
       QString error;
       if (!SaveTextFile(m_strFilePath, &error)) {

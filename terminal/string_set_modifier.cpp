@@ -14,7 +14,6 @@ StringSetModifier::StringTable StringSetModifier::m_TempStringArray;
 
 namespace {
 
-constexpr QSize kClientSize(386, 375);
 constexpr int kEditLeft = 56;
 constexpr int kEditWidth = 312;
 constexpr int kFirstRowY = 62;
@@ -29,6 +28,7 @@ StringSetModifier::StringSetModifier(int activeSet, QWidget* parent) : QDialog(p
   setObjectName(QStringLiteral("StringSetModifier"));
   setWindowTitle(QStringLiteral("String Set Modifier"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  constexpr QSize kClientSize(386, 375);
   setFixedSize(kClientSize);
   auto* validator = new Latin1Validator(this);
 

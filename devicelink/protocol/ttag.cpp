@@ -10,8 +10,6 @@ namespace {
 
 constexpr unsigned kNameCapacity = 20;
 constexpr unsigned kTableGrowth = 10;
-constexpr unsigned char kRawEscape = 0x1B;
-constexpr unsigned char kRawEnd = 0x04;
 
 bool AppendDecimal(TSTRING* out, int value) {
   char digits[16];
@@ -232,16 +230,16 @@ bool TTAG::WriteParameters(TSTRING* out) const {
 
 bool TTAG::BuildRawForm(TSTRING* out, const char* data, unsigned length) {
   if (!BuildRawMessage(out)) return false;
-  if (data == nullptr || length == 0) return m_nProtocol != 1 || out->AppendChar(kRawEnd);
+  if (data == nullptr || length == 0) return m_nProtocol != 1 || out->AppendChar(TTAG::kRawEnd);
   if (m_nProtocol != 1) return out->Append(data, length);
   unsigned start = 0;
   for (unsigned i = 0; i < length; ++i) {
     const auto byte = static_cast<unsigned char>(data[i]);
-    if (byte != kRawEscape && byte != kRawEnd) continue;
-    if (!out->Append(data + start, i - start) || !out->AppendChar(kRawEscape)) return false;
+    if (byte != TTAG::kRawEscape && byte != TTAG::kRawEnd) continue;
+    if (!out->Append(data + start, i - start) || !out->AppendChar(TTAG::kRawEscape)) return false;
     start = i;
   }
-  return out->Append(data + start, length - start) && out->AppendChar(kRawEnd);
+  return out->Append(data + start, length - start) && out->AppendChar(TTAG::kRawEnd);
 }
 
 // Command name, protocol number and "P".

@@ -85,6 +85,11 @@ class TTAG {
   TTAG(const TTAG&) = delete;
   TTAG& operator=(const TTAG&) = delete;
 
+  // In the raw string form (protocol 1) a value ends with kRawEnd, and kRawEscape stands before every byte of the
+  // value that is one of the two.
+  static constexpr unsigned char kRawEscape = 0x1B;
+  static constexpr unsigned char kRawEnd = 0x04;
+
   // --- the table ----------------------------------------------------------------------------------------------
   // -1 when min > max; the existing index when the name is present; else the new index.
   int AddIntParameter(const char* name, int* value, int defaultValue, bool hasRange, int min, int max, bool alwaysSend);

@@ -11,8 +11,6 @@ namespace {
 constexpr unsigned char kAck = 0x06;
 constexpr unsigned char kNak = 0x15;
 constexpr unsigned char kEnq = 0x05;
-constexpr unsigned char kRawEscape = 0x1B;
-constexpr unsigned char kRawEnd = 0x04;
 
 bool IsBlank(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
@@ -175,10 +173,10 @@ int TTAG::LoadMessage(TSTRING* data, char** payload, int* payloadLength) {
   if (m_nProtocol == 1) {
     unsigned out = 0;
     for (unsigned i = 0; i < length; ++i) {
-      if (static_cast<unsigned char>(body[i]) == kRawEscape && i + 1 < length) ++i;
+      if (static_cast<unsigned char>(body[i]) == TTAG::kRawEscape && i + 1 < length) ++i;
       body[out++] = body[i];
     }
-    if (out > 0 && static_cast<unsigned char>(body[out - 1]) == kRawEnd) --out;
+    if (out > 0 && static_cast<unsigned char>(body[out - 1]) == TTAG::kRawEnd) --out;
     length = out;
   }
   if (payload != nullptr) *payload = body;

@@ -60,7 +60,8 @@ inline constexpr int32_t XFR_IMGBPP = 0x1, XFR_IMGSUB = 0x2, XFR_WINDOW = 0x4, X
                          XFR_IMGINF = 0x800, XFR_IMGROT = 0x1000;
 
 enum SetupType_t { SETUP_DEFAULT = 0, SETUP_CURRENT = 1 };
-enum ConfigItems_t { CONFIG_IMAGE_ACQUISITION = 0, CONFIG_IMAGE_TRANSFER = 1 };
+// Fixed underlying type: callers pass plain numbers, and an unknown one must reach the check that refuses it.
+enum ConfigItems_t : int { CONFIG_IMAGE_ACQUISITION = 0, CONFIG_IMAGE_TRANSFER = 1 };
 
 // The values the device last confirmed. Initial values are the device's out-of-the-box settings.
 struct ConfigItemRecords {

@@ -15,13 +15,7 @@
 #include "model/formatter/formatter_support.h"
 #include "services/application_settings.h"
 
-namespace {
-
-QString Text(const char* key) {
-  return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 DataFormatCmdDlg::DataFormatCmdDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Data Formatter Command"));
@@ -123,9 +117,11 @@ void DataFormatCmdDlg::BoxChanged(int box, const QString& text) {
       m_bChecking = true;
       m_box[box]->setText(parameter);
       m_bChecking = false;
-      ShowFormatterMessage(this, check.verdict == FormatParameterCheck::Verdict::OutOfRange
-                                     ? Text("CONF_DATA_FORMAT_OUT_OF_RANGE") + QString::number(check.limit)
-                                     : Text("CONF_DATA_FORMAT_MANY_CHAR") + QString::number(check.limit));
+      ShowFormatterMessage(
+          this,
+          check.verdict == FormatParameterCheck::Verdict::OutOfRange
+              ? CApplicationSettings::GetStringLiteral("CONF_DATA_FORMAT_OUT_OF_RANGE") + QString::number(check.limit)
+              : CApplicationSettings::GetStringLiteral("CONF_DATA_FORMAT_MANY_CHAR") + QString::number(check.limit));
     }
   }
   if (numeric && parameter.size() == 1) parameter.prepend(u'0');

@@ -20,19 +20,15 @@
 #include "imaging/picture_files.h"
 #include "model/config/form_configure_progress_bar.h"
 #include "services/application_settings.h"
-#include "shell/mainwindow/module_host.h"
+#include "services/print_options.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_commands.h"
+#include "shell/mainwindow/module_host.h"
 #include "shell/message_boxes.h"
-#include "services/print_options.h"
 #include "shell/program_flags.h"
 #include "terminal/command_center.h"
 
 namespace {
-
-QString Text(const char* key) {
-  return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key));
-}
 
 // A decoded device image: its document, which holds the picture and the image as the device sent it.
 class DecodedImage : public DecodedDeviceImage {
@@ -51,8 +47,7 @@ std::shared_ptr<CDibDoc> DocumentOf(const std::shared_ptr<DecodedDeviceImage>& i
 
 }  // namespace
 
-CImagingModule::CImagingModule(ModuleHost& window, MainWindowModules& modules)
-    : m_window(window), m_modules(modules) {
+CImagingModule::CImagingModule(ModuleHost& window, MainWindowModules& modules) : m_window(window), m_modules(modules) {
   m_panels = std::make_unique<CImagingPanels>();
   m_controls = m_panels->LoadControls();
   const auto dock = [&](QWidget* panel, const char* name, Qt::DockWidgetArea area) {
@@ -213,8 +208,8 @@ void CImagingModule::OnMainWindowClosing() {
   }
   if (m_viewFrame) m_viewFrame->showNormal();
   m_ImagingView->raise();
-  if (MessageBoxes::ShowTitled(&m_window, Text("IMG_SAVE_MESSAGE"), QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::Question) == QMessageBox::Yes) {
+  if (MessageBoxes::ShowTitled(&m_window, CApplicationSettings::GetStringLiteral("IMG_SAVE_MESSAGE"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
     SaveWindowImage(m_ImagingView);
   }
 }
@@ -326,13 +321,13 @@ void CImagingModule::OpenImageToShow() {
   QStringList filters;
   for (const char* key :
        {"IMG_FILE_FORMAT_JPEG", "IMG_FILE_FORMAT_BMP", "IMG_FILE_FORMAT_KIM", "IMG_FILE_FORMAT_ALL"}) {
-    filters << CImageSaveFormats::NameFilters(Text(key));
+    filters << CImageSaveFormats::NameFilters(CApplicationSettings::GetStringLiteral(key));
   }
   int index = 0;
   const QString file = AskFile(false, QString(), filters, &index);
   if (file.isEmpty()) return;
   if (m_ImagingView->windowTitle() == file) {
-    MessageBoxes::ShowTitled(&m_window, Text("IMG_FILE_ALREADY_OPEN"));
+    MessageBoxes::ShowTitled(&m_window, CApplicationSettings::GetStringLiteral("IMG_FILE_ALREADY_OPEN"));
     return;
   }
   CImageProcessing processing;
@@ -384,7 +379,7 @@ bool CImagingModule::SaveWindowImage(QWidget* window) {
   if (name.isEmpty()) return false;
   const auto choice = CImageSaveFormats::Choose(CImageSaveFormats::Dialog::ImagingModule, fromDevice, index, name);
   if (!choice) {
-    MessageBoxes::ShowTitled(&m_window, Text("IMG_FILE_FORMAT_NOT_SUPPORTED"));
+    MessageBoxes::ShowTitled(&m_window, CApplicationSettings::GetStringLiteral("IMG_FILE_FORMAT_NOT_SUPPORTED"));
     return false;
   }
   if (form != nullptr) {
@@ -409,8 +404,8 @@ bool CImagingModule::PromptUserToSaveImage(QWidget* window) {
   if (window == nullptr) return true;
   window->raise();
   window->setFocus();
-  if (MessageBoxes::ShowTitled(&m_window, Text("IMG_SAVE_MESSAGE"), QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::Question) == QMessageBox::Yes) {
+  if (MessageBoxes::ShowTitled(&m_window, CApplicationSettings::GetStringLiteral("IMG_SAVE_MESSAGE"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
     SaveWindowImage(window);
   }
   return true;
@@ -537,12 +532,12 @@ ChildForm* CImagingModule::OpenImageWindow(const QString& path, ChildForm::DOCTY
 
 void CImagingModule::CreateFormOnSameThread() {
   if (m_window.CurrentModule() == IMAGING_VIEW) {
-    m_controls.m_pBtnSnapShot->setText(Text("IMG_SNAP"));
+    m_controls.m_pBtnSnapShot->setText(CApplicationSettings::GetStringLiteral("IMG_SNAP"));
     if (m_pFrmChildInImg) {
       m_pFrmChildInImg->setFocus();
       if (QWidget* frame = m_pFrmChildInImg->parentWidget()) frame->show();
       m_pFrmChildInImg->show();
-      m_pFrmChildInImg->setWindowTitle(Text("IMG_IMG_PROCESSED"));
+      m_pFrmChildInImg->setWindowTitle(CApplicationSettings::GetStringLiteral("IMG_IMG_PROCESSED"));
     } else {
       m_pFrmChildInImg = NewImageWindow();
       // Beside the view, in the right half of the area.
@@ -562,7 +557,7 @@ void CImagingModule::CreateFormOnSameThread() {
         default:
           break;
       }
-      m_pFrmChildInImg->setWindowTitle(Text(caption));
+      m_pFrmChildInImg->setWindowTitle(CApplicationSettings::GetStringLiteral(caption));
     }
     ChangeMouseCursorToDefault();
     return;
