@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "devicelink/handler/device_handler.h"
 #include "model/device.h"
@@ -110,10 +112,13 @@ frmDownload::frmDownload(QWidget* parent) : QWidget(parent) {
   Place(m_btnDwnToDev, 224, 88, 144, 32);
   topic(m_btnDwnToDev, "group_firmware_download.htm#download_to_device");
 
-  connect(m_btnQueryDevFWRev, &QPushButton::clicked, this, &frmDownload::m_btnQueryDevFWRev_Click);
-  connect(m_btnBrowse, &QPushButton::clicked, this, &frmDownload::butt_Browse_Click);
-  connect(m_btnDWToRAM, &QPushButton::clicked, this, &frmDownload::m_btnDWToRAM_Click);
-  connect(m_btnDwnToDev, &QPushButton::clicked, this, &frmDownload::m_btnDwnToDev_Click);
+  const auto command = [this](QPushButton* button, Command run) {
+    connect(button, &QPushButton::clicked, this, [this, run] { RunDeviceCommand(run); });
+  };
+  command(m_btnQueryDevFWRev, &frmDownload::m_btnQueryDevFWRev_Click);
+  command(m_btnBrowse, &frmDownload::butt_Browse_Click);
+  command(m_btnDWToRAM, &frmDownload::m_btnDWToRAM_Click);
+  command(m_btnDwnToDev, &frmDownload::m_btnDwnToDev_Click);
 
   frmDownload_Load();
 }
@@ -127,6 +132,29 @@ void frmDownload::frmDownload_Load() {
   m_tbFilepath->clear();
   // The program normally installs the firmware dialogs at start; a window used alone brings its own.
   if (!FirmwarePrompts::Current().fileChooser) InstallFirmwarePrompts(this);
+}
+
+void frmDownload::RunDeviceCommand(Command command) {
+  if (m_running != nullptr || (m_deviceWorkElsewhere && m_deviceWorkElsewhere())) {
+    if (command != m_running && m_waiting == nullptr) m_waiting = command;
+    return;
+  }
+  m_running = command;
+  (this->*command)();
+  m_running = nullptr;
+  RunWaitingCommandLater();
+}
+
+void frmDownload::RunWaitingCommandLater() {
+  if (m_waiting == nullptr) return;
+  // From the event loop: the work that made the command wait has left the stack by then.
+  QTimer::singleShot(0, this, [this] {
+    if (const Command waiting = std::exchange(m_waiting, nullptr)) RunDeviceCommand(waiting);
+  });
+}
+
+void frmDownload::DeviceWorkEnded() {
+  RunWaitingCommandLater();
 }
 
 void frmDownload::m_btnQueryDevFWRev_Click() {

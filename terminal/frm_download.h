@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class Device;
@@ -48,6 +49,12 @@ class frmDownload : public QWidget {
 
   [[nodiscard]] QLineEdit* FilePathBox() const { return m_tbFilepath; }
 
+  // Tells whether the program talks to the device elsewhere now (the reconnection after a download). The device link
+  // serves the windows meanwhile, so a button can be clicked then; its command waits for DeviceWorkEnded().
+  void SetDeviceWorkCheck(std::function<bool()> running) { m_deviceWorkElsewhere = std::move(running); }
+  // The device work elsewhere has ended: a command that waited for it runs.
+  void DeviceWorkEnded();
+
  signals:
   // Raised to the window's subscribers (the main window) with one of m_downloadEvents.
   void DownloadEvent(QObject* sender, int code);
@@ -59,6 +66,13 @@ class frmDownload : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  using Command = void (frmDownload::*)();
+  // Runs a clicked command that talks to the device. While another device command runs, a click on that same command
+  // (a double click) is dropped and one other command waits for the running one to end: the device link serves the
+  // windows while it waits for the device, and a command started then would find the link busy and the device not
+  // identified, or replace the device object under the command that uses it.
+  void RunDeviceCommand(Command command);
+  void RunWaitingCommandLater();
   void Write(bool toFlash);
   void OpenHelp(QWidget* control);
 
@@ -80,4 +94,7 @@ class frmDownload : public QWidget {
   QString m_strFileName;
   QString m_ApplicationPath;
   bool m_closed = false;
+  std::function<bool()> m_deviceWorkElsewhere;
+  Command m_running = nullptr;
+  Command m_waiting = nullptr;
 };

@@ -64,6 +64,9 @@ void frmApplicationWindow::DeviceWorkEnds() {
   if (m_bCloseRequested) {
     m_bCloseRequested = false;
     QTimer::singleShot(0, this, [this] { close(); });
+  } else if (m_DownloadForm) {
+    // A Download window command clicked meanwhile has waited for the device.
+    m_DownloadForm->DeviceWorkEnded();
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "devicelink/handler/device_handler.h"
 #include "model/firmware_prompts.h"
 #include "model/open_file_chooser.h"
 #include "shell/mainwindow/module_test_fixture.h"
@@ -32,6 +33,22 @@ class FixedChooser : public OpenFileChooser {
   QString m_file;
 };
 
+// Clicks a button once, the first time `when` holds while an event loop runs (as a click the user made while the
+// program was busy reaches the button).
+struct LateClick {
+  LateClick(QPushButton* button, std::function<bool()> when) {
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [this, button, when = std::move(when)] {
+      if (done || button == nullptr || !when()) return;
+      done = true;
+      QTest::mouseClick(button, Qt::LeftButton);
+    });
+    timer.start();
+  }
+  QTimer timer;
+  bool done = false;
+};
+
 class DownloadModuleTest : public ModuleTest {
  public:
   void SetUp() override {
@@ -52,11 +69,24 @@ class DownloadModuleTest : public ModuleTest {
     FirmwarePrompts::Install(kept);
     ModuleTest::TearDown();
   }
+  QPushButton* Button(const char* name) const {
+    return window->DownloadWindow()->findChild<QPushButton*>(QLatin1String(name));
+  }
   void Click(const char* name) {
-    auto* button = window->DownloadWindow()->findChild<QPushButton*>(QLatin1String(name));
+    QPushButton* button = Button(name);
     ASSERT_NE(button, nullptr) << name;
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
+  }
+  // A file in the sandbox that the firmware file dialog answers with.
+  std::shared_ptr<FixedChooser> Offer(const char* name, const QByteArray& bytes) {
+    const QString file = sandbox.Path(QString::fromLatin1(name));
+    EXPECT_TRUE(SettingsSandbox::WriteFile(file, bytes));
+    auto files = std::make_shared<FixedChooser>(file);
+    FirmwarePrompts prompts = kept;
+    prompts.fileChooser = files;
+    FirmwarePrompts::Install(prompts);
+    return files;
   }
 
   FirmwarePrompts kept;
@@ -127,6 +157,61 @@ TEST_F(DownloadModuleTest, EveryBrowseIdentifiesTheDeviceAlsoAfterAFileWasRefuse
     EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
     window.reset();
   }
+}
+
+TEST_F(DownloadModuleTest, ABrowseClickedWhileTheDeviceIsReconnectedRunsOnceItIsBackAndIdentifiesIt) {
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  Start();
+  ASSERT_TRUE(window->IsDeviceConnected());
+  devsim::AppImageLayout layout;
+  layout.deviceTypes = {9};
+  const devsim::Bytes image = devsim::MakeApplicationImage(layout);
+  const auto files =
+      Offer("other.bin", QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())));
+  ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Download")));
+  Click("m_btnBrowse");
+  ASSERT_EQ(files->asked, 1);
+  shown.clear();
+
+  // "..." is clicked again as soon as the refusal is answered: the click lands while the main window, after the
+  // download, still identifies the device on the device link, which serves the windows meanwhile.
+  LateClick again(Button("m_btnBrowse"),
+                  [this] { return window->IsDeviceWorkRunning() && CDeviceHandler::GetInstance()->IsBusy(); });
+  Click("m_btnDwnToDev");
+  ASSERT_TRUE(again.done);
+
+  // Once the device is back, the Browse identifies it as the first did: no product to choose, the file dialog opens.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return files->asked == 2; }, 5000));
+  QTest::qWait(50);
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_TRUE(shown[0].contains(QLatin1String("Device type"))) << shown[0].toStdString();
+  EXPECT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+  EXPECT_EQ(chooser.asked, 0);
+  EXPECT_EQ(files->asked, 2);
+  EXPECT_EQ(window->DownloadWindow()->get_Device()->GetDeviceName().GetProdIDString(), QLatin1String("VX5600"));
+  EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
+}
+
+TEST_F(DownloadModuleTest, ADoubleClickOnBrowseIdentifiesTheDeviceAndAsksForTheFileOnce) {
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  Start();
+  ASSERT_TRUE(window->IsDeviceConnected());
+  const auto files = Offer("notes.bin", QByteArray(4096, 'x'));
+  ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Download")));
+
+  // The second click lands while the first still identifies the device (the device link serves the windows while
+  // it waits for the device to go quiet).
+  bool first = false;
+  LateClick second(Button("m_btnBrowse"), [&] { return first && files->asked == 0; });
+  first = true;
+  Click("m_btnBrowse");
+  QTest::qWait(50);
+  EXPECT_TRUE(second.done);
+  EXPECT_EQ(files->asked, 1);
+  EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+  EXPECT_EQ(window->DownloadWindow()->get_Device()->GetDeviceName().GetProdIDString(), QLatin1String("VX5600"));
 }
 
 }  // namespace
