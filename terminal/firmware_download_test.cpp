@@ -284,10 +284,10 @@ TEST_F(Download, ButtonsSayWhatIsMissingBeforeAnythingIsWritten) {
     QTest::mouseClick(window.findChild<QPushButton*>("m_btnQueryDevFWRev"), Qt::LeftButton);
     EXPECT_EQ(window.messages, QStringList{"Imvara|Device not connected. Please reconnect the device."});
 
-    // No device class can be found (the product choice is cancelled): no file dialog, both events still raised.
+    // Nor is a product offered to choose from: no file dialog, both events still raised.
     window.messages.clear();
     QTest::mouseClick(window.findChild<QPushButton*>("m_btnBrowse"), Qt::LeftButton);
-    EXPECT_EQ(window.messages.last(), "Imvara|Unknown Device. Cancelling Firmware Load.");
+    EXPECT_EQ(window.messages, QStringList{"Imvara|Device not connected. Please reconnect the device."});
     EXPECT_EQ(window.events, (QList<int>{frmDownload::EV_BROWSE_ON, frmDownload::EV_BROWSE_OFF}));
   }
   Connect();

@@ -183,7 +183,12 @@ bool frmDownload::ChooseTypeOfDevice() {
   if (!DeviceName::SetDeviceFile(VantorDeviceDataFile::DeviceListPath(m_ApplicationPath)))
     ShowMessage(CApplicationSettings::GetStringLiteral("CMN_CORRUPT_DAT_FILE"),
                 CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
-  m_pDevice->Initialize();
+  // A device that does not tell its part number is not there: it is no product to pick from the list.
+  if (!m_pDevice->Initialize()) {
+    ShowMessage(CApplicationSettings::GetStringLiteral("CMN_RECONNNECT_DEVICE"),
+                CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
+    return false;
+  }
   const auto cls = m_pDevice->GetDeviceName().GetDeviceRuntimeClass();
   if (!cls) {
     ShowMessage(CApplicationSettings::GetStringLiteral("DWN_UNKNOW_DEVICE"),

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "devicelink/handler/device_handler.h"
+#include "devicelink/session/device_session.h"
 #include "model/firmware_prompts.h"
 #include "model/open_file_chooser.h"
 #include "shell/mainwindow/module_test_fixture.h"
@@ -212,6 +213,25 @@ TEST_F(DownloadModuleTest, ADoubleClickOnBrowseIdentifiesTheDeviceAndAsksForTheF
   EXPECT_EQ(files->asked, 1);
   EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
   EXPECT_EQ(window->DownloadWindow()->get_Device()->GetDeviceName().GetProdIDString(), QLatin1String("VX5600"));
+}
+
+TEST_F(DownloadModuleTest, ABrowseThatFindsNoDeviceAnsweringSaysSoAndOffersNoProducts) {
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  Start();
+  ASSERT_TRUE(window->IsDeviceConnected());
+  const auto files = Offer("notes.bin", QByteArray(4096, 'x'));
+  ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Download")));
+  CDeviceSession* session = CDeviceHandler::m_pDeviceSession;
+  ASSERT_NE(session, nullptr);
+  session->SetResponseTimeout(200);
+  session->SetByteTimeout(50);
+  sim->Faults().Arm(devsim::Fault::Silence().Always());  // the line is there, the device no longer answers
+
+  Click("m_btnBrowse");
+  EXPECT_EQ(shown, QStringList{Text("CMN_RECONNNECT_DEVICE")});
+  EXPECT_EQ(chooser.asked, 0);
+  EXPECT_EQ(files->asked, 0);
 }
 
 }  // namespace
