@@ -208,6 +208,13 @@ function(imvara_finish_targets)
       continue()
     endif()
     _imvara_compile_deps(${target} deps)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY" AND NOT deps MATCHES "(^|;)Qt6::Widgets" AND NOT (IMVARA_SANITIZE OR IMVARA_TSAN))
+      # In an optimised build the code whose speed counts (device link, codecs, parsers, image processing) is
+      # compiled file by file: a larger unit changes the compiler's inlining and measurably slowed a parser. Window
+      # code, whose time is Qt's, keeps its batches.
+      set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    endif()
     if(deps MATCHES "(^|;)GTest::" AND IMVARA_TESTS)
       set(gtest _gtest)
       target_compile_options(${target} PRIVATE ${IMVARA_TEST_CODE_OPTIONS})
