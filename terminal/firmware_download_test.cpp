@@ -284,11 +284,14 @@ TEST_F(Download, ButtonsSayWhatIsMissingBeforeAnythingIsWritten) {
     QTest::mouseClick(window.findChild<QPushButton*>("m_btnQueryDevFWRev"), Qt::LeftButton);
     EXPECT_EQ(window.messages, QStringList{"Imvara|Device not connected. Please reconnect the device."});
 
-    // Nor is a product offered to choose from: no file dialog, both events still raised.
+    // Nor is a product offered to choose from: no file dialog, both events still raised. Each of the three tells the
+    // main window that no device answers.
     window.messages.clear();
     QTest::mouseClick(window.findChild<QPushButton*>("m_btnBrowse"), Qt::LeftButton);
     EXPECT_EQ(window.messages, QStringList{"Imvara|Device not connected. Please reconnect the device."});
-    EXPECT_EQ(window.events, (QList<int>{frmDownload::EV_BROWSE_ON, frmDownload::EV_BROWSE_OFF}));
+    EXPECT_EQ(window.events,
+              (QList<int>{frmDownload::EV_DEVICE_MISSING, frmDownload::EV_DEVICE_MISSING, frmDownload::EV_BROWSE_ON,
+                          frmDownload::EV_DEVICE_MISSING, frmDownload::EV_BROWSE_OFF}));
   }
   Connect();
   TestDownload window;

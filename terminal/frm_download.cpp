@@ -171,8 +171,14 @@ void frmDownload::m_btnQueryDevFWRev_Click() {
   m_tbProduct->clear();
   m_tbRevision->clear();
   m_tbDate->clear();
+  ReportDeviceMissing();
+}
+
+void frmDownload::ReportDeviceMissing() {
   ShowMessage(CApplicationSettings::GetStringLiteral("CMN_RECONNNECT_DEVICE"),
               CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
+  // The main window must stop showing the device as synchronized.
+  emit DownloadEvent(this, EV_DEVICE_MISSING);
 }
 
 bool frmDownload::ChooseTypeOfDevice() {
@@ -185,8 +191,7 @@ bool frmDownload::ChooseTypeOfDevice() {
                 CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
   // A device that does not tell its part number is not there: it is no product to pick from the list.
   if (!m_pDevice->Initialize()) {
-    ShowMessage(CApplicationSettings::GetStringLiteral("CMN_RECONNNECT_DEVICE"),
-                CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
+    ReportDeviceMissing();
     return false;
   }
   const auto cls = m_pDevice->GetDeviceName().GetDeviceRuntimeClass();
@@ -225,7 +230,7 @@ void frmDownload::m_btnDwnToDev_Click() {
 void frmDownload::Write(bool toFlash) {
   const QString title = CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE");
   if (!m_pDevice->Link().IsDeviceConnected()) {
-    ShowMessage(CApplicationSettings::GetStringLiteral("CMN_RECONNNECT_DEVICE"), title);
+    ReportDeviceMissing();
     return;
   }
   const QString path = m_tbFilepath->text().trimmed();

@@ -19,7 +19,7 @@ class frmDownload : public QWidget {
   Q_OBJECT
 
  public:
-  // The codes of DownloadEvent; this window raises 5, 6 and 7.
+  // The codes of DownloadEvent; this window raises 5 to 8.
   enum m_downloadEvents {
     EV_SHOW_TOOLBAR = 1,
     EV_HIDE_TOOLBAR = 2,
@@ -28,6 +28,8 @@ class frmDownload : public QWidget {
     EV_BROWSE_ON = 5,
     EV_BROWSE_OFF = 6,
     EV_RECONNECTDEVICE = 7,
+    // A command found no device answering.
+    EV_DEVICE_MISSING = 8,
   };
 
   explicit frmDownload(QWidget* parent = nullptr);
@@ -73,6 +75,8 @@ class frmDownload : public QWidget {
   // identified, or replace the device object under the command that uses it.
   void RunDeviceCommand(Command command);
   void RunWaitingCommandLater();
+  // Says that no device answers, and raises EV_DEVICE_MISSING.
+  void ReportDeviceMissing();
   void Write(bool toFlash);
   void OpenHelp(QWidget* control);
 

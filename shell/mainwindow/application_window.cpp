@@ -382,6 +382,10 @@ void frmApplicationWindow::DownloadEventHandler(int code) {
     case frmDownload::EV_RECONNECTDEVICE:
       AfterFirmWareDownLoadReconnectDevice();
       break;
+    case frmDownload::EV_DEVICE_MISSING:
+      // The port may still be open, but what answers there is no longer the device whose settings are shown.
+      SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
+      break;
     default:
       // The toolbar events change nothing; the file dialog describes firmware files on its own.
       break;

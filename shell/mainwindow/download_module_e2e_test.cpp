@@ -232,6 +232,8 @@ TEST_F(DownloadModuleTest, ABrowseThatFindsNoDeviceAnsweringSaysSoAndOffersNoPro
   EXPECT_EQ(shown, QStringList{Text("CMN_RECONNNECT_DEVICE")});
   EXPECT_EQ(chooser.asked, 0);
   EXPECT_EQ(files->asked, 0);
+  // The status no longer says the device is synchronized.
+  EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
 }
 
 }  // namespace
