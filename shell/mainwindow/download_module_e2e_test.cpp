@@ -89,6 +89,16 @@ class DownloadModuleTest : public ModuleTest {
     FirmwarePrompts::Install(prompts);
     return files;
   }
+  // The simulated newer imager connected, the Download module shown, and `name` the file the dialog answers with;
+  // nullptr when the device did not connect.
+  std::shared_ptr<FixedChooser> ImagerAtDownload(const char* name, const QByteArray& bytes) {
+    PlugIn<devsim::NewerImager>();
+    Prefer(true);
+    Start();
+    if (!window->IsDeviceConnected()) return nullptr;
+    auto files = Offer(name, bytes);
+    return window->SelectNodePath(QStringLiteral("Download")) ? files : nullptr;
+  }
 
   FirmwarePrompts kept;
   QTimer closer;
@@ -161,16 +171,12 @@ TEST_F(DownloadModuleTest, EveryBrowseIdentifiesTheDeviceAlsoAfterAFileWasRefuse
 }
 
 TEST_F(DownloadModuleTest, ABrowseClickedWhileTheDeviceIsReconnectedRunsOnceItIsBackAndIdentifiesIt) {
-  PlugIn<devsim::NewerImager>();
-  Prefer(true);
-  Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
   devsim::AppImageLayout layout;
   layout.deviceTypes = {9};
   const devsim::Bytes image = devsim::MakeApplicationImage(layout);
-  const auto files =
-      Offer("other.bin", QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())));
-  ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Download")));
+  const auto files = ImagerAtDownload(
+      "other.bin", QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())));
+  ASSERT_NE(files, nullptr);
   Click("m_btnBrowse");
   ASSERT_EQ(files->asked, 1);
   shown.clear();
@@ -195,12 +201,8 @@ TEST_F(DownloadModuleTest, ABrowseClickedWhileTheDeviceIsReconnectedRunsOnceItIs
 }
 
 TEST_F(DownloadModuleTest, ADoubleClickOnBrowseIdentifiesTheDeviceAndAsksForTheFileOnce) {
-  PlugIn<devsim::NewerImager>();
-  Prefer(true);
-  Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
-  const auto files = Offer("notes.bin", QByteArray(4096, 'x'));
-  ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Download")));
+  const auto files = ImagerAtDownload("notes.bin", QByteArray(4096, 'x'));
+  ASSERT_NE(files, nullptr);
 
   // The second click lands while the first still identifies the device (the device link serves the windows while
   // it waits for the device to go quiet).
@@ -216,12 +218,8 @@ TEST_F(DownloadModuleTest, ADoubleClickOnBrowseIdentifiesTheDeviceAndAsksForTheF
 }
 
 TEST_F(DownloadModuleTest, ABrowseThatFindsNoDeviceAnsweringSaysSoAndOffersNoProducts) {
-  PlugIn<devsim::NewerImager>();
-  Prefer(true);
-  Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
-  const auto files = Offer("notes.bin", QByteArray(4096, 'x'));
-  ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Download")));
+  const auto files = ImagerAtDownload("notes.bin", QByteArray(4096, 'x'));
+  ASSERT_NE(files, nullptr);
   CDeviceSession* session = CDeviceHandler::m_pDeviceSession;
   ASSERT_NE(session, nullptr);
   session->SetResponseTimeout(200);
