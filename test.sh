@@ -5,6 +5,8 @@ cd "$(dirname "$0")"
 # No include reaches from a room into one above it (the layers are listed in the script).
 scripts/check_layers.sh
 scripts/install-deps.sh
+# Every C++ source is formatted as .clang-format says.
+scripts/check_format.sh
 cmake --preset asan
 cmake --build --preset asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

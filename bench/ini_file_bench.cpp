@@ -46,12 +46,24 @@ void Release(void* p) noexcept {
 
 }  // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+  Release(p);
+}
+void operator delete[](void* p) noexcept {
+  Release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  Release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  Release(p);
+}
 
 namespace {
 
@@ -133,8 +145,18 @@ void BM_IniLoadWith130Lookups(benchmark::State& state) {
   Report(state, SizeOf(path), peak);
 }
 
-BENCHMARK(BM_ReadIntoMemory)->ArgName("kv")->Arg(kBlankLines)->Arg(kKeyLines)->Arg(kKeyLinesInSection)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IniLoadWith130Lookups)->ArgName("kv")->Arg(kBlankLines)->Arg(kKeyLines)->Arg(kKeyLinesInSection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIntoMemory)
+    ->ArgName("kv")
+    ->Arg(kBlankLines)
+    ->Arg(kKeyLines)
+    ->Arg(kKeyLinesInSection)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IniLoadWith130Lookups)
+    ->ArgName("kv")
+    ->Arg(kBlankLines)
+    ->Arg(kKeyLines)
+    ->Arg(kKeyLinesInSection)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const QString& base : table.m_acceptedByAll)
     Check(table.IsCompatibleImager(Named(QStringLiteral("x"), 1), Named(base, 8)));
   for (const QString& base : table.m_splitAtOne) {
-    Check(table.IsCompatibleImager(Named(base, 0), Named(base, 1)) && table.IsCompatibleImager(Named(base, 2), Named(base, 5)));
+    Check(table.IsCompatibleImager(Named(base, 0), Named(base, 1)) &&
+          table.IsCompatibleImager(Named(base, 2), Named(base, 5)));
     if (!acceptedAnyway(base)) Check(!table.IsCompatibleImager(Named(base, 1), Named(base, 2)));
   }
   for (const QString& base : table.m_splitAtSix) {

@@ -23,7 +23,8 @@ QString WithoutLineEnds(QString text) {
 QString FeedInBlocks(const QString& text, qsizetype block, bool expanded) {
   ScanTextAppender appender;
   QString shown;
-  for (qsizetype at = 0; at < text.size(); at += block) shown += appender.Feed(QStringView(text).mid(at, block), expanded);
+  for (qsizetype at = 0; at < text.size(); at += block)
+    shown += appender.Feed(QStringView(text).mid(at, block), expanded);
   return shown;
 }
 

@@ -29,7 +29,8 @@ QStringList Sorted(QStringList list) {
 
 void Constructed(const uint8_t* data, size_t size, bool answered) {
   // Each entry takes two bytes: its mnemonic (one of a few, so duplicates occur) and its status.
-  static const char* const kMnemonics[] = {"232BAD", "BEPLVL", "PREDFT", "beplvl", "TRGMOD", "SUFBK2", "DECHDR", "ABCDEF"};
+  static const char* const kMnemonics[] = {"232BAD", "BEPLVL", "PREDFT", "beplvl",
+                                           "TRGMOD", "SUFBK2", "DECHDR", "ABCDEF"};
   QString message;
   QByteArray answer;
   QStringList nak, enq, none;

@@ -58,9 +58,24 @@ TEST(FormChooseDevice, LaysOutTheProductList) {
 
 TEST(FormChooseDevice, TheListIsWideEnoughForTheLongestProductName) {
   TestForm form;
-  const QStringList names = {"Veltrix LS-2410 Linear Scanner", "Veltrix Vantor VX-5610 HD Area Imager",
-                             "Veltrix Vantor VB-7200 Cordless Base", "A", "B", "C", "D", "E", "F", "G", "H", "I",
-                             "J", "K", "L", "M", "N", "O"};
+  const QStringList names = {"Veltrix LS-2410 Linear Scanner",
+                             "Veltrix Vantor VX-5610 HD Area Imager",
+                             "Veltrix Vantor VB-7200 Cordless Base",
+                             "A",
+                             "B",
+                             "C",
+                             "D",
+                             "E",
+                             "F",
+                             "G",
+                             "H",
+                             "I",
+                             "J",
+                             "K",
+                             "L",
+                             "M",
+                             "N",
+                             "O"};
   for (const QString& name : names) form.PopulateListBox(name);
   form.show();
   const Parts parts = partsOf(form);

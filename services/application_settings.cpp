@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -103,11 +103,11 @@ struct FileIdentity {
 };
 
 struct CachedStore {
-  bool present = false;     // false: the file did not exist when last looked at
+  bool present = false;  // false: the file did not exist when last looked at
   FileIdentity identity;
-  bool recent = true;       // its modification time was recent when it was read: compare the bytes next time
-  std::string bytes;        // the file as read or written
-  IniFile file;             // those bytes parsed
+  bool recent = true;  // its modification time was recent when it was read: compare the bytes next time
+  std::string bytes;   // the file as read or written
+  IniFile file;        // those bytes parsed
 };
 
 std::map<std::string, CachedStore>& StoreCache() {

@@ -10,10 +10,10 @@
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/handler/transfer_codes.h"
 #include "devicelink/session/device_session.h"
-#include "shell/application_event_sink.h"
 #include "services/application_settings.h"
 #include "services/message_format.h"
 #include "services/ui_invoker.h"
+#include "shell/application_event_sink.h"
 
 int ApplicationEventHandler::l_iPrevMinimum = 0;
 int ApplicationEventHandler::l_iPrevMaximum = 0;

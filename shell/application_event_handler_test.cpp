@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "devicelink/handler/transfer_codes.h"
-#include "shell/application_event_sink.h"
 #include "services/application_settings.h"
 #include "services/testing/settings_sandbox.h"
 #include "services/ui_invoker.h"
+#include "shell/application_event_sink.h"
 
 namespace {
 

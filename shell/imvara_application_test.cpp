@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "devicelink/winutil/win_util.h"
-#include "shell/message_boxes.h"
 #include "services/testing/settings_sandbox.h"
+#include "shell/message_boxes.h"
 #include "shell/unhandled_exception.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <typeinfo>
 
 #include "services/application_settings.h"
+#include "services/message_format.h"
 #include "shell/crash_log.h"
 #include "shell/message_boxes.h"
-#include "services/message_format.h"
 
 namespace unhandled_exception {
 namespace {

@@ -13,10 +13,10 @@
 #include <stdexcept>
 
 #include "services/application_settings.h"
+#include "services/testing/settings_sandbox.h"
 #include "shell/imvara_application.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/message_boxes.h"
-#include "services/testing/settings_sandbox.h"
 #include "shell/unhandled_exception.h"
 
 namespace {

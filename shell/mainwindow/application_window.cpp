@@ -25,9 +25,11 @@
 #include "model/config/configure_manager.h"
 #include "model/config/form_configure_progress_bar.h"
 #include "model/device.h"
+#include "services/application_settings.h"
+#include "services/message_format.h"
+#include "services/ui_invoker.h"
 #include "shell/about_dlg.h"
 #include "shell/application_event_handler.h"
-#include "services/application_settings.h"
 #include "shell/mainwindow/glyphs.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
@@ -35,16 +37,16 @@
 #include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/scan_data_module.h"
 #include "shell/message_boxes.h"
-#include "services/message_format.h"
 #include "shell/program_flags.h"
-#include "services/ui_invoker.h"
 #include "shell/unhandled_exception.h"
 #include "terminal/scan_data_form.h"
 
 frmApplicationWindow* frmApplicationWindow::s_pInstance = nullptr;
 
 // The running window is the modules' host.
-ModuleHost* ModuleHost::Instance() { return frmApplicationWindow::Instance(); }
+ModuleHost* ModuleHost::Instance() {
+  return frmApplicationWindow::Instance();
+}
 
 namespace {
 

@@ -21,17 +21,17 @@
 #include "model/config/form_configure_progress_bar.h"
 #include "model/device.h"
 #include "model/device_link.h"
+#include "services/application_settings.h"
+#include "services/message_format.h"
+#include "services/ui_invoker.h"
 #include "shell/application_event_handler.h"
 #include "shell/application_home.h"
-#include "services/application_settings.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/port_access.h"
 #include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
-#include "services/message_format.h"
-#include "services/ui_invoker.h"
 
 namespace {
 
@@ -51,7 +51,9 @@ QString WithReason(const QString& message, const QString& reason) {
 
 }  // namespace
 
-void frmApplicationWindow::DeviceWorkBegins() { ++m_nDeviceWork; }
+void frmApplicationWindow::DeviceWorkBegins() {
+  ++m_nDeviceWork;
+}
 
 void frmApplicationWindow::DeviceWorkEnds() {
   if (--m_nDeviceWork != 0) return;
@@ -476,8 +478,7 @@ void frmApplicationWindow::QueryDeviceForWidthHeight() {
 
 // --- connection text -------------------------------------------------------------------------------------------------
 
-QString ModuleHost::GetConnectionString(const QString& port, unsigned baud, char parity, int dataBits,
-                                        int stopBits) {
+QString ModuleHost::GetConnectionString(const QString& port, unsigned baud, char parity, int dataBits, int stopBits) {
   ModeSettings settings;
   settings.port = port.toStdString();
   settings.baud = baud;

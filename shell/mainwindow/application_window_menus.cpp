@@ -11,11 +11,11 @@
 #include <QTreeWidget>
 
 #include "devicelink/handler/device_handler.h"
+#include "services/application_settings.h"
+#include "services/help_viewer.h"
 #include "shell/about_dlg.h"
 #include "shell/application_home.h"
-#include "services/application_settings.h"
 #include "shell/frm_preferences.h"
-#include "services/help_viewer.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"

@@ -418,5 +418,4 @@ TEST_F(CommandContractTest, BaseStation) {
   RunContract();
 }
 
-
 }  // namespace

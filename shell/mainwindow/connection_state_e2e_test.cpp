@@ -22,12 +22,12 @@
 #include <string>
 
 #include "model/config/form_configure.h"
+#include "services/message_format.h"
 #include "shell/frm_preferences.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_test_fixture.h"
 #include "shell/mainwindow/scan_data_module.h"
 #include "shell/mainwindow/user_actions_test_support.h"
-#include "services/message_format.h"
 #include "terminal/command_center.h"
 #include "tests/devsim/device_simulator.h"
 #include "tests/devsim/personalities.h"

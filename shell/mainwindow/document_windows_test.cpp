@@ -9,8 +9,8 @@
 #include <QMdiSubWindow>
 
 #include "services/application_settings.h"
-#include "shell/mainwindow/application_window.h"
 #include "services/testing/settings_sandbox.h"
+#include "shell/mainwindow/application_window.h"
 #include "tests/qtsupport/widget_test_support.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "shell/mainwindow/main_window_modules.h"
 
-#include "shell/mainwindow/module_host.h"
+#include "services/print_options.h"
 #include "shell/mainwindow/configuration_orchestrator.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/module_commands.h"
+#include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/scan_data_module.h"
-#include "services/print_options.h"
 
 MainWindowModules::MainWindowModules(ModuleHost& window) : m_window(window) {
   m_printing = std::make_unique<CPrintOptions>(true, &window);

@@ -12,10 +12,10 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/serial/communication_handler.h"
+#include "services/message_format.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_test_fixture.h"
 #include "shell/mainwindow/port_settings_module.h"
-#include "services/message_format.h"
 #include "tests/devsim/menu_protocol.h"
 
 namespace {

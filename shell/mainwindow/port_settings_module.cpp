@@ -15,17 +15,17 @@
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/strings/tstring.h"
-#include "shell/application_event_handler.h"
 #include "services/application_settings.h"
+#include "services/message_format.h"
+#include "shell/application_event_handler.h"
 #include "shell/mainwindow/explorer_tree_plan.h"
-#include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_commands.h"
+#include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/port_access.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
-#include "services/message_format.h"
 #include "terminal/port_settings_handler.h"
 
 namespace {
@@ -391,8 +391,8 @@ void PortSettingsModule::PortSetting_Configure() {
 
   bool success = opened;
   if (opened) {
-    const QString wanted = ModuleHost::GetConnectionString(
-        settings.port, static_cast<unsigned>(settings.baud), settings.parity, settings.dataBits, settings.stopBits);
+    const QString wanted = ModuleHost::GetConnectionString(settings.port, static_cast<unsigned>(settings.baud),
+                                                           settings.parity, settings.dataBits, settings.stopBits);
     // A port that took other settings than those asked for, or does not keep the flow control, is not what the
     // user chose.
     success = wanted == m_window.GetCurrentConnectionString() && ApplyHandShaking(settings.handShaking);

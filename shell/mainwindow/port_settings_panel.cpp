@@ -116,9 +116,9 @@ PortSettingsPanel::PortSettingsPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void PortSettingsPanel::SetFieldWidth(int width) {
-  for (QWidget* field : std::initializer_list<QWidget*>{m_cmbPortNumber, m_cmbBaudRate, m_cmbParity, m_cmbDataBits,
-                                                        m_cmbStopBits, m_cmbHandShaking, m_btnRts, m_pTxtCTS,
-                                                        m_pBtnConfigComm}) {
+  for (QWidget* field :
+       std::initializer_list<QWidget*>{m_cmbPortNumber, m_cmbBaudRate, m_cmbParity, m_cmbDataBits, m_cmbStopBits,
+                                       m_cmbHandShaking, m_btnRts, m_pTxtCTS, m_pBtnConfigComm}) {
     field->setFixedWidth(width);
   }
   setMinimumWidth(width + kPanelWidth - kFieldWidth);
@@ -135,7 +135,8 @@ void PortSettingsPanel::FitFieldsToPort(const QString& port) {
   const QFontMetrics metrics(m_cmbPortNumber->font());
   // The edit field's own margins and cursor come on top of the text.
   const QSize text(metrics.horizontalAdvance(port) + 8, metrics.height());
-  const int needed = m_cmbPortNumber->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, m_cmbPortNumber).width();
+  const int needed =
+      m_cmbPortNumber->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, m_cmbPortNumber).width();
   SetFieldWidth(std::clamp(needed, kFieldWidth, kMaxFieldWidth));
 }
 

@@ -20,15 +20,15 @@
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/strings/tstring.h"
 #include "imaging/child_form.h"
-#include "shell/mainwindow/module_host.h"
+#include "services/print_options.h"
 #include "shell/mainwindow/file_prompts.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_commands.h"
+#include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/scan_data_texts.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
-#include "services/print_options.h"
 #include "terminal/command_center.h"
 #include "terminal/scan_data_form.h"
 #include "terminal/string_set_modifier.h"
@@ -56,8 +56,7 @@ void FitFrameToDesign(QMdiSubWindow* frame, QWidget* content, QSize designed) {
 
 }  // namespace
 
-ScanDataModule::ScanDataModule(ModuleHost& window, MainWindowModules& modules)
-    : m_window(window), m_modules(modules) {
+ScanDataModule::ScanDataModule(ModuleHost& window, MainWindowModules& modules) : m_window(window), m_modules(modules) {
   WireCommands();
   GetIntialSettings();
   // The main window sees the keys before its windows do: they reach its own window first.
