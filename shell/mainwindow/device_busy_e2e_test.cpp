@@ -7,6 +7,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
@@ -174,6 +176,57 @@ TEST_F(DeviceBusyTest, DuringATableChangeOneCommandWaitsAndAnotherIsRefused) {
   EXPECT_EQ(selector->currentIndex(), 1);
   EXPECT_EQ(boxes, QStringList{Text("CONF_DEVICE_SETTING_WRITE_SUCCESS")});
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusPanelText(5) == Text("CMN_SB_SYNCHRONIZED"); }, 10000));
+}
+
+// The dark pixels of a panel's picture (its text), cut to their bounds: the same words drawn give the same picture
+// whatever the height the status bar gives the panel.
+QImage Lettering(const QImage& picture) {
+  const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+  QRect bounds;
+  for (int y = 0; y < grey.height(); ++y) {
+    for (int x = 0; x < grey.width(); ++x) {
+      if (qGray(grey.pixel(x, y)) < 96) bounds |= QRect(x, y, 1, 1);
+    }
+  }
+  return grey.copy(bounds);
+}
+
+TEST_F(DeviceBusyTest, WhileTheDeviceIsSoughtAgainAfterAWriteTheStatusBarShowsTheDisconnection) {
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  Start();
+  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Configure")));
+  auto* panel = window->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
+  ASSERT_NE(panel, nullptr);
+  const QImage synchronized = panel->grab().toImage();
+  // The device falls silent once the write's result has been shown: the search after the write finds nothing.
+  onBox = [this](const MessageBoxes::Box& box) {
+    if (box.text == Text("CONF_DEVICE_SETTING_WRITE_SUCCESS")) sim->Faults().Arm(devsim::Fault::Silence().Always());
+  };
+  QImage duringSearch;
+  QString textDuringSearch;
+  QTimer search;
+  search.setInterval(0);
+  QObject::connect(&search, &QTimer::timeout, [&] {
+    if (!duringSearch.isNull() || !window->IsConnectionInProgress() || !CDeviceHandler::GetInstance()->IsBusy()) return;
+    duringSearch = panel->grab().toImage();
+    textDuringSearch = panel->text();
+    widgettest::SaveToPng(window->statusBar()->grab().toImage(), QStringLiteral("status_bar_while_sought_again"));
+  });
+  search.start();
+  ASSERT_TRUE(ClickButton(TB_WRITE_NEW_SETTINGS));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.contains(Text("IDS_CONNECT_FAIL")); }, 20000))
+      << qPrintable(boxes.join(u'|'));
+  ASSERT_FALSE(duringSearch.isNull());
+  // As painted while the search ran: the disconnection, the same picture as once the search has failed.
+  EXPECT_EQ(textDuringSearch, Text("CMN_SB_UNSYNCHRONIZED"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsDeviceWorkRunning(); }, 5000));
+  EXPECT_EQ(panel->text(), Text("CMN_SB_UNSYNCHRONIZED"));
+  const QImage failed = panel->grab().toImage();
+  widgettest::SaveToPng(duringSearch, QStringLiteral("status_panel_while_sought_again"));
+  EXPECT_EQ(Lettering(duringSearch), Lettering(failed));
+  EXPECT_NE(Lettering(duringSearch), Lettering(synchronized));
 }
 
 }  // namespace
