@@ -47,9 +47,9 @@ const ControlInfo* FormConfigure::InfoOf(const QObject* control) const {
   return &m_controls[i].info;
 }
 
-void FormConfigure::Add(QWidget* widget, const ControlInfo& info) {
+void FormConfigure::Add(QWidget* widget, const ControlInfo& info, QGroupBox* radioBox) {
   widget->setProperty(kInfoIndex, int(m_controls.size()));
-  m_controls.push_back({widget, info});
+  m_controls.push_back({widget, info, radioBox});
 }
 
 void FormConfigure::Raise(QWidget* sender, int code) {
@@ -127,8 +127,7 @@ void FormConfigure::BuildControl(const PlannedControl& control) {
         ControlInfo buttonInfo = info;
         buttonInfo.m_nCtrlType = CTRL_RADIO_BUTTON;
         buttonInfo.m_nGroupIndex = control.radioOptionIndex[i];
-        buttonInfo.m_pRadioBtnGroupBox = box;
-        Add(button, buttonInfo);
+        Add(button, buttonInfo, box);
       }
       break;
     }
@@ -210,11 +209,11 @@ void FormConfigure::InitComboBox(QComboBox* list, const DeviceSetting& setting, 
 void FormConfigure::DefaultAllRadioButtons(int controlIndex) {
   if (controlIndex < 0 || controlIndex >= int(m_controls.size())) return;
   const GeneratedControl& chosen = m_controls[controlIndex];
-  if (chosen.info.m_nCtrlType != CTRL_RADIO_BUTTON || !chosen.info.m_pRadioBtnGroupBox) return;
-  const QString title = chosen.info.m_pRadioBtnGroupBox->title();
+  if (chosen.info.m_nCtrlType != CTRL_RADIO_BUTTON || !chosen.radioBox) return;
+  const QString title = chosen.radioBox->title();
   for (const GeneratedControl& c : m_controls) {
-    if (c.info.m_nCtrlType != CTRL_RADIO_BUTTON || !c.info.m_pRadioBtnGroupBox) continue;
-    if (c.info.m_pRadioBtnGroupBox->title() != title) continue;
+    if (c.info.m_nCtrlType != CTRL_RADIO_BUTTON || !c.radioBox) continue;
+    if (c.radioBox->title() != title) continue;
     auto* button = static_cast<QRadioButton*>(c.widget);
     // Buttons of different boxes are not exclusive to each other: clear them one by one.
     button->setAutoExclusive(false);

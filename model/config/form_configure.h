@@ -29,6 +29,7 @@ class FormConfigure : public QWidget {
   struct GeneratedControl {
     QWidget* widget = nullptr;
     ControlInfo info;
+    QGroupBox* radioBox = nullptr;  // radio button: the box of its group
   };
 
   explicit FormConfigure(QWidget* parent = nullptr);
@@ -78,7 +79,7 @@ class FormConfigure : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Add(QWidget* widget, const ControlInfo& info);
+  void Add(QWidget* widget, const ControlInfo& info, QGroupBox* radioBox = nullptr);
   void Raise(QWidget* sender, int code);
   void BuildControl(const PlannedControl& control);
 
