@@ -1,4 +1,4 @@
-#include "model/form_choose_device.h"
+#include "forms/form_choose_device.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // The dialog in which the user edits a configuration file's description.
-#include "model/dcf/file_description_dlg.h"
+#include "forms/file_description_dlg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The DeviceRevision window: its fixed frame, its title and the product picture that fills it.
-#include "model/device_revision.h"
+#include "forms/device_revision.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/dcf/file_description_dlg.h"
+#include "forms/file_description_dlg.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "model/device_revision.h"
+#include "forms/device_revision.h"
 
 #include <QPaintEvent>
 #include <QPainter>
