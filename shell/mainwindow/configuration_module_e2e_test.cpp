@@ -18,8 +18,8 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/session/device_session.h"
+#include "forms/config/write_command_errors_dlg.h"
 #include "forms/file_description_dlg.h"
-#include "model/config/write_command_errors_dlg.h"
 #include "model/dcf/configuration_file.h"
 #include "model/formatter/data_formatter_property_sheet.h"
 #include "model/formatter/data_formatter_wizard.h"

@@ -1,4 +1,4 @@
-#include "model/config/configure_page_checks.h"
+#include "forms/config/configure_page_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "model/config/configure_manager.h"
-#include "model/config/form_configure.h"
+#include "forms/config/configure_manager.h"
+#include "forms/config/form_configure.h"
 #include "model/vantor_device_data_file.h"
 #include "tests/qtsupport/widget_test_support.h"
 

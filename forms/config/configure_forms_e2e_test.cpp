@@ -16,8 +16,8 @@
 
 #include <memory>
 
-#include "model/config/configure_manager.h"
-#include "model/config/configure_page_checks.h"
+#include "forms/config/configure_manager.h"
+#include "forms/config/configure_page_checks.h"
 #include "model/device.h"
 #include "model/formatter/control_char_selection_dlg.h"
 #include "model/formatter/data_format_cmd_dlg.h"

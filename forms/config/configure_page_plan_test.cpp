@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "model/config/configure_page_checks.h"
+#include "forms/config/configure_page_checks.h"
+#include "forms/config/font_page_metrics.h"
 #include "model/config/control_info.h"
-#include "model/config/font_page_metrics.h"
 #include "model/device.h"
 #include "model/vantor_device_data_file.h"
 #include "tests/qtsupport/widget_test_support.h"

@@ -1,8 +1,8 @@
-#include "model/config/configure_manager.h"
+#include "forms/config/configure_manager.h"
 
 #include <QFont>
 
-#include "model/config/font_page_metrics.h"
+#include "forms/config/font_page_metrics.h"
 #include "model/device.h"
 #include "services/application_settings.h"
 

@@ -1,4 +1,4 @@
-#include "model/config/form_configure.h"
+#include "forms/config/form_configure.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "model/config/form_configure.h"
+#include "forms/config/form_configure.h"
 
 class Device;
 class VantorDeviceDataFile;

@@ -1,4 +1,4 @@
-#include "model/config/form_configure_progress_bar.h"
+#include "forms/config/form_configure_progress_bar.h"
 
 #include <QApplication>
 #include <QFont>

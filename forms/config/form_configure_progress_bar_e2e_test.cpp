@@ -15,7 +15,7 @@
 #include "devicelink/handler/transfer_codes.h"
 #include "devicelink/protocol/ttag.h"
 #include "devicelink/winutil/win_util.h"
-#include "model/config/form_configure_progress_bar.h"
+#include "forms/config/form_configure_progress_bar.h"
 #include "tests/devsim/firmware_test_image.h"
 #include "tests/e2e/facade_e2e_support.h"
 #include "tests/qtsupport/widget_test_support.h"

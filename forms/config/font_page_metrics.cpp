@@ -1,4 +1,4 @@
-#include "model/config/font_page_metrics.h"
+#include "forms/config/font_page_metrics.h"
 
 #include <QCheckBox>
 #include <QComboBox>

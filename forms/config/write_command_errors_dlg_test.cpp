@@ -1,4 +1,4 @@
-#include "model/config/write_command_errors_dlg.h"
+#include "forms/config/write_command_errors_dlg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/config/form_configure.h"
+#include "forms/config/form_configure.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <functional>
 #include <memory>
 
-#include "model/config/configure_manager.h"
-#include "model/config/configure_page_checks.h"
+#include "forms/config/configure_manager.h"
+#include "forms/config/configure_page_checks.h"
 #include "model/device.h"
 #include "model/vantor_device_data_file.h"
 #include "tests/qtsupport/widget_test_support.h"
