@@ -18,12 +18,12 @@
 
 #include "forms/config/configure_manager.h"
 #include "forms/config/configure_page_checks.h"
+#include "forms/formatter/control_char_selection_dlg.h"
+#include "forms/formatter/data_format_cmd_dlg.h"
+#include "forms/formatter/form_data_formatter.h"
+#include "forms/formatter/format_command_dlg.h"
+#include "forms/formatter/formatter_support.h"
 #include "model/device.h"
-#include "model/formatter/control_char_selection_dlg.h"
-#include "model/formatter/data_format_cmd_dlg.h"
-#include "model/formatter/form_data_formatter.h"
-#include "model/formatter/format_command_dlg.h"
-#include "model/formatter/formatter_support.h"
 #include "tests/e2e/device_model_e2e_support.h"
 #include "tests/qtsupport/widget_test_support.h"
 

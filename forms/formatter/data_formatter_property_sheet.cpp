@@ -1,11 +1,11 @@
-#include "model/formatter/data_formatter_property_sheet.h"
+#include "forms/formatter/data_formatter_property_sheet.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMoveEvent>
 #include <QPushButton>
 
-#include "model/formatter/formatter_support.h"
+#include "forms/formatter/formatter_support.h"
 #include "services/application_settings.h"
 
 namespace {

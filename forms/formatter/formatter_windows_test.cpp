@@ -19,13 +19,13 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "model/formatter/control_char_selection_dlg.h"
-#include "model/formatter/data_format_cmd_dlg.h"
-#include "model/formatter/form_data_formatter.h"
-#include "model/formatter/format_command_dlg.h"
-#include "model/formatter/format_pages.h"
-#include "model/formatter/formatter_support.h"
-#include "model/formatter/pre_suf_pages.h"
+#include "forms/formatter/control_char_selection_dlg.h"
+#include "forms/formatter/data_format_cmd_dlg.h"
+#include "forms/formatter/form_data_formatter.h"
+#include "forms/formatter/format_command_dlg.h"
+#include "forms/formatter/format_pages.h"
+#include "forms/formatter/formatter_support.h"
+#include "forms/formatter/pre_suf_pages.h"
 #include "services/application_settings.h"
 #include "tests/qtsupport/widget_test_support.h"
 

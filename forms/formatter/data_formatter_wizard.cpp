@@ -1,4 +1,4 @@
-#include "model/formatter/data_formatter_wizard.h"
+#include "forms/formatter/data_formatter_wizard.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

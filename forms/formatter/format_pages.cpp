@@ -1,4 +1,4 @@
-#include "model/formatter/format_pages.h"
+#include "forms/formatter/format_pages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,10 +12,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "model/formatter/format_command_dlg.h"
+#include "forms/formatter/format_command_dlg.h"
+#include "forms/formatter/formatter_support.h"
 #include "model/formatter/format_commands.h"
 #include "model/formatter/format_parameter.h"
-#include "model/formatter/formatter_support.h"
 
 const QString TermIdSelectionDlg::kAnyTerminal = QStringLiteral("Any Terminal");
 const QString CodeLengthSelectionDlg::m_pStrANY_LENGTH_CODE = QStringLiteral("9999");

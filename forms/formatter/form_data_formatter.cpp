@@ -1,4 +1,4 @@
-#include "model/formatter/form_data_formatter.h"
+#include "forms/formatter/form_data_formatter.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -14,10 +14,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "forms/formatter/format_pages.h"
+#include "forms/formatter/formatter_support.h"
+#include "forms/formatter/pre_suf_pages.h"
 #include "model/formatter/data_formatter_rows.h"
-#include "model/formatter/format_pages.h"
-#include "model/formatter/formatter_support.h"
-#include "model/formatter/pre_suf_pages.h"
 
 const QString FormDataFormatter::kHideButton = QStringLiteral("HIDE_BUTTON");
 

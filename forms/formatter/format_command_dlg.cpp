@@ -1,12 +1,12 @@
-#include "model/formatter/format_command_dlg.h"
+#include "forms/formatter/format_command_dlg.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "model/formatter/data_format_cmd_dlg.h"
-#include "model/formatter/formatter_support.h"
+#include "forms/formatter/data_format_cmd_dlg.h"
+#include "forms/formatter/formatter_support.h"
 #include "services/application_settings.h"
 
 FormatCommandDlg::FormatCommandDlg(QWidget* parent) : QDialog(parent) {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "model/formatter/data_formatter_property_sheet.h"
+#include "forms/formatter/data_formatter_property_sheet.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "model/formatter/formatter_support.h"
+#include "forms/formatter/formatter_support.h"
 
 #include <QBoxLayout>
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "model/formatter/data_formatter_property_sheet.h"
+#include "forms/formatter/data_formatter_property_sheet.h"
 
 class QCheckBox;
 class QComboBox;

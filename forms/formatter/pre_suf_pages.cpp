@@ -1,4 +1,4 @@
-#include "model/formatter/pre_suf_pages.h"
+#include "forms/formatter/pre_suf_pages.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,9 +9,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "model/formatter/control_char_selection_dlg.h"
+#include "forms/formatter/control_char_selection_dlg.h"
+#include "forms/formatter/formatter_support.h"
 #include "model/formatter/data_format_codec.h"
-#include "model/formatter/formatter_support.h"
 #include "model/formatter/pre_suf_entry.h"
 
 bool CheckPrefixSuffixData(QWidget* parent, const QString& data, const QString& left, const QString& right) {

@@ -1,4 +1,4 @@
-#include "model/formatter/control_char_selection_dlg.h"
+#include "forms/formatter/control_char_selection_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>

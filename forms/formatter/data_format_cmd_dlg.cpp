@@ -1,4 +1,4 @@
-#include "model/formatter/data_format_cmd_dlg.h"
+#include "forms/formatter/data_format_cmd_dlg.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "model/formatter/control_char_selection_dlg.h"
+#include "forms/formatter/control_char_selection_dlg.h"
+#include "forms/formatter/formatter_support.h"
 #include "model/formatter/format_commands.h"
 #include "model/formatter/format_parameter.h"
-#include "model/formatter/formatter_support.h"
 #include "services/application_settings.h"
 
 namespace {}  // namespace

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "model/formatter/data_formatter_wizard.h"
+#include "forms/formatter/data_formatter_wizard.h"
 #include "model/formatter/format_key_entry.h"
 #include "model/formatter/pre_suf_entry.h"
 

@@ -1,10 +1,6 @@
-# The data-formatter window, its two wizards and the command dialogs, over the formatter model. The checks of what
-# the user types and the rows the window lists are plain functions in a Qt-Core-only library of their own.
+# The data-formatter window, its two wizards and the command dialogs, over the formatter model and the checks of
+# what the user types and the rows the window lists (imvara_formatter_rules, model/formatter/).
 set(_fmw ${CMAKE_CURRENT_LIST_DIR})
-imvara_add_library(imvara_formatter_rules
-  SOURCES ${_fmw}/format_parameter.cpp ${_fmw}/data_formatter_rows.cpp
-  PUBLIC_LIBS imvara_formatter_model Qt6::Core)
-
 imvara_add_library(imvara_formatter_windows
   SOURCES
     ${_fmw}/formatter_support.cpp
@@ -20,11 +16,6 @@ imvara_add_library(imvara_formatter_windows
   PUBLIC_LIBS imvara_formatter_rules Qt6::Gui Qt6::Widgets)
 set_target_properties(imvara_formatter_windows PROPERTIES AUTOMOC ON)
 
-imvara_add_test(formatter_rules_test
-  SOURCES ${_fmw}/formatter_rules_test.cpp
-  LIBS imvara_formatter_rules)
 imvara_add_test(formatter_windows_test
   SOURCES ${_fmw}/formatter_windows_test.cpp
   LIBS imvara_formatter_windows imvara_services imvara_qt_test_support Qt6::Test)
-
-imvara_add_fuzz(format_sequence SOURCE ${PROJECT_SOURCE_DIR}/fuzz/format_sequence_fuzz.cpp LIBS imvara_formatter_rules)
