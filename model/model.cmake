@@ -25,7 +25,7 @@ imvara_add_library(imvara_model_core
     ${_model}/boot_loader_flasher.cpp
     ${_model}/device_firmware.cpp
     ${_model}/vantor_device_firmware.cpp
-  LIBS imvara_model_text imvara_formatter_model imvara_shell_core imvara_device_handler imvara_winutil
+  LIBS imvara_model_text imvara_formatter_model imvara_services imvara_device_handler imvara_winutil
   PUBLIC_LIBS Qt6::Core)
 
 # imvara_model: the model's windows (the product choice dialog, the DeviceRevision window) on top of the core.

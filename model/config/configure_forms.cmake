@@ -8,7 +8,7 @@ imvara_add_library(imvara_config_plan
 
 imvara_add_library(imvara_config_forms
   SOURCES ${_cfp}/font_page_metrics.cpp ${_cfp}/form_configure.cpp ${_cfp}/configure_manager.cpp
-  LIBS imvara_shell_core
+  LIBS imvara_services
   PUBLIC_LIBS imvara_config_plan Qt6::Gui Qt6::Widgets)
 set_target_properties(imvara_config_forms PROPERTIES AUTOMOC ON)
 

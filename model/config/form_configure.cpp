@@ -230,14 +230,6 @@ void FormConfigure::RaiseLeaveFocusEvent() {
   if (info && qobject_cast<QLineEdit*>(focused)) Raise(focused, EV_TEXT_BOX_CHANGED);
 }
 
-int FormConfigure::get_BoxWidth(int group) const {
-  return group >= 0 && group < int(m_plan.groups.size()) ? m_plan.groups[group].m_oBox.width() : 0;
-}
-
-int FormConfigure::get_BoxHeight(int group) const {
-  return group >= 0 && group < int(m_plan.groups.size()) ? m_plan.groups[group].m_oBox.height() : 0;
-}
-
 void FormConfigure::ShowValues(const Device& device) {
   m_bShowingValues = true;
   for (const GeneratedControl& c : m_controls) {

@@ -60,8 +60,6 @@ class FormConfigure : public QWidget {
   static void MapGroupOptions(const QString& mnemonic, const QString& groupList, Device& device, QStringList& labels) {
     ::MapGroupOptions(mnemonic, groupList, device, labels);
   }
-  [[nodiscard]] int get_BoxWidth(int group) const;
-  [[nodiscard]] int get_BoxHeight(int group) const;
 
   // The model's current values into the controls; raises no event.
   void ShowValues(const Device& device);

@@ -16,7 +16,7 @@ imvara_add_library(imvara_formatter_windows
     ${_fmw}/format_command_dlg.cpp
     ${_fmw}/data_format_cmd_dlg.cpp
     ${_fmw}/form_data_formatter.cpp
-  LIBS imvara_model_core imvara_model_text imvara_shell_core imvara_help
+  LIBS imvara_model_core imvara_model_text imvara_services imvara_help
   PUBLIC_LIBS imvara_formatter_rules Qt6::Gui Qt6::Widgets)
 set_target_properties(imvara_formatter_windows PROPERTIES AUTOMOC ON)
 
@@ -25,6 +25,6 @@ imvara_add_test(formatter_rules_test
   LIBS imvara_formatter_rules)
 imvara_add_test(formatter_windows_test
   SOURCES ${_fmw}/formatter_windows_test.cpp
-  LIBS imvara_formatter_windows imvara_shell_core imvara_qt_test_support Qt6::Test)
+  LIBS imvara_formatter_windows imvara_services imvara_qt_test_support Qt6::Test)
 
 imvara_add_fuzz(format_sequence SOURCE ${PROJECT_SOURCE_DIR}/fuzz/format_sequence_fuzz.cpp LIBS imvara_formatter_rules)
