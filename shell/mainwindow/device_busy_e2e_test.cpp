@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "devicelink/handler/device_handler.h"
-#include "model/config/form_configure_progress_bar.h"
+#include "forms/config/form_configure_progress_bar.h"
 #include "services/device_work_gate.h"
 #include "shell/mainwindow/module_test_fixture.h"
 #include "shell/mainwindow/user_actions_test_support.h"
@@ -55,12 +55,14 @@ class DeviceBusyTest : public module_test::ModuleTest {
   QString Waiting(QAction* action) const { return DeviceWorkGate::WaitingText(Name(action)); }
   QString Refused(QAction* action) const { return DeviceWorkGate::RefusedText(Name(action)); }
 
-  // Runs `clicks` once, the first time the device link is busy with the window's device work.
+  // Runs `clicks` once, the first time the device link is busy with the window's device work (at a moment when
+  // `when` holds).
   struct DuringWork {
-    DuringWork(DeviceBusyTest& test, std::function<void()> clicks) {
+    DuringWork(DeviceBusyTest& test, std::function<void()> clicks, std::function<bool()> when = {}) {
       timer.setInterval(0);
-      QObject::connect(&timer, &QTimer::timeout, [this, &test, clicks = std::move(clicks)] {
-        if (done || !test.window || !test.window->IsDeviceWorkRunning() || !CDeviceHandler::GetInstance()->IsBusy())
+      QObject::connect(&timer, &QTimer::timeout, [this, &test, clicks = std::move(clicks), when = std::move(when)] {
+        if (done || !test.window || !test.window->IsDeviceWorkRunning() || !CDeviceHandler::GetInstance()->IsBusy() ||
+            (when && !when()))
           return;
         done = true;
         // The work's progress dialog, when it shows one, is the main window's own.
@@ -89,12 +91,15 @@ TEST_F(DeviceBusyTest, ACommandClickedDuringAConnectionWaitsForItAndADoubleClick
   ASSERT_TRUE(window->IsDeviceConnected());
   QAction* disconnect = window->Menus().Item(MENU_DEVICE, device_item::DISCONNECT);
   bool ranInside = false;
-  DuringWork clicks(*this, [&] {
-    EXPECT_TRUE(ClickItem(MENU_DEVICE, device_item::DISCONNECT));  // waits for the connection
-    EXPECT_TRUE(ClickButton(TB_CONNECT));                          // the connection again: dropped
-    ranInside = !window->IsConnectionInProgress();
-    EXPECT_EQ(window->StatusPanelText(1), Waiting(disconnect));
-  });
+  DuringWork clicks(
+      *this,
+      [&] {
+        EXPECT_TRUE(ClickItem(MENU_DEVICE, device_item::DISCONNECT));  // waits for the connection
+        EXPECT_TRUE(ClickButton(TB_CONNECT));                          // the connection again: dropped
+        ranInside = !window->IsConnectionInProgress();
+        EXPECT_EQ(window->StatusPanelText(1), Waiting(disconnect));
+      },
+      [this] { return window->IsConnectionInProgress(); });
   sync.clear();
   ASSERT_TRUE(ClickButton(TB_CONNECT));
   ASSERT_TRUE(clicks.done);
