@@ -226,6 +226,12 @@ void FormConfigureProgressBar::Close() {
   close();
 }
 
+void FormConfigureProgressBar::SetActivity(const QString& text) {
+  if (text == m_activity) return;
+  m_activity = text;
+  emit ActivityChanged(text);
+}
+
 void FormConfigureProgressBar::CenterOnScreen() {
   const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;

@@ -89,6 +89,12 @@ class FormConfigureProgressBar : public QWidget, public ProgressReporter {
   void BringToFront() override;
   void Close() override;
   [[nodiscard]] bool IsCancelled() const override { return m_bCancelled; }
+  // Announced to whoever shows it (the main window's status bar); the dialog keeps its step lines.
+  void SetActivity(const QString& text) override;
+  [[nodiscard]] const QString& Activity() const { return m_activity; }
+
+ signals:
+  void ActivityChanged(const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,4 +114,5 @@ class FormConfigureProgressBar : public QWidget, public ProgressReporter {
   std::vector<bool> m_bold;  // steps shown bold whether highlighted or not
   std::vector<bool> m_highlighted;
   bool m_bCancelled = false;
+  QString m_activity;
 };
