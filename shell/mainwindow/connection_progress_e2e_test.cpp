@@ -12,7 +12,7 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/session/device_session.h"
-#include "model/config/form_configure_progress_bar.h"
+#include "forms/config/form_configure_progress_bar.h"
 #include "services/message_format.h"
 #include "shell/mainwindow/module_test_fixture.h"
 #include "tests/devsim/device_simulator.h"
