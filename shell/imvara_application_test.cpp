@@ -86,7 +86,7 @@ TEST_F(ImvaraApplicationTest, AnExceptionOutOfAnEventHandlerIsLoggedToldAndEndsT
   EXPECT_TRUE(unhandled_exception::IsEnding());
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].title, QStringLiteral("Imvara"));
-  const QString logs = m_sandbox.Home() + QStringLiteral("/logs/");
+  const QString logs = m_sandbox.StatePath(QStringLiteral("logs/"));
   EXPECT_TRUE(m_boxes[0].text.contains(logs)) << qPrintable(m_boxes[0].text);
   EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral(".log. Please reference")));
   EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("\n\nPress OK to shut down Imvara. ")));

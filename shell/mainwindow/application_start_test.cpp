@@ -49,7 +49,7 @@ class ApplicationStartTest : public ::testing::Test {
     RemoveDeviceLinkHooks(qApp, &m_escapeFilter);
   }
 
-  QString LogFolder() const { return sandbox.Home() + QStringLiteral("/logs/"); }
+  QString LogFolder() const { return sandbox.StatePath(QStringLiteral("logs/")); }
   QStringList Logs() const { return QDir(LogFolder()).entryList(QDir::Files); }
 
   SettingsSandbox sandbox;
