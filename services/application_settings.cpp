@@ -337,8 +337,11 @@ bool StoreValue(const QString& filePath, const QString& settingPath, const std::
   CachedStore& cached = LoadStore(filePath);
   const SettingPath sp = Split(settingPath);
   PendingValue value{sp.section, sp.name, encoded, kind == StoreKind::CopiedDefault};
-  // A copy of a value the file has by now is not needed.
-  if (value.onlyIfAbsent && cached.file.Value(value.section, value.name)) return true;
+  const std::optional<std::string> current = cached.file.Value(value.section, value.name);
+  // A copy of a value the file has by now is not needed, and a value written as it stands changes nothing: the file
+  // is replaced only for a change.
+  if (value.onlyIfAbsent && current) return true;
+  if (!value.onlyIfAbsent && current == value.encoded && !cached.refused) return true;
   if (!cached.file.SetValue(value.section, value.name, value.encoded)) {
     qWarning("settings: the setting path \"%s\" cannot be stored", qUtf8Printable(settingPath));
     return false;

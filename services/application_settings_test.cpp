@@ -454,6 +454,9 @@ TEST_F(ApplicationSettingsTest, OneActionReplacesTheFileOnce) {
   EXPECT_EQ(CApplicationSettings::SettingsFileWrites(), start + 1);
   EXPECT_EQ(ReadFile(m_user),
             "[Layout]\r\nTreeWidth=120\r\nTreeVisible=0\r\nSelectedNode=\"Scan Data\"\r\nDocked=\"left\"\r\n");
+  // Writing a value as it stands changes nothing and replaces nothing.
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("Layout\\TreeWidth", 120));
+  EXPECT_EQ(CApplicationSettings::SettingsFileWrites(), start + 1);
   ASSERT_TRUE(CApplicationSettings::WriteSetting("Layout\\TreeWidth", 130));
   EXPECT_EQ(CApplicationSettings::SettingsFileWrites(), start + 2);
 }
