@@ -437,10 +437,6 @@ int CApplicationSettings::SettingsFileParses() {
   return ParseCount();
 }
 
-std::optional<QString> CApplicationSettings::GetSettingFromLocalMachine(const QString& path, const QString& valueName) {
-  return ReadMachineWide(path, valueName, true);
-}
-
 std::optional<QString> CApplicationSettings::ReadSetting(const QString& path) {
   std::lock_guard lock(StoreMutex());
   const SettingPath sp = Split(path);

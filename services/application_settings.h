@@ -53,9 +53,6 @@ class CApplicationSettings {
     return WriteSetting(path, QString::fromUtf8(value));
   }
 
-  // The machine-wide value `valueName` of the key of `path`, copied to the per-user file as the readers do.
-  [[nodiscard]] static std::optional<QString> GetSettingFromLocalMachine(const QString& path, const QString& valueName);
-
   // Creates a new empty file with a unique name in the temporary folder and returns its full name ("" on failure).
   [[nodiscard]] static QString GetTemporaryFileName();
 

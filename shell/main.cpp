@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/config/form_configure_progress_bar.h"
-#include "model/form_choose_device.h"
+#include "forms/config/form_configure_progress_bar.h"
+#include "forms/form_choose_device.h"
 #include "shell/about_dlg.h"
 #include "shell/imvara_application.h"
 #include "shell/mainwindow/application_start.h"

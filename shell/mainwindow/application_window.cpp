@@ -22,8 +22,8 @@
 #include <QWhatsThis>
 
 #include "devicelink/handler/device_handler.h"
-#include "model/config/configure_manager.h"
-#include "model/config/form_configure_progress_bar.h"
+#include "forms/config/configure_manager.h"
+#include "forms/config/form_configure_progress_bar.h"
 #include "model/device.h"
 #include "services/application_settings.h"
 #include "services/message_format.h"

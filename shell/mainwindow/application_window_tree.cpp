@@ -10,9 +10,9 @@
 #include <QTreeWidgetItemIterator>
 
 #include "devicelink/handler/device_handler.h"
-#include "model/config/configure_manager.h"
+#include "forms/config/configure_manager.h"
+#include "forms/config/form_configure_progress_bar.h"
 #include "model/config/control_info.h"
-#include "model/config/form_configure_progress_bar.h"
 #include "services/application_settings.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/imaging_module.h"
