@@ -51,6 +51,7 @@ constexpr MessageEntry kMessages[] = {
     {"CMN_SB_SYNCHRONIZED", "Synchronized"},
     {"CMN_SB_UNSYNCHRONIZED", "Unsynchronized"},
     {"CMN_SEARCH_DEVICE", "Searching for Device..."},
+    {"CMN_SETTINGS_FILE_UNUSABLE", "The settings file {0} cannot be used: {1}.\r\nSettings changed now are kept only until Imvara is closed."},
     {"CMN_TOOLTIP_OPEN", "Open"},
     {"CMN_TOOLTIP_OPEN_DCF", "Open DCF file"},
     {"CMN_TOOLTIP_OPEN_IMG", "Open Image"},

@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
   }
   ImvaraApplication app(argc, argv);
   unhandled_exception::InstallTerminateHandler();
+  InstallSettingsProblemReporter();
 
   AboutDlg::ShowSplashScreen();
   WaitShowingSplash(EnvironmentNumber("IMVARA_SPLASH_MS", 2000));

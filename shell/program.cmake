@@ -9,7 +9,6 @@ imvara_add_library(imvara_shell_app
           ${_prog}/port_monitor.cpp
   LIBS imvara_platform imvara_forms imvara_winutil imvara_device_handler imvara_session PkgConfig::LIBUDEV
   PUBLIC_LIBS imvara_services imvara_ui_invoker Qt6::Core Qt6::Gui Qt6::Widgets)
-target_compile_definitions(imvara_shell_app PRIVATE IMVARA_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/config/Splash.ini ${PROJECT_SOURCE_DIR}/data/config/About.ini
         DESTINATION share/imvara/config)

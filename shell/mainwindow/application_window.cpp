@@ -314,6 +314,8 @@ bool frmApplicationWindow::RunClosingSequence() {
     g_bMdiClose = false;
     return false;
   }
+  // Every window saves its layout on the way out: the settings file is replaced once, at the end.
+  const CApplicationSettings::WriteBatch layoutSave;
   DisconnectDevice();
   if (m_frmData) m_frmData->SetApplicationClosing(true);
   m_modules->Imaging().OnMainWindowClosing();
