@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -41,13 +42,31 @@ QFont ArialNine(bool bold) {
 
 }  // namespace
 
-FormConfigureProgressBar::FormConfigureProgressBar(int steps, QWidget* parent) : QWidget(parent) {
+namespace {
+
+QPointer<QWidget>& Owner() {
+  static QPointer<QWidget> owner;
+  return owner;
+}
+
+QWidget* ParentOrOwner(QWidget* parent) {
+  return parent != nullptr ? parent : Owner().data();
+}
+
+}  // namespace
+
+void FormConfigureProgressBar::SetOwner(QWidget* owner) {
+  Owner() = owner;
+}
+
+FormConfigureProgressBar::FormConfigureProgressBar(int steps, QWidget* parent) : QWidget(ParentOrOwner(parent)) {
   // A window of its own (shown in the task bar) with a title and no system buttons.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
   Build(steps, false, true);
 }
 
-FormConfigureProgressBar::FormConfigureProgressBar(int steps, bool messageStyle, QWidget* parent) : QWidget(parent) {
+FormConfigureProgressBar::FormConfigureProgressBar(int steps, bool messageStyle, QWidget* parent)
+    : QWidget(ParentOrOwner(parent)) {
   // A tool window stays out of the task bar.
   Qt::WindowFlags flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
   flags |= messageStyle ? Qt::FramelessWindowHint : Qt::WindowTitleHint;

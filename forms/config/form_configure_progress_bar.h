@@ -58,6 +58,8 @@ class FormConfigureProgressBar : public QWidget, public ProgressReporter {
 
   // Makes the device model's progress reports show in this dialog (with a bar) from now on.
   static void InstallAsProgressReporter();
+  // The window that owns the dialogs made without a parent (the main window): they stay above it, as its own.
+  static void SetOwner(QWidget* owner);
 
   // The bar, for callers that set its range, step or value directly; nullptr in message style.
   [[nodiscard]] StepProgressBar* PrgBar() const { return m_pPrgBar; }
