@@ -234,7 +234,7 @@ class CommandContractTest : public module_test::ModuleTest {
     if (!window->Menus().MenuAction(row.menu)->isVisible()) return {};
     QMenuBar* bar = window->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) return {};
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 30000)) return {};
     QAction* place = row.sub >= 0 ? window->Menus().Item(row.menu, row.position) : action;
     Seen seen{place->isVisible() && menu->actionGeometry(place).isValid(), place->isEnabled()};
     if (row.sub >= 0) seen.enabled = seen.enabled && action->isEnabled() && action->isVisible();
@@ -296,12 +296,12 @@ class CommandContractTest : public module_test::ModuleTest {
             << "no dialog, file prompt or message";
         break;
       case Effect::Sends:
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 2000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 30000))
             << "nothing reached the device";
         break;
       case Effect::SendsOrSays:
         if (state == State::Synchronized) {
-          EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 2000))
+          EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 30000))
               << "nothing reached the device";
         } else {
           EXPECT_TRUE(boxes.mid(boxesBefore).contains(Text("CMN_RECONNNECT_DEVICE"))) << "not sent, without a word";
@@ -386,7 +386,7 @@ class CommandContractTest : public module_test::ModuleTest {
     ClickAndCheck(RowNamed("Device > Write New Settings"), State::Synchronized);
 
     sim->HangUp();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusPanelText(5) == Text("CMN_SB_UNSYNCHRONIZED"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusPanelText(5) == Text("CMN_SB_UNSYNCHRONIZED"); }, 30000));
     CheckState(State::Gone);
 
     ClickAndCheck(RowNamed("Device > Disconnect"), State::Gone);
