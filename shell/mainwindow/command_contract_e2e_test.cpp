@@ -378,6 +378,9 @@ class CommandContractTest : public module_test::ModuleTest {
 
     ClickAndCheck(RowNamed("Device > Connect"), State::NoDevice);
     ASSERT_TRUE(window->IsDeviceConnected());
+    // The device answers from here on: a loaded machine may hold its thread back longer than a real device's pause
+    // between bytes, and a probe taken for silence would turn the imager's items off.
+    ASSERT_EQ(CDeviceHandler::GetInstance()->SetByteTimeout(1000), 1);
     twoD = CDeviceHandler::GetInstance()->IsThis2DDevice(0) != 0;
     imager = CDeviceHandler::GetInstance()->IsThisImagerDevice(0) != 0;
     holdsPower = imager || CDeviceHandler::GetInstance()->IsVantorDevice(0) != 0;
