@@ -2,9 +2,10 @@
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-# No include reaches from a room into one above it (the layers are listed in the script).
-scripts/check_layers.sh
 scripts/install-deps.sh
+# No include reaches from a room into one above it (the layers are listed in the script); it reads Qt's headers to
+# know the window classes, so it runs once they are installed.
+scripts/check_layers.sh
 # Every C++ source is formatted as .clang-format says.
 scripts/check_format.sh
 cmake --preset asan

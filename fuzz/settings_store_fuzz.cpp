@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -99,7 +100,7 @@ bool Reachable(const Name& name) {
          RoundTrips(name.key) && key != QLatin1String("APPLICATIONHOME") && key != QLatin1String("APPLICATIONPATH");
 }
 
-// The first key of the first two sections of a file, as names to try.
+// The first key of the first two sections of a file, as names to try; each name once.
 void CollectNames(std::string_view bytes, std::vector<Name>& names) {
   const platform::IniFile file = platform::IniFile::FromBytes(bytes);
   int taken = 0;
@@ -107,17 +108,27 @@ void CollectNames(std::string_view bytes, std::vector<Name>& names) {
     const auto keys = file.Keys(section);
     if (keys.empty()) continue;
     const Name name{section, keys.front()};
-    if (Reachable(name)) names.push_back(name);
+    const bool known = std::any_of(names.begin(), names.end(), [&](const Name& n) {
+      return platform::IniFile::NamesEqual(n.section, name.section) && platform::IniFile::NamesEqual(n.key, name.key);
+    });
+    if (Reachable(name) && !known) names.push_back(name);
     if (++taken == 2) break;
   }
 }
 
+// Each name read once: a read may copy a machine-wide default, which the store keeps and writes with its next write,
+// so only the first read after the files changed answers from the files alone.
 void ReadsAsOnDisk(const std::vector<Name>& names) {
   for (const Name& name : names) {
-    // The expectation first: a read may copy a machine-wide default into the per-user file.
     const std::optional<QString> expected = Expected(name);
     Check(CApplicationSettings::ReadSetting(name.Path()) == expected);
   }
+}
+
+// Writes the store can always make, at least one of them a change: it writes the defaults it copied with it, so
+// none is left for the next input.
+void WriteCopiedDefaults() {
+  for (const int value : {0, 1}) Check(CApplicationSettings::WriteSetting(QStringLiteral("Fuzz\\Flush"), value));
 }
 
 }  // namespace
@@ -135,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CollectNames(user, names);
   CollectNames(system, names);
   ReadsAsOnDisk(names);
+  WriteCopiedDefaults();
 
   // A write reads back as written, from the store and from the file; other names still read as the files say.
   const QString text = QString::fromLatin1(input.substr(0, 24));
@@ -150,9 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (CApplicationSettings::WriteSetting(names.back().Path(), static_cast<int>(size) - 1000))
     Check(CApplicationSettings::ReadSetting(names.back().Path()) == QString::number(static_cast<int>(size) - 1000));
   ReadsAsOnDisk(names);
+  WriteCopiedDefaults();
 
   // Another program puts the old per-user file back (in place, within the same time stamp tick): seen at once.
   Put(Files().user, user);
   ReadsAsOnDisk(names);
+  WriteCopiedDefaults();
   return 0;
 }

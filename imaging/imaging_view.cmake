@@ -8,7 +8,7 @@ imvara_add_library(imvara_imaging_view_model
     ${CMAKE_CURRENT_LIST_DIR}/image_zoom.cpp
     ${CMAKE_CURRENT_LIST_DIR}/imaging_settings_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_cycle.cpp
-  PUBLIC_LIBS imvara_imaging imvara_shell_core Qt6::Core)
+  PUBLIC_LIBS imvara_imaging imvara_services Qt6::Core)
 
 imvara_add_test(imaging_view_model_test
   SOURCES

@@ -396,17 +396,6 @@ void frmImagingView::MnuImgPortSettingsWindow_Click() {
   emit m_pEventHandler(this, m_bPortSettingsChecked ? EV_SHOW_PORT_SETTING_WINDOW : EV_HIDE_PORT_SETTING_WINDOW);
 }
 
-void frmImagingView::mnuImgSettings_Click() {
-  if (m_settings.m_pImageSettings != nullptr) {
-    m_settings.m_pImageSettings->setVisible(!m_settings.m_pImageSettings->isVisible());
-  }
-}
-
-void frmImagingView::mnuImgPrintSetup_Click() {
-  if (!m_pPrintOptions) m_pPrintOptions = std::make_unique<CPrintOptions>(this);
-  m_pPrintOptions->DisplayPageSettings();
-}
-
 bool frmImagingView::PrintImage() {
   if (!m_pPrintOptions) m_pPrintOptions = std::make_unique<CPrintOptions>(this);
   return RunPrint(*m_pPrintOptions, get_CurrentImage(), false);

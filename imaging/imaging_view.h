@@ -97,8 +97,6 @@ class frmImagingView : public QWidget {
 
   // --- menus of the module ------------------------------------------------------------------------------------------
   void MnuImgPortSettingsWindow_Click();
-  void mnuImgSettings_Click();
-  void mnuImgPrintSetup_Click();
   bool PrintImage();
   void mnuImgPrintPreview_Click();
 

@@ -247,6 +247,7 @@ constexpr char kLastIniFile[] = "Imaging\\LastIniFile";
 }  // namespace
 
 bool CSaveLoadSettings::WriteImageSettingsToRegistry(const REGISTRY_SETTINGS& settings) {
+  CApplicationSettings::WriteBatch save;  // one replacement of the settings file for all of them
   bool ok = true;
   for (const StoredNumber& n : kStoredNumbers)
     ok = CApplicationSettings::WriteSetting(QString::fromLatin1(n.path), n.get(settings.controlSettings)) && ok;
@@ -256,7 +257,7 @@ bool CSaveLoadSettings::WriteImageSettingsToRegistry(const REGISTRY_SETTINGS& se
                                                                          {kLastIniFile, &settings.pStrLastIniFile}};
   for (const auto& [path, value] : texts)
     if (value->has_value()) ok = CApplicationSettings::WriteSetting(QString::fromLatin1(path), **value) && ok;
-  return ok;
+  return save.Commit() && ok;
 }
 
 REGISTRY_SETTINGS CSaveLoadSettings::ReadImageSettingsFromRegistry() {

@@ -144,8 +144,6 @@ class Device {
   bool WriteMemory(const QString& file, QString& resultText);
   bool GetWriteCommands(QByteArray& enterCommand, QString& portSetting, QByteArray& resetCommand);
   bool IsStillConnected();
-  // Gives the firmware download dialog the keyboard focus.
-  void SetFocus();
 
   // Reads the current table's values again.
   bool UpdatePSettings(ProgressReporter* progress);

@@ -45,7 +45,3 @@ bool Device::IsStillConnected() {
   const auto port = BootLoaderPort::ForFacade();
   return BootLoaderFlasher(*this, *port).IsStillConnected();
 }
-
-void Device::SetFocus() {
-  if (m_pDownloadPrgBar) m_pDownloadPrgBar->BringToFront();
-}

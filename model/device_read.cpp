@@ -46,6 +46,11 @@ QString Cancelled() {
   return QStringLiteral("Reading the settings was cancelled.");
 }
 
+// An activity text of the message table filled with its arguments.
+QString Activity(const char* key, std::initializer_list<MessageArg> arguments) {
+  return FormatMessageText(Device::GetStringLiteral(QString::fromLatin1(key)), arguments);
+}
+
 }  // namespace
 
 QString DefaultCommPort() {
@@ -74,6 +79,7 @@ bool Device::AutoDetect(const QString& port, int baud, QString& framing, Progres
   if (progress != nullptr) {
     progress->SetStepText(3, framing);
     progress->HighlightItem(3);
+    progress->SetActivity(Activity("CONF_READING_IDENTIFY", {port}));
   }
   if (!Initialize()) return giveUp();
   return true;
@@ -145,6 +151,7 @@ bool Device::CreateSettingsTable(const VantorDeviceDataFile& tabFile, ProgressRe
   progress.HighlightItem(1);
   SetLastError(QString());
 
+  progress.SetActivity(Activity("CONF_READING_PROBE", {m_strCommPort}));
   if (!link.IsDeviceConnected()) {
     link.CloseReaderSession();
     link.CloseDevice();
@@ -155,6 +162,7 @@ bool Device::CreateSettingsTable(const VantorDeviceDataFile& tabFile, ProgressRe
 
   const int tables = std::clamp(m_nTables, 1, kMaxTables);
   progress.SetRange(0, (tables + 5) * 10);
+  progress.SetActivity(Activity("CONF_READING_CURRENT_TABLE", {m_strCommPort}));
   const int tableBefore = QueryCurrentTable();
   const int modelTableBefore = m_nCurrentTable;
   int position = 10;
@@ -186,6 +194,7 @@ bool Device::CreateSettingsTable(const VantorDeviceDataFile& tabFile, ProgressRe
 
   QList<QByteArray> values;
   for (int t = 0; t < tables; ++t) {
+    progress.SetActivity(Activity("CONF_READING_TABLE", {t, t + 1, tables, m_strCommPort}));
     link.WaitAndPurgeInput(timing.shortPurgeMs);
     if (!SetCurrentTableIndex(t, false)) {
       SetLastError(QStringLiteral("The device did not select its table %1.").arg(t));
@@ -196,14 +205,17 @@ bool Device::CreateSettingsTable(const VantorDeviceDataFile& tabFile, ProgressRe
     values.append(answer);
     advance();
   }
+  progress.SetActivity(Activity("CONF_READING_RESTORE_TABLE", {tableBefore, m_strCommPort}));
   if (!SetCurrentTableIndex(tableBefore, false)) {
     SetLastError(QStringLiteral("The device did not select its table %1 again.").arg(tableBefore));
     return false;
   }
   advance();
+  progress.SetActivity(Activity("CONF_READING_RANGES", {m_strCommPort}));
   QByteArray ranges;
   if (!exchange(kRanges, false, ranges, QStringLiteral("the ranges"))) return false;
   advance();
+  progress.SetActivity(Activity("CONF_READING_DEFAULTS", {m_strCommPort}));
   QByteArray defaults;
   if (!exchange(kDefaults, false, defaults, QStringLiteral("the defaults"))) return false;
   advance();

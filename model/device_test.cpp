@@ -317,6 +317,7 @@ TEST_F(DeviceModel, ReadsEveryTableWithRangesDefaultsDelaysAndProgress) {
     using VantorRFBaseDevice::VantorRFBaseDevice;
   } two(&link);
   two.SetNumberOfTables(2);
+  two.SetCommPort(QStringLiteral("/dev/ttyUSB3"));
   ASSERT_TRUE(two.CreateSettingsTable(TabFile(QStringLiteral("VB7200")), &progress)) << two.LastError().toStdString();
   ASSERT_EQ(two.m_ObArraySettings.size(), 3);
   const DeviceSetting& a = two.m_ObArraySettings.at(0);
@@ -333,6 +334,15 @@ TEST_F(DeviceModel, ReadsEveryTableWithRangesDefaultsDelaysAndProgress) {
   EXPECT_EQ(progress.Highlights(), QList<int>({1}));
   EXPECT_EQ(progress.Ranges().back(), std::make_pair(0, 70));
   EXPECT_EQ(progress.Positions(), QList<int>({10, 20, 30, 40, 50, 60, 70}));
+  // Every wait for the device is announced before it begins, with the port and the table.
+  EXPECT_EQ(progress.Activities(),
+            QStringList({"Checking that the device on /dev/ttyUSB3 answers...",
+                         "Asking the device on /dev/ttyUSB3 for its current table...",
+                         "Reading group table 0 (1 of 2) from the device on /dev/ttyUSB3...",
+                         "Reading group table 1 (2 of 2) from the device on /dev/ttyUSB3...",
+                         "Selecting table 1 of the device on /dev/ttyUSB3 again...",
+                         "Reading the ranges of the settings from the device on /dev/ttyUSB3...",
+                         "Reading the defaults of the settings from the device on /dev/ttyUSB3..."}));
   // The terminal names of the tab file.
   EXPECT_EQ(two.m_strarrayTerminalNumber.value(2), "002");
   EXPECT_EQ(two.m_strarrayTerminalName.value(2), "USB Serial Emulation");

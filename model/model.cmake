@@ -25,17 +25,8 @@ imvara_add_library(imvara_model_core
     ${_model}/boot_loader_flasher.cpp
     ${_model}/device_firmware.cpp
     ${_model}/vantor_device_firmware.cpp
-  LIBS imvara_model_text imvara_formatter_model imvara_shell_core imvara_device_handler imvara_winutil
+  LIBS imvara_model_text imvara_formatter_model imvara_services imvara_device_handler imvara_winutil
   PUBLIC_LIBS Qt6::Core)
-
-# imvara_model: the model's windows (the product choice dialog, the DeviceRevision window) on top of the core.
-imvara_add_library(imvara_model
-  SOURCES
-    ${_model}/form_choose_device.cpp
-    ${_model}/device_revision.cpp
-  LIBS imvara_model_text
-  PUBLIC_LIBS imvara_model_core Qt6::Core Qt6::Gui Qt6::Widgets)
-set_target_properties(imvara_model PROPERTIES AUTOMOC ON)
 
 imvara_add_test(model_vantor_device_data_file_test
   SOURCES ${_model}/vantor_device_data_file_test.cpp
@@ -43,12 +34,6 @@ imvara_add_test(model_vantor_device_data_file_test
 imvara_add_test(model_device_name_test
   SOURCES ${_model}/device_name_test.cpp
   LIBS imvara_model_core)
-imvara_add_test(model_form_choose_device_test
-  SOURCES ${_model}/form_choose_device_test.cpp
-  LIBS imvara_model imvara_qt_test_support)
-imvara_add_test(model_device_revision_test
-  SOURCES ${_model}/device_revision_test.cpp
-  LIBS imvara_model imvara_qt_test_support Qt6::Test)
 
 # Flashing through the boot loader of the simulated device, compared with srec_cat's reading of the file.
 imvara_add_test(model_boot_loader_flasher_e2e_test

@@ -51,6 +51,11 @@ class ProgressReporter {
 
   [[nodiscard]] virtual bool IsCancelled() const = 0;
 
+  // What the work is doing at this moment, in a sentence that names the device's port and the exchange waited for
+  // ("Reading table 3 of 7 from /dev/ttyUSB0..."), so that no wait for the device goes unexplained. Shown beside
+  // the steps (the program's window puts it in its status bar); an empty text clears it.
+  virtual void SetActivity(const QString& text) = 0;
+
   // Makes a reporter of `steps` lines: the program installs a factory that builds its dialog; without one (tests,
   // tools without windows) a RecordingProgressReporter is made.
   using Factory = std::function<std::unique_ptr<ProgressReporter>(int steps)>;
@@ -83,6 +88,7 @@ class RecordingProgressReporter final : public ProgressReporter {
   void BringToFront() override { ++m_frontCount; }
   void Close() override;
   [[nodiscard]] bool IsCancelled() const override { return m_cancelled; }
+  void SetActivity(const QString& text) override { m_activities.append(text); }
 
   // Cancels as the user would; with a hook, the hook runs on every bar position and may cancel (or look).
   void Cancel() { m_cancelled = true; }
@@ -105,6 +111,8 @@ class RecordingProgressReporter final : public ProgressReporter {
   [[nodiscard]] bool IsShown() const { return m_shown; }
   [[nodiscard]] bool IsClosed() const { return m_closed; }
   [[nodiscard]] int FrontCount() const { return m_frontCount; }
+  // Every activity text given so far, in order.
+  [[nodiscard]] const QStringList& Activities() const { return m_activities; }
 
  private:
   void Moved();
@@ -114,6 +122,7 @@ class RecordingProgressReporter final : public ProgressReporter {
   QList<int> m_highlights;
   QList<int> m_positions;
   QList<std::pair<int, int>> m_ranges;
+  QStringList m_activities;
   int m_minimum = 0;
   int m_maximum = 200;
   int m_pos = 0;

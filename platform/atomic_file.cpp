@@ -72,19 +72,25 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   return ok;
 }
 
-bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string* error,
-                   bool* missing) {
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string* error, bool* missing,
+                   int* errorNumber) {
   bytes.clear();
   if (missing != nullptr) *missing = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const auto fail = [&](int number, std::string text) {
+    if (errorNumber != nullptr) *errorNumber = number;
+    SetError(error, std::move(text));
+  };
+  // Without O_NONBLOCK the open of a FIFO put in the file's place would wait for a writer forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    if (missing != nullptr) *missing = errno == ENOENT || errno == ENOTDIR;
-    SetError(error, ErrnoText("cannot open", path));
+    const int number = errno;
+    if (missing != nullptr) *missing = number == ENOENT || number == ENOTDIR;
+    fail(number, ErrnoText("cannot open", path));
     return false;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    SetError(error, "not a regular file: " + path);
+    fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "not a regular file: " + path);
     ::close(fd);
     return false;
   }
@@ -96,7 +102,7 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
   for (;;) {
     if (used == bytes.size()) {
       if (bytes.size() > maxBytes) {
-        SetError(error, "file too large: " + path);
+        fail(EFBIG, "file too large: " + path);
         ok = false;
         break;
       }
@@ -105,7 +111,7 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
     const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      SetError(error, ErrnoText("cannot read", path));
+      fail(errno, ErrnoText("cannot read", path));
       ok = false;
       break;
     }
@@ -113,7 +119,7 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& b
     used += static_cast<std::size_t>(n);
   }
   if (ok && used > maxBytes) {
-    SetError(error, "file too large: " + path);
+    fail(EFBIG, "file too large: " + path);
     ok = false;
   }
   bytes.resize(ok ? used : 0);

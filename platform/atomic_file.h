@@ -13,8 +13,10 @@ namespace platform {
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // Reads a whole file of at most `maxBytes`. False with the reason in `error` when it cannot be read or is
-// larger; `missing` (when given) is set when the file does not exist.
+// larger; `missing` (when given) is set when the file does not exist; `errorNumber` (when given) holds the errno of
+// the failure, EISDIR for a folder, EINVAL for anything else that is no regular file (a FIFO is refused, never
+// waited on) and EFBIG for a file over the limit.
 [[nodiscard]] bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
-                                 std::string* error = nullptr, bool* missing = nullptr);
+                                 std::string* error = nullptr, bool* missing = nullptr, int* errorNumber = nullptr);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <cerrno>
 
 namespace {
 
@@ -74,6 +75,37 @@ TEST(AtomicFileTest, ReadsWholeFilesWithinALimit) {
   EXPECT_TRUE(bytes.empty());
   EXPECT_FALSE(platform::ReadWholeFile((dir.path / "none").string(), 10, bytes, nullptr, &missing));
   EXPECT_TRUE(missing);
+}
+
+// What stands in a file's place and cannot be read says why, and nothing is waited on.
+TEST(AtomicFileTest, RefusalsSayWhy) {
+  TempDir dir;
+  const std::string large = (dir.path / "large").string();
+  ASSERT_TRUE(platform::WriteFileAtomically(large, "0123456789"));
+  const std::string folder = (dir.path / "folder").string();
+  std::filesystem::create_directory(folder);
+  // A FIFO without a writer: a plain open would block here for good.
+  const std::string fifo = (dir.path / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const std::string& path;
+    int errorNumber;
+    bool missing;
+  } cases[] = {{large, EFBIG, false},
+               {folder, EISDIR, false},
+               {fifo, EINVAL, false},
+               {(dir.path / "none").string(), ENOENT, true}};
+  for (const auto& c : cases) {
+    std::string bytes = "old";
+    std::string error;
+    bool missing = !c.missing;
+    int number = 0;
+    EXPECT_FALSE(platform::ReadWholeFile(c.path, 9, bytes, &error, &missing, &number)) << c.path;
+    EXPECT_EQ(number, c.errorNumber) << c.path;
+    EXPECT_EQ(missing, c.missing) << c.path;
+    EXPECT_TRUE(bytes.empty()) << c.path;
+    EXPECT_NE(error.find(c.path), std::string::npos) << error;
+  }
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <ctime>
 
 #include "platform/atomic_file.h"
@@ -33,8 +37,12 @@ class ApplicationSettingsTest : public ::testing::Test {
     setenv("IMVARA_USER_SETTINGS", qPrintable(m_user), 1);
     setenv("TMPDIR", qPrintable(m_dir.filePath("tmp")), 1);
     setenv("XDG_STATE_HOME", qPrintable(m_dir.filePath("state")), 1);
+    // Problems other tests met without a reporter are not this test's.
+    CApplicationSettings::SetProblemReporter([](const QString&) {});
+    CApplicationSettings::SetProblemReporter({});
   }
   void TearDown() override {
+    CApplicationSettings::SetProblemReporter({});
     for (const char* name : {"IMVARA_SYSTEM_SETTINGS", "IMVARA_USER_SETTINGS", "TMPDIR", "XDG_STATE_HOME"}) {
       unsetenv(name);
     }
@@ -64,7 +72,10 @@ class ApplicationSettingsTest : public ::testing::Test {
 TEST_F(ApplicationSettingsTest, ReadsUserValueFirstAndCopiesTheDefault) {
   WriteSystem("[Preferences]\nCommPort=\"/dev/ttyS0\"\n");
   EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort"), QString("/dev/ttyS0"));
-  EXPECT_EQ(UserRaw("Preferences", "CommPort"), "\"/dev/ttyS0\"");  // copied on the first read
+  // The copy of the default is held until the program writes: a read never replaces the file.
+  EXPECT_FALSE(QFileInfo::exists(m_user));
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("Preferences\\NewWindow", 1));
+  EXPECT_EQ(UserRaw("Preferences", "CommPort"), "\"/dev/ttyS0\"");
 
   ASSERT_TRUE(CApplicationSettings::WriteSetting("Preferences\\CommPort", "/dev/ttyUSB0"));
   EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort"), QString("/dev/ttyUSB0"));
@@ -103,10 +114,14 @@ TEST_F(ApplicationSettingsTest, CopiesDefaultsByTheirKind) {
       {"Empty", "", "\"\"", ""},
   };
   for (const auto& c : cases) {
-    const QString path = QString("Defaults\\") + c.name;
-    EXPECT_EQ(CApplicationSettings::ReadSetting(path), QString(c.read)) << c.name;
+    EXPECT_EQ(CApplicationSettings::ReadSetting(QString("Defaults\\") + c.name), QString(c.read)) << c.name;
+  }
+  // The copies reach the file with the program's next write.
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("Other\\Value", 1));
+  for (const auto& c : cases) {
     EXPECT_EQ(UserRaw("Defaults", c.name), c.copied) << c.name;
-    EXPECT_EQ(CApplicationSettings::ReadSetting(path), QString(c.reread)) << c.name << " (second read)";
+    EXPECT_EQ(CApplicationSettings::ReadSetting(QString("Defaults\\") + c.name), QString(c.reread))
+        << c.name << " (second read)";
   }
 }
 
@@ -169,7 +184,9 @@ TEST_F(ApplicationSettingsTest, ApplicationHomeIsMachineWideOnly) {
 TEST_F(ApplicationSettingsTest, WritesLeaveNoPartialOrTemporaryFiles) {
   ASSERT_TRUE(CApplicationSettings::WriteSetting("LayoutSettings\\Common\\TreeWidth", 120));
   ASSERT_TRUE(CApplicationSettings::WriteSetting("LayoutSettings\\Common\\SelectedNode", "Imaging"));
-  EXPECT_EQ(QDir(QFileInfo(m_user).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.ini"});
+  // Beside the file only the lock file that writers take turns on.
+  EXPECT_EQ(QDir(QFileInfo(m_user).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{".settings.ini.lock", "settings.ini"}));
   EXPECT_EQ(ReadFile(m_user), "[LayoutSettings\\Common]\r\nTreeWidth=120\r\nSelectedNode=\"Imaging\"\r\n");
 
   // A per-user file that cannot be read is not replaced by one that lost its content.
@@ -273,6 +290,188 @@ TEST_F(ApplicationSettingsTest, AnotherInstancesWritesAreSeen) {
   }
 }
 
+// Two running programs write at once: each write reads, changes and replaces the whole file, so without a lock
+// between them one program's replacement drops the values the other has just written.
+TEST_F(ApplicationSettingsTest, TwoProgramsWritingAtOnceLoseNothing) {
+  constexpr int kValues = 300;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = ::fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) {
+      ::close(go[1]);
+      char c;
+      while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      bool ok = true;
+      for (int i = 0; i < kValues; ++i) {
+        ok = CApplicationSettings::WriteSetting(QString("Race\\Writer%1\\Value%2").arg(w).arg(i), i) && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+  }
+  // Both start together when the pipe closes.
+  ::close(go[0]);
+  ::close(go[1]);
+  for (pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+  }
+  platform::IniFile file;
+  ASSERT_EQ(file.Load(m_user.toStdString()), platform::IniFile::LoadResult::Loaded);
+  int found = 0;
+  for (int w = 0; w < 2; ++w) {
+    for (int i = 0; i < kValues; ++i) {
+      const auto value = file.Value(QString("Race\\Writer%1").arg(w).toStdString(), "Value" + std::to_string(i));
+      if (value == std::to_string(i)) ++found;
+    }
+  }
+  EXPECT_EQ(found, 2 * kValues);
+}
+
+// touch -r, cp -p and rsync -t set a file's modification time back after changing it; a same-size edit then looks
+// like the file read before unless its change time, which nobody can set back, is looked at too.
+TEST_F(ApplicationSettingsTest, AnEditWhoseModificationTimeWasSetBackIsSeen) {
+  QDir().mkpath(QFileInfo(m_user).absolutePath());
+  {
+    QFile f(m_user);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Preferences]\r\nCommPort=\"/dev/ttyS1\"\r\n");
+  }
+  const timespec anHourAgo{::time(nullptr) - 3600, 0};
+  SetModified(m_user, anHourAgo);
+  ASSERT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort", ""), "/dev/ttyS1");
+  {
+    QFile f(m_user);  // rewritten in place, as cp -p does
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write("[Preferences]\r\nCommPort=\"/dev/ttyS2\"\r\n");
+  }
+  SetModified(m_user, anHourAgo);
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort", ""), "/dev/ttyS2");
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort", ""), "/dev/ttyS2");
+}
+
+// A per-user file that is there but cannot be used is said once, naming the file and the reason; the run goes on
+// with its own values in memory, the file is left as it is and not read again while it stays the same.
+TEST_F(ApplicationSettingsTest, AnUnusableFileIsSaidOnceAndThisRunsValuesAreKept) {
+  WriteSystem("[Preferences]\nCommPort=\"/dev/ttyS0\"\n");
+  const struct {
+    const char* what;
+    const char* reason;
+    std::function<void(const QString&)> make;
+  } cases[] = {
+      {"a folder", "a folder stands in its place", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+      {"a FIFO", "it is not a regular file",
+       [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+      {"too large", "it is larger than 16 MiB",
+       [](const QString& path) {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("[Preferences]\nCommPort=\"mine\"\n");
+         ASSERT_TRUE(f.resize(platform::IniFile::kMaxFileSize + 1));
+       }},
+      {"unreadable", "Permission denied",
+       [](const QString& path) {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("[Preferences]\nCommPort=\"mine\"\n");
+         f.close();
+         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (QByteArray(c.what) == "unreadable" && ::geteuid() == 0) continue;  // root reads it all the same
+    const QString path = m_dir.filePath(QString("user-%1/settings.ini").arg(c.what));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    c.make(path);
+    setenv("IMVARA_USER_SETTINGS", qPrintable(path), 1);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QStringList said;
+    CApplicationSettings::SetProblemReporter([&said](const QString& text) { said.append(text); });
+
+    EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort", ""), "/dev/ttyS0");
+    const int reads = CApplicationSettings::SettingsFileReads();
+    EXPECT_FALSE(CApplicationSettings::WriteSetting("Preferences\\CommPort", "/dev/ttyUSB1"));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort", ""), "/dev/ttyUSB1");
+    }
+    EXPECT_FALSE(CApplicationSettings::WriteSetting("Preferences\\NewWindow", 1));
+    EXPECT_EQ(CApplicationSettings::SettingsFileReads(), reads);
+
+    ASSERT_EQ(said.size(), 1) << qPrintable(said.join('\n'));
+    EXPECT_TRUE(said[0].startsWith("The settings file " + path + " cannot be used: " + c.reason + "."))
+        << qPrintable(said[0]);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    CApplicationSettings::SetProblemReporter({});
+  }
+}
+
+// Once the file can be used again, the values the run kept reach it with the next write.
+TEST_F(ApplicationSettingsTest, AFileThatBecomesUsableAgainGetsTheValuesOfTheRun) {
+  ASSERT_TRUE(QDir().mkpath(m_user));
+  EXPECT_FALSE(CApplicationSettings::WriteSetting("Preferences\\CommPort", "/dev/ttyUSB1"));
+  // Said to a reporter installed later, once.
+  QStringList said;
+  CApplicationSettings::SetProblemReporter([&said](const QString& text) { said.append(text); });
+  EXPECT_EQ(said.size(), 1);
+
+  ASSERT_TRUE(QDir().rmdir(m_user));
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("Preferences\\NewWindow", 1));
+  EXPECT_EQ(UserRaw("Preferences", "CommPort"), "\"/dev/ttyUSB1\"");
+  EXPECT_EQ(UserRaw("Preferences", "NewWindow"), "1");
+  EXPECT_EQ(said.size(), 1);
+}
+
+// One replacement of the file per action: copied defaults wait for the program's next write, and a batch of writes
+// is written once when it ends.
+TEST_F(ApplicationSettingsTest, OneActionReplacesTheFileOnce) {
+  WriteSystem("[Layout]\nTreeWidth=100\nTreeVisible=1\nSelectedNode=\"Scan Data\"\n");
+  const int start = CApplicationSettings::SettingsFileWrites();
+  for (const char* name : {"TreeWidth", "TreeVisible", "SelectedNode"}) {
+    EXPECT_TRUE(CApplicationSettings::ReadSetting(QString("Layout\\") + name).has_value());
+  }
+  EXPECT_EQ(CApplicationSettings::SettingsFileWrites(), start);
+  {
+    CApplicationSettings::WriteBatch batch;
+    EXPECT_TRUE(CApplicationSettings::WriteSetting("Layout\\TreeWidth", 120));
+    {
+      CApplicationSettings::WriteBatch inner;  // a batch inside another ends with the outer one
+      EXPECT_TRUE(CApplicationSettings::WriteSetting("Layout\\TreeVisible", 0));
+    }
+    EXPECT_TRUE(CApplicationSettings::WriteSetting("Layout\\Docked", "left"));
+    EXPECT_EQ(CApplicationSettings::ReadSetting("Layout\\TreeWidth"), QString("120"));  // seen at once
+    EXPECT_EQ(CApplicationSettings::SettingsFileWrites(), start);
+    EXPECT_TRUE(batch.Commit());
+  }
+  EXPECT_EQ(CApplicationSettings::SettingsFileWrites(), start + 1);
+  EXPECT_EQ(ReadFile(m_user),
+            "[Layout]\r\nTreeWidth=120\r\nTreeVisible=0\r\nSelectedNode=\"Scan Data\"\r\nDocked=\"left\"\r\n");
+  // Writing a value as it stands changes nothing and replaces nothing.
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("Layout\\TreeWidth", 120));
+  EXPECT_EQ(CApplicationSettings::SettingsFileWrites(), start + 1);
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("Layout\\TreeWidth", 130));
+  EXPECT_EQ(CApplicationSettings::SettingsFileWrites(), start + 2);
+}
+
+// A copied default never overwrites a value another program has written meanwhile.
+TEST_F(ApplicationSettingsTest, ACopiedDefaultGivesWayToAnotherProgramsValue) {
+  WriteSystem("[Preferences]\nCommPort=\"/dev/ttyS0\"\n");
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort", ""), "/dev/ttyS0");
+  QDir().mkpath(QFileInfo(m_user).absolutePath());
+  ASSERT_TRUE(platform::WriteFileAtomically(m_user.toStdString(), "[Preferences]\r\nCommPort=\"/dev/ttyACM0\"\r\n"));
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("Preferences\\NewWindow", 1));
+  EXPECT_EQ(UserRaw("Preferences", "CommPort"), "\"/dev/ttyACM0\"");
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort", ""), "/dev/ttyACM0");
+}
+
 TEST_F(ApplicationSettingsTest, TemporaryFilesHaveUniqueNames) {
   const QString first = CApplicationSettings::GetTemporaryFileName();
   const QString second = CApplicationSettings::GetTemporaryFileName();
@@ -286,18 +485,21 @@ TEST_F(ApplicationSettingsTest, TemporaryFilesHaveUniqueNames) {
   }
 }
 
-TEST_F(ApplicationSettingsTest, WritableFoldersFallBackToTheStateFolder) {
-  WriteSystem(QByteArray("ApplicationHome=\"") + m_dir.filePath("home").toUtf8() + "\"\n");
-  EXPECT_EQ(CApplicationSettings::GetWritableFolder("logs"), m_dir.filePath("home/logs"));
-  EXPECT_TRUE(QFileInfo(m_dir.filePath("home/logs")).isDir());
-
-  // An installation folder that cannot hold the folder (here a plain file stands in its way).
+// Files written at run time never go into the installation, writable or not: it may be shared by several users or
+// be removed and put elsewhere.
+TEST_F(ApplicationSettingsTest, RunTimeFilesGoToTheStateFolderNeverIntoTheInstallation) {
   QFile blocker(m_dir.filePath("blocked"));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  WriteSystem(QByteArray("ApplicationHome=\"") + m_dir.filePath("blocked").toUtf8() + "\"\n");
-  EXPECT_EQ(CApplicationSettings::GetWritableFolder("temp"), m_dir.filePath("state/imvara/temp"));
-  EXPECT_TRUE(QFileInfo(m_dir.filePath("state/imvara/temp")).isDir());
+  ASSERT_TRUE(QDir().mkpath(m_dir.filePath("home")));
+  for (const char* home : {"home", "blocked"}) {
+    WriteSystem(QByteArray("ApplicationHome=\"") + m_dir.filePath(home).toUtf8() + "\"\n");
+    for (const char* name : {"logs", "temp", "config"}) {
+      EXPECT_EQ(CApplicationSettings::GetWritableFolder(name), m_dir.filePath("state/imvara/") + name) << home;
+      EXPECT_TRUE(QFileInfo(m_dir.filePath("state/imvara/") + name).isDir()) << name;
+    }
+  }
+  EXPECT_TRUE(QDir(m_dir.filePath("home")).isEmpty());
 }
 
 TEST_F(ApplicationSettingsTest, ASourceTreeIsNoInstallationAndStaysClean) {

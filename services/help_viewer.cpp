@@ -49,7 +49,7 @@ namespace help {
 
 QString HelpFolder() {
   const QString home = CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"),
-                                                         QStringLiteral(IMVARA_INSTALL_PREFIX "/share/imvara"));
+                                                         CApplicationSettings::InstallationDataFolder());
   return QDir(home).filePath(QStringLiteral("help"));
 }
 

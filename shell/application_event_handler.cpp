@@ -104,7 +104,15 @@ int ApplicationEventHandler::UpdateProgressWithParametersArray(int f_iTransferTy
                                                                char16_t*, bool, void**, int) {
   if (f_iTransferType != TRANSFER_BAUD_RATE_DETECTION) return 1;
   AutoBaudProgress(f_iEventType, f_iNumberOfBytesSentSinceLastUpdate, f_iTotalBytesTransmitted, f_iTotalBytesToBeSent);
-  return 1;
+  // A connection the user has cancelled tries no further rate.
+  ApplicationEventSink* sink = &m_sink;
+  const bool cancelled = Ask<bool>(
+      [sink] {
+        const ConnectionProgressAccess* bar = sink->ConnectionProgress();
+        return bar != nullptr && bar->IsCancelled();
+      },
+      false);
+  return cancelled ? 0 : 1;
 }
 
 void ApplicationEventHandler::AutoBaudProgress(int eventType, int rate, int position, int total) {
@@ -141,6 +149,7 @@ void ApplicationEventHandler::AutoBaudProgress(int eventType, int rate, int posi
             bar->SetStepText(3, text);
             bar->HighlightStep(3);
           }
+          bar->SetActivity(text);
           if (bar->HasBar()) bar->SetValue(l_iInitialValue + position);
         }
         break;

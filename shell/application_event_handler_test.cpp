@@ -39,10 +39,14 @@ class FakeProgress : public ConnectionProgressAccess {
   int StepLineCount() const override { return 4; }
   void SetStepText(int line, const QString& text) override { texts[line] = text; }
   void HighlightStep(int line) override { highlighted = line; }
+  void SetActivity(const QString& text) override { activity = text; }
+  bool IsCancelled() const override { return cancelled; }
 
   int min = 0, max = 200, step = 10, value = 0;
   QString texts[4];
   int highlighted = -1;
+  QString activity;
+  bool cancelled = false;
 };
 
 class FakeImage : public DecodedDeviceImage {};
@@ -190,10 +194,14 @@ TEST_F(ApplicationEventHandlerTest, AutoBaudSearchMovesTheConnectionBarAndPutsIt
   EXPECT_EQ(bar.value, 0);
   AutoBaud(EVENT_PROGRESS, 9600, 3, 9);
   EXPECT_EQ(bar.texts[3], QStringLiteral("Checking Port /dev/ttyUSB0 at 9600 Baud"));
+  EXPECT_EQ(bar.activity, bar.texts[3]);
   EXPECT_EQ(bar.highlighted, 3);
   EXPECT_EQ(bar.value, 3);
-  AutoBaud(EVENT_PROGRESS, 0, 5, 9);  // no rate: nothing changes
+  EXPECT_EQ(AutoBaud(EVENT_PROGRESS, 0, 5, 9), 1);  // no rate: nothing changes, and the search goes on
   EXPECT_EQ(bar.value, 3);
+  // Once the user has cancelled, the answer stops the search.
+  bar.cancelled = true;
+  EXPECT_EQ(AutoBaud(EVENT_PROGRESS, 0, 5, 9), 0);
   AutoBaud(EVENT_TRANSFER_ENDS, 0, 0, 9);
   EXPECT_EQ(bar.min, 0);
   EXPECT_EQ(bar.max, 200);

@@ -24,6 +24,10 @@ class ConnectionProgressAccess {
   virtual int StepLineCount() const = 0;
   virtual void SetStepText(int line, const QString& text) = 0;
   virtual void HighlightStep(int line) = 0;
+  // What the search is doing now (the port and the rate tried), for the window's status bar.
+  virtual void SetActivity(const QString& text) = 0;
+  // The user has cancelled the connection: no further rate is tried.
+  virtual bool IsCancelled() const = 0;
 };
 
 // An image the device sent, once decoded (on the worker thread) by the imaging side.

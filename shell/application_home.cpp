@@ -5,7 +5,7 @@
 
 QString ApplicationHome() {
   return CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"),
-                                           QStringLiteral(IMVARA_INSTALL_PREFIX "/share/imvara"));
+                                           CApplicationSettings::InstallationDataFolder());
 }
 
 QString ApplicationFile(const QString& relative) {

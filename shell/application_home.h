@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// "ApplicationHome" from the settings store; when it is missing, the installation's share/imvara folder.
+// "ApplicationHome" from the settings store; when it is missing, the installation's data folder.
 [[nodiscard]] QString ApplicationHome();
 
 // `relative` ('/' or '\' separated) below ApplicationHome, each component matched without regard to case.

@@ -25,11 +25,11 @@ TEST(CrashLogTest, FileNameIsEnglishMonthDayYearHourMinuteAndHalfOfDay) {
   QLocale::setDefault(previous);
 }
 
-TEST(CrashLogTest, WritesBelowTheInstallationAndKeepsTwoFailuresOfOneMinuteApart) {
+TEST(CrashLogTest, WritesBelowTheStateFolderAndKeepsTwoFailuresOfOneMinuteApart) {
   SettingsSandbox sandbox({});
   const QDateTime when(QDate(2006, 12, 1), QTime(9, 7, 5));
   const QString path = crash_log::Log(QStringLiteral("std::runtime_error: first"), when);
-  EXPECT_EQ(path, sandbox.Home() + QStringLiteral("/logs/December_01_2006_9_07AM.log"));
+  EXPECT_EQ(path, sandbox.StatePath(QStringLiteral("logs/December_01_2006_9_07AM.log")));
   const QString again = crash_log::Log(QStringLiteral("std::logic_error: second"), when.addSecs(20));
   EXPECT_EQ(again, path);
 

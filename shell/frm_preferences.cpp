@@ -105,10 +105,13 @@ void frmPreferences::FitTexts() {
 }
 
 void frmPreferences::OnOk_Click() {
-  CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\Commport"), m_cbCommPort->currentText());
-  CApplicationSettings::WriteSetting(kAutoDetect, m_chkAutoDetect->isChecked() ? 1 : 0);
-  CApplicationSettings::WriteSetting(kNewWindow, m_chkCreatImgWind->isChecked() ? 1 : 0);
-  CApplicationSettings::WriteSetting(kPrompt, m_pChkPromptOnUpdate->isChecked() ? 1 : 0);
+  {
+    const CApplicationSettings::WriteBatch save;  // one replacement of the settings file
+    CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\Commport"), m_cbCommPort->currentText());
+    CApplicationSettings::WriteSetting(kAutoDetect, m_chkAutoDetect->isChecked() ? 1 : 0);
+    CApplicationSettings::WriteSetting(kNewWindow, m_chkCreatImgWind->isChecked() ? 1 : 0);
+    CApplicationSettings::WriteSetting(kPrompt, m_pChkPromptOnUpdate->isChecked() ? 1 : 0);
+  }
   accept();
 }
 

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 
 #include "devicelink/winutil/win_util.h"
+#include "services/application_settings.h"
+#include "shell/message_boxes.h"
 #include "shell/unhandled_exception.h"
 
 bool EscapeKeyFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -35,4 +37,19 @@ void InstallDeviceLinkHooks(QCoreApplication* app, QObject* escapeFilter) {
 void RemoveDeviceLinkHooks(QCoreApplication* app, QObject* escapeFilter) {
   SetPumpHook({});
   app->removeEventFilter(escapeFilter);
+}
+
+void InstallSettingsProblemReporter() {
+  CApplicationSettings::SetProblemReporter([](const QString& text) {
+    // Called with the store locked, perhaps on the device's worker thread: the box waits for the event loop.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    QMetaObject::invokeMethod(
+        app, [text] { MessageBoxes::ShowTitled(nullptr, text, QMessageBox::Ok, QMessageBox::Warning); },
+        Qt::QueuedConnection);
+  });
+}
+
+void RemoveSettingsProblemReporter() {
+  CApplicationSettings::SetProblemReporter({});
 }

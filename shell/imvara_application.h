@@ -29,3 +29,9 @@ class ImvaraApplication : public QApplication {
 // the device link runs while a caller waits for its worker. Removed again by RemoveDeviceLinkHooks.
 void InstallDeviceLinkHooks(QCoreApplication* app, QObject* escapeFilter);
 void RemoveDeviceLinkHooks(QCoreApplication* app, QObject* escapeFilter);
+
+// Shows a settings file that cannot be used (said once by the settings store, from any thread) in a message box on
+// the user-interface thread, where the user sees that this run's changes will not be kept. Removed again by
+// RemoveSettingsProblemReporter.
+void InstallSettingsProblemReporter();
+void RemoveSettingsProblemReporter();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "devicelink/winutil/win_util.h"
+#include "services/application_settings.h"
 #include "services/testing/settings_sandbox.h"
 #include "shell/message_boxes.h"
 #include "shell/unhandled_exception.h"
@@ -86,7 +87,7 @@ TEST_F(ImvaraApplicationTest, AnExceptionOutOfAnEventHandlerIsLoggedToldAndEndsT
   EXPECT_TRUE(unhandled_exception::IsEnding());
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].title, QStringLiteral("Imvara"));
-  const QString logs = m_sandbox.Home() + QStringLiteral("/logs/");
+  const QString logs = m_sandbox.StatePath(QStringLiteral("logs/"));
   EXPECT_TRUE(m_boxes[0].text.contains(logs)) << qPrintable(m_boxes[0].text);
   EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral(".log. Please reference")));
   EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("\n\nPress OK to shut down Imvara. ")));
@@ -108,6 +109,26 @@ TEST_F(ImvaraApplicationTest, AnExceptionOutOfAThreadBodyIsToldOnTheUserInterfac
   QCoreApplication::processEvents();
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("/logs/")));
+}
+
+// A settings file that cannot be used is told in one box on the user-interface thread, whichever thread met it and
+// however often the store is used afterwards.
+TEST_F(ImvaraApplicationTest, AnUnusableSettingsFileIsToldOnceInABox) {
+  ASSERT_TRUE(QDir().mkpath(m_sandbox.UserPath()));  // a folder where the file should be
+  InstallSettingsProblemReporter();
+  std::thread worker([] { (void)CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort")); });
+  worker.join();
+  EXPECT_TRUE(m_boxes.empty());  // not shown on the worker thread
+  EXPECT_FALSE(CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\CommPort"), "/dev/ttyUSB0"));
+  EXPECT_EQ(CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort")), QString("/dev/ttyUSB0"));
+  QCoreApplication::processEvents();
+  RemoveSettingsProblemReporter();
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].title, CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
+  EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(m_boxes[0].text, QStringLiteral("The settings file %1 cannot be used: a folder stands in its place.\r\n"
+                                            "Settings changed now are kept only until Imvara is closed.")
+                                 .arg(m_sandbox.UserPath()));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/config/form_configure_progress_bar.h"
-#include "model/form_choose_device.h"
+#include "forms/config/form_configure_progress_bar.h"
+#include "forms/form_choose_device.h"
 #include "shell/about_dlg.h"
 #include "shell/imvara_application.h"
 #include "shell/mainwindow/application_start.h"
@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
   }
   ImvaraApplication app(argc, argv);
   unhandled_exception::InstallTerminateHandler();
+  InstallSettingsProblemReporter();
 
   AboutDlg::ShowSplashScreen();
   WaitShowingSplash(EnvironmentNumber("IMVARA_SPLASH_MS", 2000));

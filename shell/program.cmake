@@ -7,9 +7,8 @@ imvara_add_library(imvara_shell_app
           ${_prog}/unhandled_exception.cpp ${_prog}/message_boxes.cpp ${_prog}/imvara_application.cpp
           ${_prog}/program_flags.cpp ${_prog}/application_event_handler.cpp
           ${_prog}/port_monitor.cpp
-  LIBS imvara_platform imvara_model imvara_winutil imvara_device_handler imvara_session PkgConfig::LIBUDEV
-  PUBLIC_LIBS imvara_shell_core imvara_ui_invoker Qt6::Core Qt6::Gui Qt6::Widgets)
-target_compile_definitions(imvara_shell_app PRIVATE IMVARA_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
+  LIBS imvara_platform imvara_forms imvara_winutil imvara_device_handler imvara_session PkgConfig::LIBUDEV
+  PUBLIC_LIBS imvara_services imvara_ui_invoker Qt6::Core Qt6::Gui Qt6::Widgets)
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/config/Splash.ini ${PROJECT_SOURCE_DIR}/data/config/About.ini
         DESTINATION share/imvara/config)
@@ -28,7 +27,7 @@ imvara_add_test(shell_callback_test
 
 # The program. Its main window lives in mainwindow/.
 add_executable(imvara ${_prog}/main.cpp)
-target_link_libraries(imvara PRIVATE imvara_mainwindow imvara_shell_app imvara_model)
+target_link_libraries(imvara PRIVATE imvara_mainwindow imvara_shell_app imvara_forms)
 imvara_apply_options(imvara)
 install(TARGETS imvara RUNTIME DESTINATION bin)
 

@@ -285,6 +285,7 @@ bool CommandCenter::LoadingCmdFromReg() {
 }
 
 void CommandCenter::SaveCommandWindowDimensions() {
+  const CApplicationSettings::WriteBatch save;  // one replacement of the settings file
   CApplicationSettings::WriteSetting(kLayout + QStringLiteral("CommandWindowLeft"), x());
   CApplicationSettings::WriteSetting(kLayout + QStringLiteral("CommandWindowTop"), y());
 }

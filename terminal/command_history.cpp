@@ -31,6 +31,7 @@ void CommandHistory::Load(bool fromLocalMachine) {
 }
 
 void CommandHistory::Save() const {
+  const CApplicationSettings::WriteBatch save;  // one replacement of the settings file
   for (int i = 0; i < kStoredEntries && i < entries.size(); ++i) {
     CApplicationSettings::WriteSetting(EntryPath(i), entries[i]);
   }

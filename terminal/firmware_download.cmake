@@ -3,7 +3,7 @@ imvara_add_library(imvara_firmware_download
   SOURCES ${_dwn}/firmware_information_extractor.cpp ${_dwn}/open_firmware_file_dialog.cpp
           ${_dwn}/firmware_file_chooser.cpp ${_dwn}/frm_download.cpp
   LIBS imvara_dcf imvara_device_handler imvara_help
-  PUBLIC_LIBS imvara_model_core imvara_shell_core Qt6::Widgets)
+  PUBLIC_LIBS imvara_model_core imvara_services Qt6::Widgets)
 set_target_properties(imvara_firmware_download PROPERTIES AUTOMOC ON)
 imvara_add_fuzz(firmware_doc SOURCE ${PROJECT_SOURCE_DIR}/fuzz/firmware_doc_fuzz.cpp LIBS imvara_firmware_download)
 

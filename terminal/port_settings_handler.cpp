@@ -56,10 +56,6 @@ void CPortSettingsHandler::SetConnectionSource(ConnectionSource source) {
   m_connection = std::move(source);
 }
 
-void CPortSettingsHandler::SetProbeHandler(std::unique_ptr<CCommunicationHandler> probe) {
-  m_pCommunicationHandler = std::move(probe);
-}
-
 CCommunicationHandler* CPortSettingsHandler::Connection() const {
   return m_connection ? m_connection() : nullptr;
 }

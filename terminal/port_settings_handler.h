@@ -52,7 +52,6 @@ class CPortSettingsHandler {
   // The connection's handler (null without one): the facade's by default.
   using ConnectionSource = std::function<CCommunicationHandler*()>;
   void SetConnectionSource(ConnectionSource source);
-  void SetProbeHandler(std::unique_ptr<CCommunicationHandler> probe);
 
  private:
   CPortSettingsHandler();

@@ -270,6 +270,7 @@ bool ScanDataForm::SaveFontForView() {
   if (font.italic()) style |= kItalic;
   if (font.underline()) style |= kUnderline;
   if (font.strikeOut()) style |= kStrikeOut;
+  const CApplicationSettings::WriteBatch save;  // one replacement of the settings file
   CApplicationSettings::WriteSetting(kFontName, font.family());
   CApplicationSettings::WriteSetting(kFontSize, static_cast<int>(font.pointSizeF()));
   CApplicationSettings::WriteSetting(kFontStyle, style);
@@ -309,6 +310,7 @@ void ScanDataForm::SetScanWindowDimensions(bool fromLocalMachine) {
 }
 
 void ScanDataForm::SaveScanWindowDimensions() {
+  const CApplicationSettings::WriteBatch save;  // one replacement of the settings file
   const QRect geometry = Frame()->geometry();
   CApplicationSettings::WriteSetting(kLayout + QStringLiteral("ScanDataWindowLeft"), geometry.x());
   CApplicationSettings::WriteSetting(kLayout + QStringLiteral("ScanDataWindowTop"), geometry.y());

@@ -20,8 +20,9 @@ class StringSetModifierTest : public terminal_test::TerminalTest {
  protected:
   void SetUp() override {
     TerminalTest::SetUp();
-    QDir().mkpath(HomePath(u"config"_s));
-    m_path = HomePath(u"config/StringSets.ini"_s);
+    // The user's own string sets, where the program writes them.
+    m_path = StringSetFile::WritePath();
+    ASSERT_FALSE(m_path.isEmpty());
     // Every set has its own strings in the file.
     StringSetFile file;
     for (int s = 0; s < StringSetFile::kSets; ++s) {

@@ -64,3 +64,26 @@ class TTRANSFER_STATUS {
   std::unique_ptr<TSTRING> m_pScratchText;
   int m_nNesting = 0;
 };
+
+// Sets the transfer type and starts the transfer; at the end of the scope ends it and puts the previous type back.
+// Type 0 (and below) is no transfer at all, so it brackets nothing: the tag processor routes messages that are not
+// transfers (trigger events, mode switches) through the same code. A null status brackets nothing either.
+class TransferScope {
+ public:
+  TransferScope(TTRANSFER_STATUS* status, int type) : m_status(type > 0 ? status : nullptr) {
+    if (m_status == nullptr) return;
+    m_previous = m_status->SetTransferType(type);
+    m_status->StartTransfer();
+  }
+  ~TransferScope() {
+    if (m_status == nullptr) return;
+    m_status->EndTransfer();
+    m_status->SetTransferType(m_previous);
+  }
+  TransferScope(const TransferScope&) = delete;
+  TransferScope& operator=(const TransferScope&) = delete;
+
+ private:
+  TTRANSFER_STATUS* m_status;
+  int m_previous = 0;
+};

@@ -72,6 +72,43 @@ TEST(TransferStatus, DefaultsGoOnAndKeepTheTransferType) {
   EXPECT_TRUE(status.GetScratchText()->Append("scratch text longer than twenty bytes"));
 }
 
+// Records the bracket a transfer scope puts around its work.
+class BracketStatus : public TTRANSFER_STATUS {
+ public:
+  using TTRANSFER_STATUS::StartTransfer;
+  void StartTransfer(TWSTRING* /*name*/) override { events.push_back("start " + std::to_string(GetTransferType())); }
+  void EndTransfer() override { events.push_back("end " + std::to_string(GetTransferType())); }
+  std::vector<std::string> events;
+};
+
+// A transfer type brackets the scope with start and end under that type and puts the caller's type back; type 0 is no
+// transfer, and a missing status is no sink: neither brackets anything.
+TEST(TransferScope, BracketsOnlyRealTransfersAndRestoresTheType) {
+  struct Row {
+    bool withStatus;
+    int type;
+    std::vector<std::string> events;
+  };
+  const Row rows[] = {
+      {true, 5, {"start 5", "end 5"}},
+      {true, 16, {"start 16", "end 16"}},
+      {true, 0, {}},
+      {true, -1, {}},
+      {false, 5, {}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i);
+    BracketStatus status;
+    status.SetTransferType(3);
+    {
+      const TransferScope scope(rows[i].withStatus ? &status : nullptr, rows[i].type);
+      if (!status.events.empty()) EXPECT_EQ(status.GetTransferType(), rows[i].type);
+    }
+    EXPECT_EQ(status.events, rows[i].events);
+    EXPECT_EQ(status.GetTransferType(), 3);
+  }
+}
+
 // A consumer left at its defaults must not disturb what the tag processor set.
 TEST(PostTransferProcessors, DefaultsLeaveResultAndMessageUntouched) {
   TTAG_IMAGE_POST_TRANSFER_PROCESSOR image;

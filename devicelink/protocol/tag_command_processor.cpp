@@ -260,7 +260,7 @@ std::unique_ptr<TTAG> TTAG_COMMAND_PROCESSOR::MakeTag(int kind, const char* comm
 
 int TTAG_COMMAND_PROCESSOR::ReceiveTagged(Received& in) {
   const Route& route = *in.route;
-  tagprocessor::TransferScope transfer(m_pTransferStatus, route.type);
+  TransferScope transfer(m_pTransferStatus, route.type);
   std::unique_ptr<TTAG> tag = MakeTag(static_cast<int>(route.kind), in.command.buffer);
   TSTRING* target = route.intoPayload && in.pending->size == 0 ? nullptr : in.pending;
   int result = tag->ReceiveAndLoad(target, in.text, in.remaining);

@@ -28,26 +28,4 @@ class Operation {
   TTRANSFER_STATUS* m_status;
 };
 
-// Sets the transfer type and starts the transfer; at the end ends it and restores the previous type. Type 0 is no
-// transfer at all.
-class TransferScope {
- public:
-  TransferScope(TTRANSFER_STATUS* status, int type) : m_status(type > 0 ? status : nullptr) {
-    if (m_status == nullptr) return;
-    m_previous = m_status->SetTransferType(type);
-    m_status->StartTransfer();
-  }
-  ~TransferScope() {
-    if (m_status == nullptr) return;
-    m_status->EndTransfer();
-    m_status->SetTransferType(m_previous);
-  }
-  TransferScope(const TransferScope&) = delete;
-  TransferScope& operator=(const TransferScope&) = delete;
-
- private:
-  TTRANSFER_STATUS* m_status;
-  int m_previous = 0;
-};
-
 }  // namespace tagprocessor

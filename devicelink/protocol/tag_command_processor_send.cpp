@@ -42,7 +42,7 @@ bool TransmitWithoutPayload(TTAG* tag, char* resultText) {
 }
 
 bool SendTypedTag(TTRANSFER_STATUS* status, char* resultText, TTAG* tag, int type, bool waitForFinalAck) {
-  tagprocessor::TransferScope transfer(status, type);
+  TransferScope transfer(status, type);
   return tag->Send(resultText, waitForFinalAck) == TTAG_OK;
 }
 

@@ -124,6 +124,7 @@ TEST(TagCommandProcessorDispatch, TriggerEventCarriesItsValueAndIsDeliveredEvenW
   Fixture f;
   EXPECT_EQ(f.Receive(Message("TRGEVT", "2T", "")), TTAG_OK);
   EXPECT_EQ(f.consumers.triggers, std::vector<int>{2});
+  EXPECT_TRUE(f.status.types.empty());  // a trigger event is not a transfer
 
   Fixture cut;
   std::string frame = Message("TRGEVT", "0T", "");
@@ -159,6 +160,7 @@ TEST(TagCommandProcessorDispatch, VerificationResultsArriveAsRawText) {
     ASSERT_EQ(f.consumers.calls.size(), 1u);
     EXPECT_EQ(f.consumers.calls[0].slot, "image1");
     EXPECT_EQ(f.consumers.calls[0].payload, command + raw);
+    EXPECT_TRUE(f.status.types.empty());  // nor is a verification result
   }
 }
 

@@ -67,6 +67,7 @@ class CDeviceSession : public TCOMMAND_HANDLER,
 
   // --- settings -------------------------------------------------------------------------------------------------
   void SetByteTimeout(int ms) { m_nByteTimeoutMs = ms < 0 ? 0 : ms; }
+  [[nodiscard]] int GetByteTimeout() const { return m_nByteTimeoutMs; }
   void SetReconnectTries(int tries) { m_nReconnectTries = tries < 0 ? 0 : tries; }
   void SetResponseTimeout(int ms) { m_nResponseTimeoutMs = ms < 0 ? 0 : ms; }
   [[nodiscard]] int GetResponseTimeout() const { return m_nResponseTimeoutMs; }

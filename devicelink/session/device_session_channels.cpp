@@ -116,6 +116,9 @@ bool CDeviceSession::Exchange(Channel channel, const char* command, const char* 
   const DeviceReplyChannel rule = channel == Channel::Menu    ? DeviceReplyChannel::Menu
                                   : channel == Channel::Third ? DeviceReplyChannel::Third
                                                               : DeviceReplyChannel::NonMenu;
+  // The command as the device would give it back: without the menu intro and the address.
+  const char* echo = channel == Channel::Menu && StartsWithMenuIntro(command) ? command + kMenuIntroLength : command;
+  const std::size_t echoSize = std::strlen(echo);
   CommandFormEnd formEnd(static_cast<uint64_t>(m_nCommandFormQuietMs));
 
   // Milliseconds on the steady clock: a limit under a second must not end at once, nor 10 s mean 12.
@@ -129,7 +132,10 @@ bool CDeviceSession::Exchange(Channel channel, const char* command, const char* 
     if (got > 0) {
       out.Append(reinterpret_cast<const char*>(chunk), got);
       if (stopAtFirstData) return true;
-      if (formEnd.Ended(SortDeviceReply(rule, out.buffer, out.size, commandForm))) return true;
+      const DeviceReplyEnd end = SortDeviceReply(rule, out.buffer, out.size, commandForm);
+      if (formEnd.Ended(end)) return true;
+      // Taken back unconfirmed: the whole answer is in.
+      if (end == DeviceReplyEnd::Open && IsDeviceReplyEcho(rule, out.buffer, out.size, echo, echoSize)) return true;
     } else if (formEnd.Quiet()) {
       return true;
     }
@@ -196,7 +202,12 @@ bool CDeviceSession::SendMenuCommandSliding(const char* command, TSTRING* reply)
     if (chunk.size > 0) {
       out.Append(&chunk);
       window += std::chrono::milliseconds(m_nSlidingGrowthMs);
-      if (formEnd.Ended(SortDeviceReply(DeviceReplyChannel::Sliding, out.buffer, out.size, commandForm))) return true;
+      const DeviceReplyEnd end = SortDeviceReply(DeviceReplyChannel::Sliding, out.buffer, out.size, commandForm);
+      if (formEnd.Ended(end)) return true;
+      if (end == DeviceReplyEnd::Open &&
+          IsDeviceReplyEcho(DeviceReplyChannel::Sliding, out.buffer, out.size, body.buffer, body.size)) {
+        return true;
+      }
     } else if (formEnd.Quiet()) {
       return true;
     }

@@ -199,7 +199,7 @@ bool CDeviceSession::DownloadApplication(const char* image, int length, char* re
   const FlagSuspension address(m_bAddressInUse);
   m_bActivityReporting = true;
   const OperationScope operation(*m_pTransferStatus);
-  const device_session::TransferScope transfer(m_pTransferStatus, kApplication.transferType);
+  const TransferScope transfer(m_pTransferStatus, kApplication.transferType);
   int deviceType = 0;
   bool bootRunning = false;
   if (!CheckFirmwareAndAskDeviceType(false, image, length, resultText, &deviceType, &bootRunning)) return false;
@@ -241,7 +241,7 @@ bool CDeviceSession::DownloadBootCode(const char* image, int length, char* resul
   if (image == nullptr) length = 0;
   const FlagSuspension address(m_bAddressInUse);
   const OperationScope operation(*m_pTransferStatus);
-  const device_session::TransferScope transfer(m_pTransferStatus, kBootCode.transferType);
+  const TransferScope transfer(m_pTransferStatus, kBootCode.transferType);
   int deviceType = 0;
   bool bootRunning = false;
   if (!CheckFirmwareAndAskDeviceType(true, image, length, resultText, &deviceType, &bootRunning)) return false;

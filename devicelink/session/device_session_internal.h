@@ -30,28 +30,6 @@ class CommandScope {
   TTRANSFER_STATUS& m_status;
 };
 
-// Sets the transfer type and starts the transfer; at the end ends it and puts the previous type back. A null status
-// brackets nothing.
-class TransferScope {
- public:
-  TransferScope(TTRANSFER_STATUS* status, int type) : m_status(status) {
-    if (m_status == nullptr) return;
-    m_previous = m_status->SetTransferType(type);
-    m_status->StartTransfer();
-  }
-  ~TransferScope() {
-    if (m_status == nullptr) return;
-    m_status->EndTransfer();
-    m_status->SetTransferType(m_previous);
-  }
-  TransferScope(const TransferScope&) = delete;
-  TransferScope& operator=(const TransferScope&) = delete;
-
- private:
-  TTRANSFER_STATUS* m_status;
-  int m_previous = 0;
-};
-
 // Gives a value another for the scope and puts its old one back.
 template <typename T>
 class ValueOverride {

@@ -44,6 +44,30 @@ TEST(DeviceSessionMenu, RepliesEndAtTheirTerminatorWithTheStatusSorted) {
                       "MNUBEP0;C39ENA?;NOSUCH1!" + kMenu + "TRGMOD$!" + kMenu + "C39ENA?."));
 }
 
+// A base station that selects a table without confirming it gives the command back alone. That answer is whole
+// once its terminator is in: the limits here are long, and an exchange that waited for a status byte would end only
+// with them, and fail.
+TEST(DeviceSessionMenu, ACommandGivenBackWithoutStatusEndsAtItsTerminator) {
+  auto base = std::make_shared<devsim::CordlessBase>(std::vector<std::string>{"A1"});
+  base->SetTableSelectionAcknowledged(false);
+  Bench b(base);
+  ASSERT_TRUE(b.opened);
+  b.session.SetResponseTimeout(30000);
+  b.session.SetSlidingWindow(30000, 50);
+  for (const bool sliding : {false, true}) {
+    SCOPED_TRACE(sliding ? "sliding" : "reply loop");
+    const char* command = sliding ? "CURTBL3." : "\x16M\rCURTBL2.";
+    TSTRING reply;
+    EXPECT_TRUE(sliding ? b.session.SendMenuCommandSliding(command, &reply)
+                        : b.session.SendMenuCommandWithResponse(command, &reply, false));
+    EXPECT_EQ(Printable(Text(reply)), sliding ? "CURTBL3." : "CURTBL2.");
+  }
+  // The device did select it, and the line holds nothing more.
+  TSTRING table;
+  EXPECT_TRUE(b.session.QueryMenu("CURTBL.", &table, false, true));
+  EXPECT_EQ(Text(table), "3");
+}
+
 TEST(DeviceSessionMenu, LineFaultsEndTheExchangeRightly) {
   struct Row {
     const char* name;

@@ -88,7 +88,7 @@ void CReceivedDataParser::DeliverCorruptImage(const char* text) {
 }
 
 bool CReceivedDataParser::ReceiveRawImage(int depth) {
-  device_session::TransferScope transfer(m_pStatus, TRANSFER_IMAGE_RECEIVED);
+  TransferScope transfer(m_pStatus, TRANSFER_IMAGE_RECEIVED);
 
   // The header is checked as a whole; depth 0 (packed bits) is checked as the binary depth it shares fields with.
   unsigned char header[kImageTransferHeaderLength];
@@ -186,7 +186,7 @@ bool CReceivedDataParser::ReadRawPixels(int depth, long long pixelCount, TSTRING
 }
 
 bool CReceivedDataParser::ReceiveJpegImage() {
-  device_session::TransferScope transfer(m_pStatus, TRANSFER_JPEG_IMAGE_RECEIVED);
+  TransferScope transfer(m_pStatus, TRANSFER_JPEG_IMAGE_RECEIVED);
   TSTRING data(kJpegChunkBytes * 2u);
   const unsigned char start[] = {0xFF, 0xD8, 0xFF, 0xE0};
   data.Copy(reinterpret_cast<const char*>(start), sizeof start);

@@ -1,5 +1,7 @@
 #include "devicelink/session/reply_sorter.h"
 
+#include <cstring>
+
 #include "devicelink/session/device_session.h"
 
 bool IsDeviceReplyTerminator(DeviceReplyChannel channel, char c) {
@@ -32,4 +34,14 @@ DeviceReplyEnd SortDeviceReply(DeviceReplyChannel channel, const char* reply, st
       break;
   }
   return commandForm ? DeviceReplyEnd::CommandForm : DeviceReplyEnd::Open;
+}
+
+bool IsDeviceReplyEcho(DeviceReplyChannel channel, const char* reply, std::size_t size, const char* command,
+                       std::size_t commandSize) {
+  // A tag of six letters and a terminator.
+  constexpr std::size_t kTaggedCommand = 7;
+  if (reply == nullptr || command == nullptr || commandSize < 2 || size < commandSize) return false;
+  if (!IsDeviceReplyTerminator(channel, command[commandSize - 1])) return false;
+  if (commandSize < kTaggedCommand && size != commandSize) return false;
+  return std::memcmp(reply + (size - commandSize), command, commandSize) == 0;
 }

@@ -28,3 +28,11 @@ enum class DeviceReplyEnd {
 // commandForm: the command's next-to-last character is "$". Looks at the last two bytes only.
 [[nodiscard]] DeviceReplyEnd SortDeviceReply(DeviceReplyChannel channel, const char* reply, std::size_t size,
                                              bool commandForm);
+
+// Whether the reply ends with the command exactly as it was sent, its terminator included. A device that takes a
+// command without confirming it (a base station selecting a table) answers with the command alone and no status
+// byte; its answer is then complete, and waiting on would only wait out the time limit. A command shorter than a tag
+// and its terminator (the whole-table questions) counts only as the whole reply, so that a value ending like it is
+// not taken for it. Never true on the non-menu channel, whose replies end at CR.
+[[nodiscard]] bool IsDeviceReplyEcho(DeviceReplyChannel channel, const char* reply, std::size_t size,
+                                     const char* command, std::size_t commandSize);

@@ -43,4 +43,38 @@ TEST(ReplySorter, SortsEachChannelsEndings) {
   EXPECT_EQ(SortDeviceReply(C::Menu, nullptr, 0, true), E::Open);
 }
 
+TEST(ReplySorter, TakesTheCommandGivenBackWithoutStatusAsAWholeReply) {
+  using C = DeviceReplyChannel;
+  struct Row {
+    int index;
+    C channel;
+    std::string reply;
+    std::string command;
+    bool echo;
+  };
+  const Row rows[] = {
+      {0, C::Menu, "CURTBL2.", "CURTBL2.", true},
+      {1, C::Menu,
+       "\x06"
+       "CURTBL2.",
+       "CURTBL2.", true},                              // a stray byte before it
+      {2, C::Menu, ":A1:MNUBEP0!", "MNUBEP0!", true},  // given back with the address it was sent to
+      {3, C::Menu, "CURTBL2", "CURTBL2.", false},      // its terminator not in yet
+      {4, C::Menu, "CURTBL1.", "CURTBL2.", false},     // an answer, not the command
+      {5, C::Menu, "C39ENA?", "C39ENA?", false},       // no terminator to end it
+      {6, C::Third, "IQEPRO1@", "IQEPRO1@", false},    // "@" ends nothing on the third channel
+      {7, C::Sliding, "?.", "?.", true},
+      {8, C::Sliding, "232BDR?.", "?.", false},  // a short command must make up the whole reply
+      {9, C::NonMenu, "RESET\r", "RESET\r", false},
+      {10, C::Menu, ".", ".", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(
+        IsDeviceReplyEcho(row.channel, row.reply.data(), row.reply.size(), row.command.data(), row.command.size()),
+        row.echo)
+        << "row " << row.index;
+  }
+  EXPECT_FALSE(IsDeviceReplyEcho(C::Menu, nullptr, 0, "A.", 2));
+}
+
 }  // namespace

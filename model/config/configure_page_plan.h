@@ -1,6 +1,6 @@
 // The plan of the configuration pages: which rows of the settings-table file become which controls on which page,
 // in which groups and where. Built from the device model, the table file and measured text sizes, without any window;
-// FormConfigure creates its widgets from a plan.
+// FormConfigure (forms/config/) creates its widgets from a plan.
 #pragma once
 
 #include <QRect>

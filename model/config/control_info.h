@@ -4,8 +4,6 @@
 
 #include <QString>
 
-class QGroupBox;
-
 // Control kinds (m_ctrlType).
 enum m_ctrlType : int {
   CTRL_CHECK_BUTTON = 1,
@@ -67,5 +65,4 @@ struct ControlInfo {
   QString m_strButtonType;         // command button: "COMMAND", "MSGCMD" or "DEFCMD"
   QString m_strHelpId;
   QString m_strTreeNodeName;  // text box: the child part of its node
-  QGroupBox* m_pRadioBtnGroupBox = nullptr;
 };

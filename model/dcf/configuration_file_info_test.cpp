@@ -3,17 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include "model/dcf/configuration_file.h"
 #include "model/dcf/dcf_names.h"
-#include "model/dcf/file_description_dlg.h"
 #include "model/dcf/nrbf_writer.h"
-#include "tests/qtsupport/widget_test_support.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
@@ -84,25 +78,6 @@ TEST_F(Files, PreviewRefusesWhatIsNoConfigurationFile) {
   const auto missing = dcf::PreviewDescription(m_dir.filePath("missing.dcf"));
   EXPECT_EQ(missing.status, dcf::DescriptionPreview::Status::CannotOpen);
   EXPECT_FALSE(missing.error.isEmpty());
-}
-
-TEST(FileDescriptionDlg, EditsTheDescriptionAndEndsWithItsButtons) {
-  for (const char* button : {"okButton", "cancelButton"}) {
-    FileDescriptionDlg dialog;
-    dialog.FileDescTxtBox()->setPlainText("old");
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.FileDescTxtBox()->setFocus();
-    dialog.FileDescTxtBox()->selectAll();
-    QTest::keyClicks(dialog.FileDescTxtBox(), "Bench unit");
-    QTest::keyClick(dialog.FileDescTxtBox(), Qt::Key_Return);
-    QTest::keyClicks(dialog.FileDescTxtBox(), "line two");
-    EXPECT_EQ(dialog.FileDescTxtBox()->toPlainText(), "Bench unit\nline two");
-    if (QByteArrayView(button) == "okButton") widgettest::GrabToPng(dialog, "file_description_dlg");
-    QTest::mouseClick(dialog.findChild<QPushButton*>(button), Qt::LeftButton);
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), QByteArrayView(button) == "okButton" ? QDialog::Accepted : QDialog::Rejected);
-  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// What the data-formatter window lists: one prefix/suffix row per symbology, the symbologies that have no entry yet,
-// and the fixed-width text lines of the auxiliary port's lists. Plain functions over the model's entries.
+// What the data-formatter window (forms/formatter/) lists: one prefix/suffix row per symbology, the symbologies that
+// have no entry yet, and the fixed-width text lines of the auxiliary port's lists. Plain functions over the model's
+// entries.
 #pragma once
 
 #include <QList>

@@ -44,6 +44,10 @@ class SettingsSandbox {
   [[nodiscard]] QString SystemPath() const { return m_dir.filePath(QStringLiteral("system/settings.ini")); }
   [[nodiscard]] QString UserPath() const { return m_dir.filePath(QStringLiteral("user/settings.ini")); }
   [[nodiscard]] QString Path(const QString& relative) const { return m_dir.filePath(relative); }
+  // Below the per-user state folder, where the program writes its logs, temporary files and string sets.
+  [[nodiscard]] QString StatePath(const QString& relative) const {
+    return m_dir.filePath(QStringLiteral("state/imvara/") + relative);
+  }
 
   static bool WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

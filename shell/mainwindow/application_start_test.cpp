@@ -49,7 +49,7 @@ class ApplicationStartTest : public ::testing::Test {
     RemoveDeviceLinkHooks(qApp, &m_escapeFilter);
   }
 
-  QString LogFolder() const { return sandbox.Home() + QStringLiteral("/logs/"); }
+  QString LogFolder() const { return sandbox.StatePath(QStringLiteral("logs/")); }
   QStringList Logs() const { return QDir(LogFolder()).entryList(QDir::Files); }
 
   SettingsSandbox sandbox;
@@ -127,6 +127,32 @@ TEST_F(ApplicationStartTest, AWindowThatIsMadeIsShownLoadedAndRunsUntilItCloses)
   EXPECT_FALSE(AnyMainWindowLeft());
   EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
   EXPECT_TRUE(Logs().isEmpty());
+}
+
+// A first start reads every default it needs without replacing the per-user file for each; closing the window saves
+// the layout of every window with one replacement of the file.
+TEST_F(ApplicationStartTest, AFirstStartWritesTheUserSettingsOnceWhenTheWindowCloses) {
+  ASSERT_TRUE(QFile::remove(sandbox.UserPath()));
+  QByteArray system = SettingsSandbox::ReadFile(sandbox.SystemPath());
+  ASSERT_TRUE(system.contains("AutoDetectDevice=1"));
+  system.replace("AutoDetectDevice=1", "AutoDetectDevice=0");  // no device is looked for
+  ASSERT_TRUE(SettingsSandbox::WriteFile(sandbox.SystemPath(), system));
+  const int before = CApplicationSettings::SettingsFileWrites();
+  int writesWhenLoaded = -1;
+  const int code = RunApplicationWindow([] { return std::make_unique<frmApplicationWindow>(QuietOptions()); },
+                                        [&](frmApplicationWindow& window) {
+                                          writesWhenLoaded = CApplicationSettings::SettingsFileWrites() - before;
+                                          window.SetUnsavedConfiguration(false);
+                                          window.close();
+                                        });
+  EXPECT_EQ(code, 0);
+  // At most the layout the window has taken on (its panels' real widths) is saved while it loads, once.
+  EXPECT_LE(writesWhenLoaded, 1);
+  EXPECT_EQ(CApplicationSettings::SettingsFileWrites() - before - writesWhenLoaded, 1);
+  const QByteArray user = SettingsSandbox::ReadFile(sandbox.UserPath());
+  for (const char* key : {"TreeWidth=", "SelectedNode=", "AutoDetectDevice=0"}) {
+    EXPECT_TRUE(user.contains(key)) << key << " in " << user.toStdString();
+  }
 }
 
 }  // namespace

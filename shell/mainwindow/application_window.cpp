@@ -22,8 +22,8 @@
 #include <QWhatsThis>
 
 #include "devicelink/handler/device_handler.h"
-#include "model/config/configure_manager.h"
-#include "model/config/form_configure_progress_bar.h"
+#include "forms/config/configure_manager.h"
+#include "forms/config/form_configure_progress_bar.h"
 #include "model/device.h"
 #include "services/application_settings.h"
 #include "services/message_format.h"
@@ -314,6 +314,8 @@ bool frmApplicationWindow::RunClosingSequence() {
     g_bMdiClose = false;
     return false;
   }
+  // Every window saves its layout on the way out: the settings file is replaced once, at the end.
+  const CApplicationSettings::WriteBatch layoutSave;
   DisconnectDevice();
   if (m_frmData) m_frmData->SetApplicationClosing(true);
   m_modules->Imaging().OnMainWindowClosing();

@@ -270,6 +270,8 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   // Connection (application_window_connection.cpp).
   enum class ConnectFailure { Detection, Initialisation, Settings };
   bool ConnectionFailed(ConnectFailure failure);
+  // The status bar's word on a failed connection: the port looked at and what was found there.
+  [[nodiscard]] QString ConnectionFailureNote(ConnectFailure failure, bool denied) const;
   void DoDisconnect();
   void CreateNewDevice(DeviceRuntimeClass cls);
   [[nodiscard]] QString DescribeDevice() const;

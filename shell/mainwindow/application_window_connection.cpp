@@ -17,8 +17,8 @@
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/serial/mode_string.h"
 #include "devicelink/strings/tstring.h"
-#include "model/config/configure_manager.h"
-#include "model/config/form_configure_progress_bar.h"
+#include "forms/config/configure_manager.h"
+#include "forms/config/form_configure_progress_bar.h"
 #include "model/device.h"
 #include "model/device_link.h"
 #include "services/application_settings.h"
@@ -106,6 +106,8 @@ class ConnectionBar : public ConnectionProgressAccess {
   int StepLineCount() const override { return m_dialog.StepCount(); }
   void SetStepText(int line, const QString& text) override { m_dialog.SetStepText(line, text); }
   void HighlightStep(int line) override { m_dialog.HighlightItem(line); }
+  void SetActivity(const QString& text) override { m_dialog.SetActivity(text); }
+  bool IsCancelled() const override { return m_dialog.IsCancelled(); }
 
  private:
   FormConfigureProgressBar& m_dialog;
@@ -200,6 +202,9 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
   dialog.SetStepText(1, QStringLiteral("Getting Ranges and Defaults..."));
   dialog.SetStepText(2, QStringLiteral("Building Tree View..."));
   dialog.SetRange(0, 200);
+  // What is being done shows in the status bar as well, which stays in view whatever window is in front.
+  connect(&dialog, &FormConfigureProgressBar::ActivityChanged, this,
+          [this](const QString& text) { SetStatusPanelText(1, text.isEmpty() ? QStringLiteral(" ") : text); });
   QString framing;
   int baud = 0;
   // While the port is open manually, the panel's port, rate and framing are used and nothing is searched.
@@ -217,6 +222,9 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
   candidate->m_strEORCharacter = CApplicationSettings::ReadSetting(QStringLiteral("Configure\\EORCharacter"), "0D");
   dialog.Show();
   dialog.HighlightItem(0);
+  // The first rate tried, named before the first byte goes out; the search names every further one.
+  dialog.SetActivity(
+      FormatMessageText(QStringLiteral("Checking Port {0} at {1:D} Baud"), {port, baud > 0 ? baud : 921600}));
 
   // 3. The progress receivers, once.
   CDeviceHandler* facade = CDeviceHandler::GetInstance();
@@ -246,6 +254,7 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
   if (!unknown) {
     CreateNewDevice(*cls);
     m_pDevice->SetCommPort(port);
+    dialog.SetActivity(FormatMessageText(Literal("CONF_READING_IDENTIFY"), {port}));
     if (!m_pDevice->Initialize()) {
       dialog.Close();
       MessageBoxes::ShowTitled(this, WithReason(Literal("CMN_DEVICE_NOT_INITILIZED"), m_pDevice->LastError()));
@@ -260,10 +269,12 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
   dialog.SetStep(10);
   dialog.StepIt();
   m_pDocDeviceName = std::make_unique<DeviceName>(m_pDevice->GetDeviceName());
+  dialog.SetActivity(FormatMessageText(Literal("CONF_READING_TABLE_COUNT"), {port}));
   BuildTableBox();
 
   // 9. Every setting.
   const bool settingsRead = !unknown && LoadSettingsFromDevice(&dialog);
+  dialog.SetActivity(QString());
   SetStatusPanelText(5, Literal(settingsRead ? "CMN_SB_SYNCHRONIZED" : "CMN_SB_UNSYNCHRONIZED"));
   // The selector names the table the pages will show: the device's current one, which need not be the first.
   if (m_CmbBxDeviceTable->count() > 0) {
@@ -292,7 +303,12 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
 
   // 12.
   if (settingsRead) {
+    // The device is asked once more; what the status bar said of the read stays once that is done.
+    const QString note = StatusPanelText(1);
+    dialog.SetActivity(FormatMessageText(Literal("CONF_READING_IDENTIFY"), {port}));
     QueryDeviceForWidthHeight();
+    dialog.SetActivity(QString());
+    SetStatusPanelText(1, note);
     EnableScanOptions(true);
     RefreshModuleViews();
     return true;
@@ -313,9 +329,13 @@ bool frmApplicationWindow::ConnectionFailed(ConnectFailure failure) {
   EnableSettingsCommands(false);
   // A port the user may not open is no missing device: say why and how to get the right to it.
   const QFileInfo portFile(m_strConnectingPort);
-  if (failure == ConnectFailure::Detection && portFile.exists() && (!portFile.isReadable() || !portFile.isWritable())) {
+  const bool denied = portFile.exists() && (!portFile.isReadable() || !portFile.isWritable());
+  if (failure == ConnectFailure::Detection && denied) {
     MessageBoxes::ShowTitled(this, FormatMessageText(Literal("CMN_PORT_ACCESS_DENIED"), {m_strConnectingPort}));
   }
+  // The status bar says where the program looked, and what it found there, while the failure message is read and
+  // after it.
+  SetStatusPanelText(1, ConnectionFailureNote(failure, denied));
   MessageBoxes::ShowTitled(this, Literal("IDS_CONNECT_FAIL"));
   if (m_pFrmProgressBar) m_pFrmProgressBar->Close();
   DoDisconnect();
@@ -329,6 +349,22 @@ bool frmApplicationWindow::ConnectionFailed(ConnectFailure failure) {
   EnableScanOptions(false);
   RefreshModuleViews();
   return false;
+}
+
+QString frmApplicationWindow::ConnectionFailureNote(ConnectFailure failure, bool denied) const {
+  const QString& port = m_strConnectingPort;
+  if (m_pFrmProgressBar && m_pFrmProgressBar->IsCancelled()) {
+    return FormatMessageText(Literal("CMN_CONNECT_CANCELLED"), {port});
+  }
+  if (failure != ConnectFailure::Detection) {
+    const QString reason = m_pDevice ? m_pDevice->LastError() : QString();
+    return reason.isEmpty() ? QStringLiteral(" ") : reason;
+  }
+  // A dangling link counts as missing too: it names no device.
+  if (!QFileInfo::exists(port)) return FormatMessageText(Literal("CMN_PORT_NOT_FOUND"), {port});
+  // The first line of the message about the group, which the box shows whole.
+  if (denied) return FormatMessageText(Literal("CMN_PORT_ACCESS_DENIED"), {port}).section(QStringLiteral("\r\n"), 0, 0);
+  return FormatMessageText(Literal("CMN_NO_DEVICE_ON_PORT"), {port});
 }
 
 QString frmApplicationWindow::DescribeDevice() const {

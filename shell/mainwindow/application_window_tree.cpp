@@ -10,9 +10,9 @@
 #include <QTreeWidgetItemIterator>
 
 #include "devicelink/handler/device_handler.h"
-#include "model/config/configure_manager.h"
+#include "forms/config/configure_manager.h"
+#include "forms/config/form_configure_progress_bar.h"
 #include "model/config/control_info.h"
-#include "model/config/form_configure_progress_bar.h"
 #include "services/application_settings.h"
 #include "shell/mainwindow/application_window.h"
 #include "shell/mainwindow/imaging_module.h"
@@ -475,6 +475,7 @@ void frmApplicationWindow::RestoreTreeLayoutSettings() {
 }
 
 void frmApplicationWindow::SaveTreeLayoutSettings() {
+  const CApplicationSettings::WriteBatch save;  // one replacement of the settings file
   if (m_trvLeftDisplay->currentItem() != nullptr) {
     m_strSelectednode = SelectedNodePath();
     CApplicationSettings::WriteSetting(kSelectedNode, m_strSelectednode);
@@ -487,6 +488,7 @@ void frmApplicationWindow::SaveTreeLayoutSettings() {
 }
 
 void frmApplicationWindow::SavePortSettingsLayout() {
+  const CApplicationSettings::WriteBatch save;  // one replacement of the settings file
   CApplicationSettings::WriteSetting(kPortVisible, m_portSettingsDock->isVisibleTo(this) ? 1 : 0);
   if (!m_portSettingsDock->isFloating()) {
     CApplicationSettings::WriteSetting(

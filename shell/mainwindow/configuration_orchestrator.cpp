@@ -19,15 +19,15 @@
 #include <exception>
 #include <utility>
 
-#include "model/config/configure_manager.h"
-#include "model/config/form_configure.h"
-#include "model/config/form_configure_progress_bar.h"
-#include "model/config/write_command_errors_dlg.h"
+#include "forms/config/configure_manager.h"
+#include "forms/config/form_configure.h"
+#include "forms/config/form_configure_progress_bar.h"
+#include "forms/config/write_command_errors_dlg.h"
+#include "forms/file_description_dlg.h"
+#include "forms/formatter/form_data_formatter.h"
 #include "model/dcf/configuration_file.h"
-#include "model/dcf/file_description_dlg.h"
 #include "model/device.h"
 #include "model/device_link.h"
-#include "model/formatter/form_data_formatter.h"
 #include "services/application_settings.h"
 #include "services/message_format.h"
 #include "services/print_options.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "model/config/configure_manager.h"
+#include "forms/config/configure_manager.h"
 #include "model/config/configure_page_plan.h"
 #include "model/device.h"
 #include "services/application_settings.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "model/config/configure_manager.h"
+#include "forms/config/configure_manager.h"
 #include "model/device.h"
 #include "model/vantor_device_data_file.h"
 #include "tests/qtsupport/widget_test_support.h"

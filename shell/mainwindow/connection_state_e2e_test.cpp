@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model/config/form_configure.h"
+#include "forms/config/form_configure.h"
 #include "services/message_format.h"
 #include "shell/frm_preferences.h"
 #include "shell/mainwindow/main_window_modules.h"

@@ -16,10 +16,10 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "model/formatter/data_formatter_property_sheet.h"
-#include "model/formatter/data_formatter_wizard.h"
-#include "model/formatter/form_data_formatter.h"
-#include "model/formatter/formatter_support.h"
+#include "forms/formatter/data_formatter_property_sheet.h"
+#include "forms/formatter/data_formatter_wizard.h"
+#include "forms/formatter/form_data_formatter.h"
+#include "forms/formatter/formatter_support.h"
 #include "services/help_viewer.h"
 #include "services/testing/help_pages.h"
 #include "shell/mainwindow/main_window_modules.h"

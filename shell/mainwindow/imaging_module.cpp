@@ -14,11 +14,11 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/strings/bitstring.h"
+#include "forms/config/form_configure_progress_bar.h"
 #include "imaging/dib_doc.h"
 #include "imaging/image_processing.h"
 #include "imaging/image_save_formats.h"
 #include "imaging/picture_files.h"
-#include "model/config/form_configure_progress_bar.h"
 #include "services/application_settings.h"
 #include "services/print_options.h"
 #include "shell/mainwindow/main_window_modules.h"

@@ -22,7 +22,7 @@
 #include <optional>
 
 #include "devicelink/winutil/win_util.h"
-#include "model/config/form_configure.h"
+#include "forms/config/form_configure.h"
 #include "model/device.h"
 #include "model/device_name.h"
 #include "services/application_settings.h"

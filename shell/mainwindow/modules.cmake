@@ -4,7 +4,7 @@ set(_mod ${CMAKE_CURRENT_LIST_DIR})
 
 imvara_add_library(imvara_configuration_texts
   SOURCES ${_mod}/configuration_texts.cpp
-  LIBS imvara_shell_core
+  LIBS imvara_services
   PUBLIC_LIBS imvara_config_forms imvara_model_core Qt6::Core)
 
 imvara_add_test(mainwindow_configuration_texts_test

@@ -156,6 +156,7 @@ SavedPortSettings PortSettingsPanelModel::ValuesToSave(const QString& baudText, 
 }
 
 void PortSettingsPanelModel::Store(const SavedPortSettings& values) {
+  const CApplicationSettings::WriteBatch save;  // one replacement of the settings file
   CApplicationSettings::WriteSetting(kDataBits, values.dataBits);
   CApplicationSettings::WriteSetting(kHandShaking, values.handShaking);
   CApplicationSettings::WriteSetting(kStopBits, values.stopBits);

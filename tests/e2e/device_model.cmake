@@ -10,3 +10,10 @@ imvara_add_bench(device_model SOURCES ${PROJECT_SOURCE_DIR}/bench/device_model_b
 if(TARGET bench_device_model)
   target_compile_definitions(bench_device_model PRIVATE IMVARA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
+
+# Connecting to a base station that does not confirm its table selections, beside one that does.
+imvara_add_bench(connect SOURCES ${PROJECT_SOURCE_DIR}/bench/connect_bench.cpp
+  LIBS imvara_model_core imvara_device_handler imvara_session imvara_devsim imvara_winutil)
+if(TARGET bench_connect)
+  target_compile_definitions(bench_connect PRIVATE IMVARA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()
