@@ -19,6 +19,8 @@ constexpr MessageEntry kMessages[] = {
     {"CMN_CONNECT_CANCELLED", "Connecting to the device on {0} was cancelled."},
     {"CMN_CORRUPT_DAT_FILE", "The device data file is corrupt or not found."},
     {"CMN_DATA_UNAVAILABLE", "Data Unavailable"},
+    {"CMN_DEVICE_BUSY_REFUSED", "Busy with the device: {0} was not run."},
+    {"CMN_DEVICE_BUSY_WAITING", "Busy with the device: {0} runs when it is done."},
     {"CMN_DEVICE_CONF_FILE", "Device Configuration File (*.DCF)|*.dcf"},
     {"CMN_DEVICE_CONNECTION_LOST", "Connection to Scanner May be Lost, Continue?"},
     {"CMN_DEVICE_GONE", "The device on {0} is gone: its port hung up or could not be written. The port has been closed; connect again once the device is back."},

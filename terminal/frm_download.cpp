@@ -22,6 +22,7 @@
 #include "model/firmware_prompts.h"
 #include "model/vantor_device_data_file.h"
 #include "services/application_settings.h"
+#include "services/device_work_gate.h"
 #include "services/help_viewer.h"
 #include "terminal/firmware_file_chooser.h"
 
@@ -113,7 +114,7 @@ frmDownload::frmDownload(QWidget* parent) : QWidget(parent) {
   topic(m_btnDwnToDev, "group_firmware_download.htm#download_to_device");
 
   const auto command = [this](QPushButton* button, Command run) {
-    connect(button, &QPushButton::clicked, this, [this, run] { RunDeviceCommand(run); });
+    connect(button, &QPushButton::clicked, this, [this, button, run] { RunDeviceCommand(button, run); });
   };
   command(m_btnQueryDevFWRev, &frmDownload::m_btnQueryDevFWRev_Click);
   command(m_btnBrowse, &frmDownload::butt_Browse_Click);
@@ -134,27 +135,8 @@ void frmDownload::frmDownload_Load() {
   if (!FirmwarePrompts::Current().fileChooser) InstallFirmwarePrompts(this);
 }
 
-void frmDownload::RunDeviceCommand(Command command) {
-  if (m_running != nullptr || (m_deviceWorkElsewhere && m_deviceWorkElsewhere())) {
-    if (command != m_running && m_waiting == nullptr) m_waiting = command;
-    return;
-  }
-  m_running = command;
-  (this->*command)();
-  m_running = nullptr;
-  RunWaitingCommandLater();
-}
-
-void frmDownload::RunWaitingCommandLater() {
-  if (m_waiting == nullptr) return;
-  // From the event loop: the work that made the command wait has left the stack by then.
-  QTimer::singleShot(0, this, [this] {
-    if (const Command waiting = std::exchange(m_waiting, nullptr)) RunDeviceCommand(waiting);
-  });
-}
-
-void frmDownload::DeviceWorkEnded() {
-  RunWaitingCommandLater();
+void frmDownload::RunDeviceCommand(QPushButton* button, Command command) {
+  DeviceWorkGate::Instance().Run(button->text(), this, [this, command] { (this->*command)(); });
 }
 
 void frmDownload::m_btnQueryDevFWRev_Click() {

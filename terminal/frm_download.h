@@ -51,12 +51,6 @@ class frmDownload : public QWidget {
 
   [[nodiscard]] QLineEdit* FilePathBox() const { return m_tbFilepath; }
 
-  // Tells whether the program talks to the device elsewhere now (the reconnection after a download). The device link
-  // serves the windows meanwhile, so a button can be clicked then; its command waits for DeviceWorkEnded().
-  void SetDeviceWorkCheck(std::function<bool()> running) { m_deviceWorkElsewhere = std::move(running); }
-  // The device work elsewhere has ended: a command that waited for it runs.
-  void DeviceWorkEnded();
-
  signals:
   // Raised to the window's subscribers (the main window) with one of m_downloadEvents.
   void DownloadEvent(QObject* sender, int code);
@@ -69,12 +63,11 @@ class frmDownload : public QWidget {
 
  private:
   using Command = void (frmDownload::*)();
-  // Runs a clicked command that talks to the device. While another device command runs, a click on that same command
-  // (a double click) is dropped and one other command waits for the running one to end: the device link serves the
-  // windows while it waits for the device, and a command started then would find the link busy and the device not
-  // identified, or replace the device object under the command that uses it.
-  void RunDeviceCommand(Command command);
-  void RunWaitingCommandLater();
+  // Runs a clicked command that talks to the device, one at a time with the program's other device work: a second
+  // click on the command that runs (a double click) is dropped, another command waits for the work to end. The device
+  // link serves the windows while it waits for the device, and a command started then would find the link busy and
+  // the device not identified, or replace the device object under the command that uses it.
+  void RunDeviceCommand(QPushButton* button, Command command);
   // Says that no device answers, and raises EV_DEVICE_MISSING.
   void ReportDeviceMissing();
   void Write(bool toFlash);
@@ -98,7 +91,4 @@ class frmDownload : public QWidget {
   QString m_strFileName;
   QString m_ApplicationPath;
   bool m_closed = false;
-  std::function<bool()> m_deviceWorkElsewhere;
-  Command m_running = nullptr;
-  Command m_waiting = nullptr;
 };

@@ -152,6 +152,8 @@ void FormConfigure::BuildControl(const PlannedControl& control) {
       box->setObjectName(control.command);
       box->setGeometry(g.boxRect);
       box->setReadOnly(control.readOnly);
+      box->setEnabled(!control.disabled);
+      label->setEnabled(!control.disabled);
       box->installEventFilter(this);
       connect(box, &QLineEdit::textChanged, this, [this, box] { Raise(box, EV_BUTTON_CLICK); });
       info.m_strTreeNodeName = control.treeNodeName;

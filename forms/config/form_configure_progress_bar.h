@@ -11,6 +11,7 @@
 
 class QFont;
 class QLabel;
+class QPushButton;
 
 // A progress bar with a step size: callers advance it one step at a time, never past its maximum.
 class StepProgressBar : public QProgressBar {
@@ -57,6 +58,8 @@ class FormConfigureProgressBar : public QWidget, public ProgressReporter {
 
   // Makes the device model's progress reports show in this dialog (with a bar) from now on.
   static void InstallAsProgressReporter();
+  // The window that owns the dialogs made without a parent (the main window): they stay above it, as its own.
+  static void SetOwner(QWidget* owner);
 
   // The bar, for callers that set its range, step or value directly; nullptr in message style.
   [[nodiscard]] StepProgressBar* PrgBar() const { return m_pPrgBar; }
@@ -65,6 +68,12 @@ class FormConfigureProgressBar : public QWidget, public ProgressReporter {
 
   // Places the window in the middle of the screen it is on.
   void CenterOnScreen();
+
+  // Adds a button with `text` below the bar that cancels as Escape does; the window grows by its row. Nothing in
+  // message style, which has no bar.
+  void OfferCancel(const QString& text);
+  // The button OfferCancel added; nullptr before.
+  [[nodiscard]] QPushButton* CancelButton() const { return m_pCancel; }
 
   // ProgressReporter
   [[nodiscard]] int StepCount() const override { return static_cast<int>(m_steps.size()); }
@@ -106,8 +115,10 @@ class FormConfigureProgressBar : public QWidget, public ProgressReporter {
   void SetLook(int index, bool highlighted);
   void FitLinesToText();
   void Repaint(QWidget* widget);
+  void Cancel();
 
   StepProgressBar* m_pPrgBar = nullptr;
+  QPushButton* m_pCancel = nullptr;
   std::unique_ptr<QFont> m_pHighlightFont;
   std::unique_ptr<QFont> m_pUnHighlightFont;
   std::vector<QLabel*> m_steps;

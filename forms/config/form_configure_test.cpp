@@ -132,6 +132,41 @@ TEST(FormConfigure, SwitchesAnsweredAsListsAndNumbersWithLeadingZeros) {
   widgettest::GrabToPng(*f.page, QStringLiteral("config_answered_lists"));
 }
 
+TEST(FormConfigure, ATextBoxThatTakesNoTypingIsDrawnDisabled) {
+  const struct {
+    const char* name;
+    int min, max;
+    const char* value;
+    bool takesInput;
+  } cases[] = {
+      {"answered with a range", 1, 9, "1", true},
+      {"not answered", 0, 0, "", false},
+      {"answered without a range", 0, 0, "3", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f([&](Fixture& read) {
+      DeviceSetting& count = read.Setting("BEPCNT");
+      count.m_nMin = c.min;
+      count.m_nMax = c.max;
+      count.SetCurrentValue(*read.device, QString::fromLatin1(c.value));
+    });
+    f.page->show();
+    auto* box = f.Find<QLineEdit>("BEPCNT");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->isEnabled(), c.takesInput);
+    EXPECT_EQ(f.Find<QLabel>("BEPCNT_label")->isEnabled(), c.takesInput);
+    // What is typed reaches the model only where the box takes it.
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClicks(box, "5");
+    f.manager.CollectValues(*f.device);
+    EXPECT_EQ(f.Setting("BEPCNT").GetCurrentValue(*f.device),
+              c.takesInput ? QString::fromLatin1(c.value) + u'5' : QString::fromLatin1(c.value));
+    if (!c.takesInput) widgettest::GrabToPng(*f.page, QStringLiteral("config_unanswered_text_box"));
+  }
+}
+
 TEST(FormConfigure, ReportsUserActionsWithTheControlAsSender) {
   Fixture f;
   f.page->show();

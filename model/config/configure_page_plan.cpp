@@ -156,6 +156,9 @@ std::optional<PlannedControl> ConfigurePagePlanner::PlanRow(int row) const {
                  : type == QLatin1String("BLOCK")         ? CTRL_BLOCK
                                                           : CTRL_BLOCK_STRING;
     c.readOnly = !block && (setting.IsReadOnly() || type == QLatin1String("EDIT_READONLY"));
+    // A box that takes no typing must not look as if it did: an editable setting without a range (the device did not
+    // answer it) and a read-only one without a value are drawn disabled. A read-only value stays selectable.
+    c.disabled = c.readOnly && (c.ctrlType == CTRL_TEXT_BOX || setting.GetCurrentValue(m_device).isEmpty());
     if (block) {
       c.layout.valueText = QString(20, u'W');
     } else if (c.readOnly) {

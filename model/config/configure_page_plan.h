@@ -36,6 +36,7 @@ struct PlannedControl {
   QString treeNodeName;               // the child part of the node (after the first ".")
   QString buttonType;                 // command buttons: the Type
   bool readOnly = false;              // check box disabled, text box read-only
+  bool disabled = false;              // text row drawn disabled: nothing can be typed into it
   LayoutRow layout;                   // kind and texts
   std::vector<int> radioOptionIndex;  // per radio button: the position of its label among the option labels
   std::vector<int> comboLabelIndex;   // per list entry (sorted): the position of its label among the option labels

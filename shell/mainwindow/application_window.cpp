@@ -82,12 +82,21 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
   m_portWatch = new QTimer(this);
   connect(m_portWatch, &QTimer::timeout, this, [this] { CheckPortStillThere(); });
   m_modules = std::make_unique<MainWindowModules>(*this);
+  // Device commands clicked while device work runs are said in the status bar; what waited for the end of the work
+  // is taken up then.
+  DeviceWorkGate& gate = DeviceWorkGate::Instance();
+  gate.SetNotice([this](const QString& text) { ShowDeviceBusyNotice(text); });
+  gate.SetIdleHook([this] { DeviceWorkEnds(); });
+  FormConfigureProgressBar::SetOwner(this);
   s_pInstance = this;
 }
 
 frmApplicationWindow::~frmApplicationWindow() {
   // The worker must never wait for this thread while this thread waits for it to end.
   m_invoker->Shutdown();
+  DeviceWorkGate::Instance().SetNotice({});
+  DeviceWorkGate::Instance().SetIdleHook({});
+  FormConfigureProgressBar::SetOwner(nullptr);
   if (CDeviceHandler* facade = CDeviceHandler::GetInstance()) facade->CloseReaderSession();
   CDeviceHandler::CloseInstance();
   if (s_pInstance == this) s_pInstance = nullptr;

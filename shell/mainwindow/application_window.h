@@ -165,9 +165,6 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   void SetModuleMenuHook(std::function<void(int module)> hook) override { m_moduleMenuHook = std::move(hook); }
   // The modules' own work: the Configure module's orchestration, the Scan Data module, the port-settings panel.
   [[nodiscard]] MainWindowModules& Modules() override { return *m_modules; }
-  // Whether a device operation runs now (a nested event loop may be serving the user meanwhile).
-  [[nodiscard]] bool IsDeviceWorkRunning() const override { return m_nDeviceWork > 0; }
-  // Device operations are counted by ModuleHost::DeviceWork.
   void OnDeviceChange(const PortEvent& event);
   void UpdateGUIOnDeviceConnectDisconnect(bool connected);
   // While the status bar shows an open port, a port that hung up or was closed under the session (a write or a
@@ -226,8 +223,10 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   void RefreshModuleViews() override;
   void CloseSession(bool purge) override;
   [[nodiscard]] ApplicationEventHandler* EventHandler() const override { return m_eventHandler.get(); }
-  void DeviceWorkBegins() override;
-  void DeviceWorkEnds() override;
+  // Once the outermost device operation has ended: what was put off meanwhile (port events, a close request).
+  void DeviceWorkEnds();
+  // What the device-work gate says about a command clicked meanwhile, in status panel 1.
+  void ShowDeviceBusyNotice(const QString& text);
 
   // Creation.
   void BuildControls();
@@ -277,7 +276,8 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   [[nodiscard]] QString DescribeDevice() const;
   bool IdentifiesAsReadDevice();
   void DeviceCommand(int (CDeviceHandler::*request)());
-  // Whether a device operation runs now (a nested event loop may be serving the user meanwhile).
+  // Shows the disconnection at once, painted, before the port is closed for a new search.
+  void ShowDisconnectedNow();
 
   // Shut-down.
   bool RunClosingSequence();
@@ -318,7 +318,7 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   bool m_bCmbBoxDevTableExists = false;
   int m_nImgWidth = 639;
   int m_nImgHeight = 479;
-  int m_nDeviceWork = 0;
+  QString m_strBusyNotice;  // what panel 1 says about a command clicked during device work
   bool m_bCloseRequested = false;
   QString m_strDeviceDescription;  // what the module views say about the device
   QString m_strConnectingPort;     // the port of the connection in progress

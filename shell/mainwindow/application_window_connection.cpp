@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -51,12 +52,7 @@ QString WithReason(const QString& message, const QString& reason) {
 
 }  // namespace
 
-void frmApplicationWindow::DeviceWorkBegins() {
-  ++m_nDeviceWork;
-}
-
 void frmApplicationWindow::DeviceWorkEnds() {
-  if (--m_nDeviceWork != 0) return;
   if (!m_pendingPortEvents.empty()) {
     QTimer::singleShot(0, this, [this] {
       const std::vector<PortEvent> events = std::exchange(m_pendingPortEvents, {});
@@ -66,9 +62,17 @@ void frmApplicationWindow::DeviceWorkEnds() {
   if (m_bCloseRequested) {
     m_bCloseRequested = false;
     QTimer::singleShot(0, this, [this] { close(); });
-  } else if (m_DownloadForm) {
-    // A Download window command clicked meanwhile has waited for the device.
-    m_DownloadForm->DeviceWorkEnded();
+  }
+}
+
+void frmApplicationWindow::ShowDeviceBusyNotice(const QString& text) {
+  if (!text.isEmpty()) {
+    m_strBusyNotice = text;
+    SetStatusPanelText(1, text);
+  } else if (!m_strBusyNotice.isEmpty() && StatusPanelText(1) == m_strBusyNotice) {
+    // The command that waited has run.
+    m_strBusyNotice.clear();
+    SetStatusPanelText(1, QStringLiteral(" "));
   }
 }
 
@@ -145,32 +149,37 @@ void frmApplicationWindow::OpenPortlessSession() {
 }
 
 void frmApplicationWindow::DisconnectDevice() {
-  if (IsDeviceWorkRunning()) return;
   DeviceWork work(this);
   DoDisconnect();
 }
 
 void frmApplicationWindow::DoDisconnect() {
+  ShowDisconnectedNow();
   CloseSession(true);
   EnableSettingsCommands(false);
-  SetStatusPanelText(6, QStringLiteral(" "));
-  SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
   EnableScanOptions(false);
   m_strDeviceDescription.clear();
   RefreshModuleViews();
 }
 
+void frmApplicationWindow::ShowDisconnectedNow() {
+  SetStatusPanelText(6, QStringLiteral(" "));
+  SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
+  // The search that follows may hold this thread for seconds before the event loop paints again.
+  statusBar()->repaint();
+}
+
 void frmApplicationWindow::ConnectDevice() {
-  if (m_bIsConnectionInProgress || IsDeviceWorkRunning()) return;
+  if (m_bIsConnectionInProgress) return;
   DeviceWork work(this);
-  CloseSession(true);
+  // Disconnected as Device > Disconnect does, so that nothing claims the old connection while the device is sought.
+  DoDisconnect();
   port_access::PauseWithoutUserInput(m_options.reconnectPauseMs);
   if (m_trvLeftDisplay->currentItem() != nullptr) m_strSelectednode = SelectedNodePath();
   ConnectToDevice(PreferredPort());
 }
 
 void frmApplicationWindow::DeviceCommand(int (CDeviceHandler::*request)()) {
-  if (IsDeviceWorkRunning()) return;
   DeviceWork work(this);
   (CDeviceHandler::GetInstance()->*request)();
 }
@@ -202,6 +211,7 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
   dialog.SetStepText(1, QStringLiteral("Getting Ranges and Defaults..."));
   dialog.SetStepText(2, QStringLiteral("Building Tree View..."));
   dialog.SetRange(0, 200);
+  dialog.OfferCancel(Literal("CMN_CANCEL"));
   // What is being done shows in the status bar as well, which stays in view whatever window is in front.
   connect(&dialog, &FormConfigureProgressBar::ActivityChanged, this,
           [this](const QString& text) { SetStatusPanelText(1, text.isEmpty() ? QStringLiteral(" ") : text); });
@@ -566,6 +576,7 @@ void frmApplicationWindow::AfterFirmWareDownLoadReconnectDevice() {
       framing = QByteArray::number(comm->GetDataBits()) + comm->GetParity() + QByteArray::number(comm->GetStopBits());
     }
   }
+  ShowDisconnectedNow();
   CloseSession(false);
   port_access::PauseWithoutUserInput(m_options.firmwareReconnectPauseMs);
   CDeviceHandler* facade = CDeviceHandler::GetInstance();
@@ -589,8 +600,9 @@ void frmApplicationWindow::AfterFirmWareDownLoadReconnectDevice() {
 
 void frmApplicationWindow::ApplyPortPreferenceChange(const QString& previousPort) {
   const QString port = PreferredPort();
-  if (port == previousPort || IsDeviceWorkRunning()) return;
+  if (port == previousPort) return;
   DeviceWork work(this);
+  ShowDisconnectedNow();
   CloseSession(false);
   if (!port.isEmpty()) {
     ConnectToDevice(port);

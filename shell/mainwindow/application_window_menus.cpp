@@ -29,11 +29,34 @@ using namespace window_settings;
 }  // namespace
 
 void frmApplicationWindow::WireCommands() {
+  // The commands that talk to the device, wherever their work is wired: one runs at a time.
+  for (QAction* device :
+       {m_menu.Item(MENU_DEVICE, device_item::CONNECT), m_menu.Item(MENU_DEVICE, device_item::DISCONNECT),
+        m_menu.Item(MENU_DEVICE, device_item::WRITE_NEW_SETTINGS),
+        m_menu.Item(MENU_DEVICE, device_item::WRITE_ALL_TABLES), m_menu.Item(MENU_DEVICE, device_item::STOP_READER),
+        m_menu.Item(MENU_DEVICE, device_item::HOLD_POWER), m_menu.Item(MENU_DEVICE, device_item::REMOVE_POWER_HOLD),
+        m_menu.Item(MENU_DEVICE, device_item::TRIGGER_ON), m_menu.Item(MENU_DEVICE, device_item::TRIGGER_OFF),
+        m_menu.Item(MENU_DEVICE, device_item::SHIP_IMAGE), m_menu.Button(TB_WRITE_NEW_SETTINGS),
+        m_menu.Button(TB_WRITE_ALL_TABLES), m_menu.Button(TB_CONNECT), m_menu.Button(TB_DISCONNECT)}) {
+    MainMenu::MarkDeviceCommand(device);
+  }
+  for (int holder : {file_item::READ_SETTINGS, file_item::WRITE_SETTINGS}) {
+    // The image settings from and to the device (the INI file items beside them are no device work).
+    if (QMenu* sub = m_menu.SubMenu(MENU_FILE, holder)) MainMenu::MarkDeviceCommand(sub->actions().value(1));
+  }
+  if (QMenu* strings = m_menu.SubMenu(MENU_VIEW, view_item::STRINGS)) {
+    for (QAction* key : strings->actions()) MainMenu::MarkDeviceCommand(key);
+  }
+
   auto on = [this](QAction* action, std::function<void()> handler, bool focusCheck = true) {
     MainMenu::SetAvailable(action, true);
     action->setEnabled(true);
-    connect(action, &QAction::triggered, this, [this, handler = std::move(handler), focusCheck] {
+    connect(action, &QAction::triggered, this, [this, action, handler = std::move(handler), focusCheck] {
       if (focusCheck && !KillFocus()) return;
+      if (MainMenu::IsDeviceCommand(action)) {
+        RunDeviceCommand(MainMenu::CommandName(action), handler);
+        return;
+      }
       handler();
     });
   };
@@ -130,7 +153,10 @@ void frmApplicationWindow::OnPreferences() {
   const QString previousPort = CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort"), "");
   if (m_trvLeftDisplay->currentItem() != nullptr) m_strSelectednode = SelectedNodePath();
   frmPreferences dialog(this);
-  if (dialog.exec() == QDialog::Accepted) ApplyPortPreferenceChange(previousPort);
+  if (dialog.exec() != QDialog::Accepted) return;
+  // A changed port is connected: device work, which waits for any that runs.
+  RunDeviceCommand(MainMenu::CommandName(m_menu.Item(MENU_FILE, file_item::PREFERENCES)),
+                   [this, previousPort] { ApplyPortPreferenceChange(previousPort); });
 }
 
 void frmApplicationWindow::OnAbout() {

@@ -340,7 +340,6 @@ void frmApplicationWindow::ShowDownloadModule() {
     m_DownloadForm->setObjectName(QStringLiteral("DownloadWindow"));
     connect(m_DownloadForm, &frmDownload::DownloadEvent, this,
             [this](QObject*, int code) { DownloadEventHandler(code); });
-    m_DownloadForm->SetDeviceWorkCheck([this] { return IsDeviceWorkRunning(); });
     QMdiSubWindow* frame = m_mdiArea->addSubWindow(m_DownloadForm);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowIcon(windowIcon());

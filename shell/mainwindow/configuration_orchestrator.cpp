@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -86,7 +87,16 @@ ConfigurationOrchestrator::ConfigurationOrchestrator(ModuleHost& window, ModuleC
     : m_window(window), m_pPrintOption(printing) {
   m_window.SetPageEventHandler([this](QWidget* sender, int code) { ConfigureDelegatedEventHandler(sender, code); });
   m_window.SetFocusCheck([this] { return KillFocus(); });
-  m_window.SetTableChangeHandler([this](int index) { GroupTableCmbBox_Changed(index); });
+  m_window.SetTableChangeHandler([this](int index) {
+    // Changing the table is device work: it waits for work that runs, or is refused and the selector names the
+    // table the pages show again.
+    const QString name = m_window.TableSelector()->itemText(index);
+    const auto outcome = m_window.RunDeviceCommand(name, [this, index] { GroupTableCmbBox_Changed(index); });
+    if (outcome == DeviceWorkGate::Outcome::Refused || outcome == DeviceWorkGate::Outcome::Dropped) {
+      const QSignalBlocker block(m_window.TableSelector());
+      m_window.TableSelector()->setCurrentIndex(Model().GetCurrentTable());
+    }
+  });
   m_window.SetConfigurationSaver([this] { return SaveForExit(); });
 
   MainMenu& menu = m_window.Menus();
@@ -296,17 +306,19 @@ void ConfigurationOrchestrator::HandleButtonClickOnConfigureForm(QPushButton* bu
     UpdateAllConfigureForms();
     return;
   }
-  if (info->m_strButtonType == QLatin1String("COMMAND")) {
-    RunCommandButton(*page, *button, command, false);
-  } else if (info->m_strButtonType == QLatin1String("MSGCMD")) {
-    RunCommandButton(*page, *button, command, true);
+  if (info->m_strButtonType == QLatin1String("COMMAND") || info->m_strButtonType == QLatin1String("MSGCMD")) {
+    const bool showAnswer = info->m_strButtonType == QLatin1String("MSGCMD");
+    // Device work, one at a time: a page rebuilt meanwhile (by a connection) takes the button along.
+    m_window.RunDeviceCommand(info->m_strText, [this, page = QPointer<FormConfigure>(page),
+                                                button = QPointer<QPushButton>(button), command, showAnswer] {
+      if (page && button) RunCommandButton(*page, *button, command, showAnswer);
+    });
   }
 }
 
 void ConfigurationOrchestrator::RunCommandButton(FormConfigure& page, QPushButton& button, const QString& command,
                                                  bool showAnswer) {
   const QString label = page.InfoOf(&button)->m_strText;
-  if (m_window.IsDeviceWorkRunning()) return;
   DeviceLink::Answer answer;
   {
     ModuleHost::DeviceWork work(&m_window);
@@ -461,7 +473,6 @@ void ConfigurationOrchestrator::DisplayWriteSettingsErrors() {
 }
 
 void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
-  if (m_window.IsDeviceWorkRunning()) return;
   m_window.RememberSelectedNode();
   {
     ModuleHost::DeviceWork work(&m_window);
@@ -496,7 +507,6 @@ void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
 }
 
 void ConfigurationOrchestrator::WriteAllTablesFromToolbar() {
-  if (m_window.IsDeviceWorkRunning()) return;
   m_window.RememberSelectedNode();
   {
     ModuleHost::DeviceWork work(&m_window);
@@ -542,10 +552,6 @@ void ConfigurationOrchestrator::LoadNewTable(int table) {
     m_window.TableSelector()->setCurrentIndex(device.GetCurrentTable());
   };
   if (table == device.GetCurrentTable()) return;
-  if (m_window.IsDeviceWorkRunning()) {
-    showCurrent();
-    return;
-  }
   bool selected = false;
   {
     ModuleHost::DeviceWork work(&m_window);

@@ -63,10 +63,16 @@ CImagingModule::CImagingModule(ModuleHost& window, MainWindowModules& modules) :
   m_actionDock = dock(m_panels->ActionPanel(), "ImagingActionDock", Qt::RightDockWidgetArea);
   m_settingsDock = dock(m_panels->SettingsPanel(), "ImageSettingsDock", Qt::BottomDockWidgetArea);
 
-  connect(m_controls.m_pBtnCaptureImage, &QPushButton::clicked, this, &CImagingModule::CaptureBaseline);
-  connect(m_controls.m_pBtnCaptureProcess, &QPushButton::clicked, this, &CImagingModule::CaptureProcessed);
-  connect(m_controls.m_pBtnSnapShot, &QPushButton::clicked, this, &CImagingModule::Snapshot);
-  connect(m_controls.m_pBtnPreviewMode, &QPushButton::clicked, this, &CImagingModule::PreviewMode);
+  // The capture, snapshot and preview buttons talk to the device: one command at a time.
+  const auto device = [this](QPushButton* button, void (CImagingModule::*command)()) {
+    connect(button, &QPushButton::clicked, this, [this, button, command] {
+      m_window.RunDeviceCommand(button->text(), [this, command] { (this->*command)(); });
+    });
+  };
+  device(m_controls.m_pBtnCaptureImage, &CImagingModule::CaptureBaseline);
+  device(m_controls.m_pBtnCaptureProcess, &CImagingModule::CaptureProcessed);
+  device(m_controls.m_pBtnSnapShot, &CImagingModule::Snapshot);
+  device(m_controls.m_pBtnPreviewMode, &CImagingModule::PreviewMode);
 
   // Image windows follow the document area's activation.
   connect(m_window.DocumentArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* activated) {

@@ -249,7 +249,6 @@ TEST_F(ImagingModuleTest, ImageSettingsAndZoomWorkFromTheOpenMenusAndTheToolbar)
 
   // File > Write Settings > Write New Settings to Device, and File > Read Settings > Read Settings from Device.
   c.m_pCmbImageProfile->setCurrentIndex(2);
-  c.m_pTbrGain->setValue(1);  // 2x: the imager takes no gain 0
   sim->Log().Clear();
   Activate(MENU_FILE, file_item::WRITE_SETTINGS, 1, QStringLiteral("imaging_module_file_write_settings_menu"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 30000))
@@ -262,6 +261,63 @@ TEST_F(ImagingModuleTest, ImageSettingsAndZoomWorkFromTheOpenMenusAndTheToolbar)
   ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 30000));
   EXPECT_EQ(c.m_pTbrGamma->value(), 6);
   EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+}
+
+TEST_F(ImagingModuleTest, ImageSettingsWrittenToTheImagerAreReadBackAsTheyWere) {
+  frmApplicationWindow& window = StartWith<devsim::NewerImager>();
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Imaging")));
+  const CImageSettings& c = Module().Controls();
+  // Both ends of every slider the write takes from, the switches on and off.
+  const struct {
+    const char* name;
+    int gain, exposure, quality, gamma, edge, filter;
+    bool leds, flip;
+  } cases[] = {
+      {"lowest", 0, 0, 0, 0, 0, 0, false, false},
+      {"highest", 2, 100, 100, 40, 20, 20, true, true},
+      {"between", 1, 37, 55, 12, 7, 11, true, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    c.m_pCmbImageProfile->setCurrentIndex(4);  // Manual Settings: the exposure and gain sliders take input
+    c.m_pTbrGain->setValue(k.gain);
+    c.m_pTbrExposure->setValue(k.exposure);
+    c.m_pTbrImgQuality->setValue(k.quality);
+    c.m_pTbrGamma->setValue(k.gamma);
+    c.m_pTbrEdgeSharp->setValue(k.edge);
+    c.m_pTbrDocumentFilter->setValue(k.filter);
+    c.m_pChkLedDuringCapture->setChecked(k.leds);
+    c.m_pChkFlipImage->setChecked(k.flip);
+    sim->Log().Clear();
+    boxes.clear();
+    Activate(MENU_FILE, file_item::WRITE_SETTINGS, 1);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !boxes.isEmpty() || Received().contains(QStringLiteral("BEPEXE1.")); }, 5000));
+    ASSERT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|')) << Received().toStdString();
+    EXPECT_TRUE(Received().contains(QStringLiteral("SNPGAN%1").arg(k.gain))) << Received().toStdString();
+
+    // Everything moved away, then read back from the imager.
+    c.m_pTbrGain->setValue(k.gain == 1 ? 2 : 1);
+    c.m_pTbrExposure->setValue(50);
+    c.m_pTbrImgQuality->setValue(50);
+    c.m_pTbrGamma->setValue(20);
+    c.m_pTbrEdgeSharp->setValue(10);
+    c.m_pTbrDocumentFilter->setValue(10);
+    c.m_pChkLedDuringCapture->setChecked(!k.leds);
+    c.m_pChkFlipImage->setChecked(!k.flip);
+    sim->Log().Clear();
+    Activate(MENU_FILE, file_item::READ_SETTINGS, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 5000));
+    EXPECT_EQ(c.m_pTbrGain->value(), k.gain);
+    EXPECT_EQ(c.m_pTbrExposure->value(), k.exposure);
+    EXPECT_EQ(c.m_pTbrImgQuality->value(), k.quality);
+    EXPECT_EQ(c.m_pTbrGamma->value(), k.gamma);
+    EXPECT_EQ(c.m_pTbrEdgeSharp->value(), k.edge);
+    EXPECT_EQ(c.m_pTbrDocumentFilter->value(), k.filter);
+    EXPECT_EQ(c.m_pChkLedDuringCapture->isChecked(), k.leds);
+    EXPECT_EQ(c.m_pChkFlipImage->isChecked(), k.flip);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
+  }
 }
 
 TEST_F(ImagingModuleTest, ACropLineUnderThePointerIsTakenAndOnlyAClickBesideTheLinesZooms) {

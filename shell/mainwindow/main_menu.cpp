@@ -330,6 +330,22 @@ bool MainMenu::IsAvailable(const QAction* action) {
   return action != nullptr && action->property(kAvailableProperty).toBool();
 }
 
+void MainMenu::MarkDeviceCommand(QAction* action) {
+  if (action != nullptr) action->setProperty("imvaraDeviceCommand", true);
+}
+
+bool MainMenu::IsDeviceCommand(const QAction* action) {
+  return action != nullptr && action->property("imvaraDeviceCommand").toBool();
+}
+
+QString MainMenu::CommandName(const QAction* action) {
+  if (action == nullptr) return {};
+  QString name = action->text();
+  name.remove(u'&');
+  while (name.endsWith(u'.')) name.chop(1);
+  return name.trimmed();
+}
+
 void MainMenu::Enable(QAction* action, bool enabled) {
   if (action != nullptr) action->setEnabled(enabled && IsAvailable(action));
 }

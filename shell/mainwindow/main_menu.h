@@ -150,6 +150,12 @@ class MainMenu {
   [[nodiscard]] static bool IsAvailable(const QAction* action);
   // Enables or disables by the rules, never enabling an unavailable action.
   static void Enable(QAction* action, bool enabled);
+  // Marks an action whose command talks to the device: it runs one at a time with the program's other device work
+  // (DeviceWorkGate), which the dispatchers of the menus and the toolbar look at.
+  static void MarkDeviceCommand(QAction* action);
+  [[nodiscard]] static bool IsDeviceCommand(const QAction* action);
+  // The command as the user reads it: the caption without its mnemonic and its dots.
+  [[nodiscard]] static QString CommandName(const QAction* action);
 
  private:
   QList<QMenu*> m_menus;

@@ -45,5 +45,9 @@ void ModuleCommands::Trigger(Entry& entry) {
   if (entry.focusChecks.value(key) && !m_window.KillFocus()) return;
   // A copy: the handler may register again or end the window's module.
   const std::function<void()> run = *handler;
+  if (MainMenu::IsDeviceCommand(entry.action)) {
+    m_window.RunDeviceCommand(MainMenu::CommandName(entry.action), run);
+    return;
+  }
   run();
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "services/device_work_gate.h"
 #include "shell/mainwindow/main_menu.h"
 
 class ApplicationEventHandler;
@@ -114,19 +115,21 @@ class ModuleHost : public QMainWindow {
   // The modules' own work: the Configure module's orchestration, the Scan Data module, the port-settings panel.
   [[nodiscard]] virtual MainWindowModules& Modules() = 0;
   // Whether a device operation runs now (a nested event loop may be serving the user meanwhile).
-  [[nodiscard]] virtual bool IsDeviceWorkRunning() const = 0;
+  [[nodiscard]] bool IsDeviceWorkRunning() const { return DeviceWorkGate::Instance().Busy(); }
   // Counts a device operation in progress. A close requested meanwhile (from a nested event loop) is carried out
   // once the outermost operation has finished.
   class DeviceWork {
    public:
-    explicit DeviceWork(ModuleHost* window) : m_window(window) { m_window->DeviceWorkBegins(); }
-    ~DeviceWork() { m_window->DeviceWorkEnds(); }
-    DeviceWork(const DeviceWork&) = delete;
-    DeviceWork& operator=(const DeviceWork&) = delete;
+    explicit DeviceWork(ModuleHost* /*window*/) {}
 
    private:
-    ModuleHost* m_window;
+    DeviceWorkGate::Work m_work;
   };
+  // A command the user gave that talks to the device: run now, or, while device work runs, held until it has ended
+  // or refused (the status bar says which). `name` is the command as the user knows it.
+  DeviceWorkGate::Outcome RunDeviceCommand(const QString& name, std::function<void()> command) {
+    return DeviceWorkGate::Instance().Run(name, this, std::move(command));
+  }
   [[nodiscard]] virtual QString GetCurrentConnectionString() const = 0;
   [[nodiscard]] static QString GetConnectionString(const QString& port, unsigned baud, char parity, int dataBits,
                                                    int stopBits);
@@ -149,9 +152,6 @@ class ModuleHost : public QMainWindow {
 
  protected:
   explicit ModuleHost(ApplicationWindowOptions options, QWidget* parent) : QMainWindow(parent), m_options(options) {}
-
-  virtual void DeviceWorkBegins() = 0;
-  virtual void DeviceWorkEnds() = 0;
 
   // The port-settings panel's manual opening takes the session down and up as a connection does.
   friend class PortSettingsModule;

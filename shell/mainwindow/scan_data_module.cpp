@@ -422,7 +422,9 @@ bool ScanDataModule::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Escape) {
       OnStopReader();
     } else if (plain && key->key() >= Qt::Key_F2 && key->key() <= Qt::Key_F12) {
-      SendString(key->key() - Qt::Key_F2);
+      // The string goes to the device: one command at a time, as from View > Strings.
+      const int k = key->key() - Qt::Key_F2;
+      m_window.RunDeviceCommand(QStringLiteral("F%1").arg(k + 2), [this, k] { SendString(k); });
     }
   }
   return QObject::eventFilter(watched, event);

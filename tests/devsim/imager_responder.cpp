@@ -33,7 +33,8 @@ bool IsConfigTag(const std::string& upperTag) {
 }
 
 // The imager's own settings behind the configuration items: ranges and out-of-the-box values. The window is the
-// whole sensor.
+// whole sensor. The ranges take every value the program's imaging controls send: gain as the slider's position
+// (0..2), quality and the processing strengths as percentages.
 std::vector<SettingRow> ConfigRows(int width, int height) {
   struct Item {
     const char* tag;
@@ -44,7 +45,7 @@ std::vector<SettingRow> ConfigRows(int width, int height) {
                         {"SNPTRY", -1, 100, -1},
                         {"SNPLED", 0, 1, 0},
                         {"SNPAIM", 0, 1, 0},
-                        {"SNPGAN", 1, 4, 1},
+                        {"SNPGAN", 0, 2, 1},
                         {"SNPEXP", -1, 20000, -1},
                         {"SNPFRM", 1, 60, 30},
                         {"SNPSTY", 0, 3, 0},
@@ -56,8 +57,8 @@ std::vector<SettingRow> ConfigRows(int width, int height) {
                         {"IMGWNB", 0, height - 1, height - 1},
                         {"IMGHIS", 0, 1, 1},
                         {"IMGFMT", 0, 9, 6},
-                        {"IMGJQF", 1, 100, 50},
-                        {"IMGEDG", 0, 24, 0},
+                        {"IMGJQF", 0, 100, 50},
+                        {"IMGEDG", 0, 100, 0},
                         {"IMGGAM", 0, 1000, 0},
                         {"IMGUSH", 0, 255, 0},
                         {"IMGINF", 0, 1, 0},

@@ -360,7 +360,7 @@ TEST(ConfigItems, AcquisitionItemsRoundTripAndAnOutOfRangeValueIsRefused) {
   write.SNPTRY = 3;
   write.SNPLED = 0;
   write.SNPAIM = 1;  // never written
-  write.SNPGAN = 4;
+  write.SNPGAN = 2;
   write.SNPEXP = 2500;
   write.SNPFRM = 15;
   write.SNPSTY = 2;
@@ -380,7 +380,7 @@ TEST(ConfigItems, AcquisitionItemsRoundTripAndAnOutOfRangeValueIsRefused) {
   EXPECT_EQ(read.SNPTRY, 3);
   EXPECT_EQ(read.SNPLED, 0);
   EXPECT_EQ(read.SNPAIM, 0);
-  EXPECT_EQ(read.SNPGAN, 4);
+  EXPECT_EQ(read.SNPGAN, 2);
   EXPECT_EQ(read.SNPEXP, 2500);
   EXPECT_EQ(read.SNPFRM, 15);
   EXPECT_EQ(read.SNPSTY, 2);
@@ -390,11 +390,11 @@ TEST(ConfigItems, AcquisitionItemsRoundTripAndAnOutOfRangeValueIsRefused) {
   bad.SNPGAN = 9;
   bad.SNPFRM = 20;
   EXPECT_EQ(s.WriteConfigItem(CONFIG_IMAGE_ACQUISITION, &bad), 0);
-  EXPECT_EQ(bad.SNPGAN, 4);
-  EXPECT_EQ(CDeviceSession::LastKnownConfigItems().acquisition.SNPGAN, 4);
+  EXPECT_EQ(bad.SNPGAN, 2);
+  EXPECT_EQ(CDeviceSession::LastKnownConfigItems().acquisition.SNPGAN, 2);
   read = Acquisition(ACQ_SNPGAN | ACQ_SNPFRM);
   ASSERT_EQ(s.ReadConfigItem(SETUP_CURRENT, CONFIG_IMAGE_ACQUISITION, &read), 1);
-  EXPECT_EQ(read.SNPGAN, 4);
+  EXPECT_EQ(read.SNPGAN, 2);
   EXPECT_EQ(read.SNPFRM, 20);
 }
 

@@ -288,13 +288,14 @@ TEST_F(ImagingViewE2E, ConfigurationItemsAreWrittenReadBackAndARefusalIsShown) {
   EXPECT_EQ(C().m_pCmbImageProfile->currentIndex(), 0);  // the device's capture style 0
   EXPECT_TRUE(C().m_pChkGammCorrection->isChecked());
 
-  // Gain 1x is the device's 0, which it does not take: the user is told and the controls show what it kept.
+  // The device refuses the first item: the user is told, and the controls show what it holds. The second item was
+  // never sent, so the gamma is the device's again.
   C().m_pTbrGain->setValue(0);
   C().m_pTbrGamma->setValue(2);
+  m_device->sim.Faults().Arm(devsim::Fault::WrongStatus(0x15));
   EXPECT_FALSE(View().WriteSettingsToDevice());
   EXPECT_EQ(View().messages.value(0),
             "The device did not take the imaging settings. The controls show the settings it holds.");
-  EXPECT_EQ(C().m_pTbrGain->value(), 1);
   EXPECT_EQ(C().m_pTbrGamma->value(), 8);
 }
 
