@@ -13,11 +13,13 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <functional>
 #include <optional>
 
 #include "devicelink/handler/device_handler.h"
 #include "model/text/control_text.h"
 #include "services/application_settings.h"
+#include "services/device_work_gate.h"
 #include "terminal/aztec_bitmap.h"
 #include "terminal/latin1_validator.h"
 #include "terminal/terminal_message.h"
@@ -101,12 +103,18 @@ CommandCenter::CommandCenter(QWidget* parent)
   }
   m_buttons[BuildBarCodeButton]->setEnabled(false);  // until the main window says where to show it
 
-  connect(m_buttons[SendCommand], &QPushButton::clicked, this, &CommandCenter::OnSendCommand);
-  connect(m_buttons[SendNonMenu], &QPushButton::clicked, this, &CommandCenter::OnSendNonMenuCommand);
-  connect(m_buttons[SendRaw], &QPushButton::clicked, this, &CommandCenter::OnSendRawCommand);
-  connect(m_buttons[DisplayAll], &QPushButton::clicked, this, [this] { OnDisplay(QStringLiteral("?.")); });
-  connect(m_buttons[DisplayRanges], &QPushButton::clicked, this, [this] { OnDisplay(QStringLiteral("*.")); });
-  connect(m_buttons[DisplayRevision], &QPushButton::clicked, this, [this] { OnDisplay(QStringLiteral("REV?.")); });
+  // The buttons that send talk to the device: one command at a time with the program's other device work.
+  const auto device = [this](QPushButton* button, std::function<void()> command) {
+    connect(button, &QPushButton::clicked, this, [this, button, command = std::move(command)] {
+      DeviceWorkGate::Instance().Run(button->text(), this, command);
+    });
+  };
+  device(m_buttons[SendCommand], [this] { OnSendCommand(); });
+  device(m_buttons[SendNonMenu], [this] { OnSendNonMenuCommand(); });
+  device(m_buttons[SendRaw], [this] { OnSendRawCommand(); });
+  device(m_buttons[DisplayAll], [this] { OnDisplay(QStringLiteral("?.")); });
+  device(m_buttons[DisplayRanges], [this] { OnDisplay(QStringLiteral("*.")); });
+  device(m_buttons[DisplayRevision], [this] { OnDisplay(QStringLiteral("REV?.")); });
   connect(m_buttons[BuildBarCodeButton], &QPushButton::clicked, this, &CommandCenter::OnBuildBarCode);
   // Enter sends; the box's own handling would pass the key on to the line a second time.
   m_cmbComm->lineEdit()->installEventFilter(this);
@@ -129,7 +137,8 @@ bool CommandCenter::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_cmbComm->lineEdit() && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      OnSendCommand();
+      // As the Send button does.
+      DeviceWorkGate::Instance().Run(m_buttons[SendCommand]->text(), this, [this] { OnSendCommand(); });
       return true;
     }
   }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int kMargin = 8;
 constexpr int kBarHeight = 24;
+constexpr int kButtonWidth = 88;
+constexpr int kButtonHeight = 24;
 constexpr int kLineWidth = FormConfigureProgressBar::kWidth - 2 * kMargin;
 constexpr int kRowPitch = FormConfigureProgressBar::kStepHeight + FormConfigureProgressBar::LABEL_SEPARATION_HEIGHT;
 
@@ -109,6 +112,24 @@ void FormConfigureProgressBar::Build(int steps, bool messageStyle, bool boldHigh
   setFixedSize(kWidth, linesBottom + kBarHeight + kMargin);
 }
 
+void FormConfigureProgressBar::OfferCancel(const QString& text) {
+  if (m_pPrgBar == nullptr || m_pCancel != nullptr) return;
+  m_pCancel = new QPushButton(text, this);
+  m_pCancel->setObjectName(QStringLiteral("cancel"));
+  // Escape stays the keyboard's way; the button takes no focus away from the window the user works in.
+  m_pCancel->setFocusPolicy(Qt::NoFocus);
+  const int top = m_pPrgBar->geometry().bottom() + 1 + kMargin;
+  m_pCancel->setGeometry((width() - kButtonWidth) / 2, top, kButtonWidth, kButtonHeight);
+  connect(m_pCancel, &QPushButton::clicked, this, &FormConfigureProgressBar::Cancel);
+  setFixedSize(width(), top + kButtonHeight + kMargin);
+}
+
+void FormConfigureProgressBar::Cancel() {
+  m_bCancelled = true;
+  SetAbortFlag();
+  if (m_pCancel != nullptr) m_pCancel->setEnabled(false);
+}
+
 void FormConfigureProgressBar::InstallAsProgressReporter() {
   ProgressReporter::SetFactory([](int steps) { return std::make_unique<FormConfigureProgressBar>(steps); });
 }
@@ -165,6 +186,7 @@ void FormConfigureProgressBar::FitLinesToText() {
   if (grow <= 0) return;
   for (QLabel* label : m_steps) label->resize(line, label->height());
   if (m_pPrgBar != nullptr) m_pPrgBar->resize(line, m_pPrgBar->height());
+  if (m_pCancel != nullptr) m_pCancel->move((line + 2 * kMargin - kButtonWidth) / 2, m_pCancel->y());
   const int left = x() - grow / 2;
   setFixedSize(line + 2 * kMargin, height());
   if (isVisible()) move(left, y());
@@ -271,9 +293,6 @@ void FormConfigureProgressBar::hideEvent(QHideEvent* event) {
 }
 
 bool FormConfigureProgressBar::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    m_bCancelled = true;
-    SetAbortFlag();
-  }
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) Cancel();
   return QWidget::eventFilter(watched, event);  // the key still reaches its window
 }

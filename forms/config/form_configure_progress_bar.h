@@ -11,6 +11,7 @@
 
 class QFont;
 class QLabel;
+class QPushButton;
 
 // A progress bar with a step size: callers advance it one step at a time, never past its maximum.
 class StepProgressBar : public QProgressBar {
@@ -68,6 +69,12 @@ class FormConfigureProgressBar : public QWidget, public ProgressReporter {
   // Places the window in the middle of the screen it is on.
   void CenterOnScreen();
 
+  // Adds a button with `text` below the bar that cancels as Escape does; the window grows by its row. Nothing in
+  // message style, which has no bar.
+  void OfferCancel(const QString& text);
+  // The button OfferCancel added; nullptr before.
+  [[nodiscard]] QPushButton* CancelButton() const { return m_pCancel; }
+
   // ProgressReporter
   [[nodiscard]] int StepCount() const override { return static_cast<int>(m_steps.size()); }
   void SetTitle(const QString& title) override;
@@ -108,8 +115,10 @@ class FormConfigureProgressBar : public QWidget, public ProgressReporter {
   void SetLook(int index, bool highlighted);
   void FitLinesToText();
   void Repaint(QWidget* widget);
+  void Cancel();
 
   StepProgressBar* m_pPrgBar = nullptr;
+  QPushButton* m_pCancel = nullptr;
   std::unique_ptr<QFont> m_pHighlightFont;
   std::unique_ptr<QFont> m_pUnHighlightFont;
   std::vector<QLabel*> m_steps;

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <vector>
 
@@ -240,6 +242,32 @@ TEST(FormConfigureProgressBar, EscapeAnywhereCancelsWhileItIsShown) {
   pressEscape();
   EXPECT_FALSE(IsAbortFlagSet());  // closed dialogs listen no more
   EXPECT_FALSE(next.IsCancelled());
+}
+
+TEST(FormConfigureProgressBar, ACancelButtonBelowTheBarCancelsAsEscapeDoes) {
+  ClearAbortFlag();
+  FormConfigureProgressBar form(4);
+  form.SetStepText(3, QStringLiteral("Checking Port /tmp/imvara-scanner-link at 921600 Baud"));
+  form.OfferCancel(QStringLiteral("Cancel"));
+  QPushButton* cancel = form.CancelButton();
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+  // Below the bar, in the middle of the (widened) window, which grows by the button's row.
+  EXPECT_GT(cancel->y(), form.PrgBar()->geometry().bottom());
+  EXPECT_NEAR(cancel->x(), form.width() - cancel->x() - cancel->width(), 1);
+  EXPECT_EQ(form.height(), 4 * 24 + 40 + 24 + 8);
+  form.Show();
+  widgettest::GrabToPng(form, QStringLiteral("progress_steps_cancel"));
+  EXPECT_FALSE(form.IsCancelled());
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_TRUE(form.IsCancelled());
+  EXPECT_TRUE(IsAbortFlagSet());
+  EXPECT_FALSE(cancel->isEnabled());
+  ClearAbortFlag();
+
+  FormConfigureProgressBar message(1, true);
+  message.OfferCancel(QStringLiteral("Cancel"));
+  EXPECT_EQ(message.CancelButton(), nullptr);  // a message asks only to wait
 }
 
 TEST(FormConfigureProgressBar, Pictures) {

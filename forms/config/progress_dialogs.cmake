@@ -8,7 +8,7 @@ set_target_properties(imvara_progress_dialogs PROPERTIES AUTOMOC ON)
 
 imvara_add_test(progress_dialogs_test
   SOURCES ${_cfg}/form_configure_progress_bar_test.cpp ${_cfg}/write_command_errors_dlg_test.cpp
-  LIBS imvara_progress_dialogs imvara_services imvara_qt_test_support)
+  LIBS imvara_progress_dialogs imvara_services imvara_qt_test_support Qt6::Test)
 
 # The dialog against a simulated device while the facade's worker runs a long request.
 if(TARGET imvara_device_handler)

@@ -211,9 +211,13 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
   dialog.SetStepText(1, QStringLiteral("Getting Ranges and Defaults..."));
   dialog.SetStepText(2, QStringLiteral("Building Tree View..."));
   dialog.SetRange(0, 200);
+  dialog.OfferCancel(Literal("CMN_CANCEL"));
   // What is being done shows in the status bar as well, which stays in view whatever window is in front.
-  connect(&dialog, &FormConfigureProgressBar::ActivityChanged, this,
-          [this](const QString& text) { SetStatusPanelText(1, text.isEmpty() ? QStringLiteral(" ") : text); });
+  connect(&dialog, &FormConfigureProgressBar::ActivityChanged, this, [this](const QString& text) {
+    SetStatusPanelText(1, text.isEmpty() ? QStringLiteral(" ") : text);
+    // Painted now: the exchange that follows holds this thread until the device answers or its time is up.
+    statusBar()->repaint();
+  });
   QString framing;
   int baud = 0;
   // While the port is open manually, the panel's port, rate and framing are used and nothing is searched.

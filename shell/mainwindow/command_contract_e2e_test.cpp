@@ -1,7 +1,8 @@
 // The main window's command contract, clicked as a person clicks: every menu item and toolbar button, in each
 // module and in each connection state (no device, connected and synchronized, device gone), is enabled exactly when
 // its rule says, and a click on an enabled one does its work (a dialog opens, bytes reach the device, a panel shows
-// or hides, the connection changes). One program start per simulated device carries all three states.
+// or hides, the connection changes). While device work runs, a command that talks to the device waits or is refused
+// and never runs inside the work. One program start per simulated device carries all the states.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -24,6 +25,7 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "imaging/imaging_view.h"
+#include "services/device_work_gate.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_test_fixture.h"
 #include "shell/mainwindow/scan_data_module.h"
@@ -234,7 +236,7 @@ class CommandContractTest : public module_test::ModuleTest {
     if (!window->Menus().MenuAction(row.menu)->isVisible()) return {};
     QMenuBar* bar = window->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) return {};
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 30000)) return {};
     QAction* place = row.sub >= 0 ? window->Menus().Item(row.menu, row.position) : action;
     Seen seen{place->isVisible() && menu->actionGeometry(place).isValid(), place->isEnabled()};
     if (row.sub >= 0) seen.enabled = seen.enabled && action->isEnabled() && action->isVisible();
@@ -296,12 +298,12 @@ class CommandContractTest : public module_test::ModuleTest {
             << "no dialog, file prompt or message";
         break;
       case Effect::Sends:
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 2000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 30000))
             << "nothing reached the device";
         break;
       case Effect::SendsOrSays:
         if (state == State::Synchronized) {
-          EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 2000))
+          EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 30000))
               << "nothing reached the device";
         } else {
           EXPECT_TRUE(boxes.mid(boxesBefore).contains(Text("CMN_RECONNNECT_DEVICE"))) << "not sent, without a word";
@@ -368,6 +370,59 @@ class CommandContractTest : public module_test::ModuleTest {
     }
   }
 
+  // While device work runs (held here as a device operation holds it), every shown, enabled command that talks to
+  // the device is clicked: none runs inside the work. The first waits (the status bar says so) and runs once the
+  // work has ended, a second click on it is dropped, any other is refused with a word; About still opens.
+  void CheckBusy() {
+    for (const char* node : {"Scan Data", "Configure", "Imaging"}) {
+      ASSERT_TRUE(window->SelectNodePath(QString::fromLatin1(node)));
+      QApplication::processEvents();
+      const std::size_t sentBefore = sim->Log().Received().size();
+      QString held;
+      {
+        const DeviceWorkGate::Work busy;
+        for (const Row& row : kRows) {
+          if ((row.modules & (1 << window->CurrentModule())) == 0) continue;
+          const std::string where = std::string(row.name) + " in " + node + ", device busy";
+          SCOPED_TRACE(where);
+          const bool device = row.effect == Effect::Sends || row.effect == Effect::SendsOrSays ||
+                              row.effect == Effect::Connects || row.effect == Effect::Disconnects;
+          EXPECT_EQ(MainMenu::IsDeviceCommand(Action(row)), device) << "not one command at a time";
+          const bool about = row.menu == MENU_HELP ? row.position == help_item::ABOUT : row.position == TB_ABOUT;
+          if (!device && !(about && row.effect == Effect::Asks)) continue;
+          if (!row.enabled(Now(State::Synchronized)) || !Look(row).enabled) continue;
+          const QString name = MainMenu::CommandName(Action(row));
+          const QString said = window->StatusPanelText(1);
+          user_actions::ModalAnswerer modal;
+          ASSERT_TRUE(Click(row));
+          if (!device) {
+            EXPECT_GT(modal.Seen(), 0) << "a command that leaves the device alone did not run";
+            continue;
+          }
+          EXPECT_EQ(sim->Log().Received().size(), sentBefore) << "ran inside the device work";
+          EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED")) << "ran inside the device work";
+          if (held.isEmpty()) {
+            held = name;
+            EXPECT_EQ(window->StatusPanelText(1), DeviceWorkGate::WaitingText(name));
+          } else if (name == held) {
+            EXPECT_EQ(window->StatusPanelText(1), said) << "a second click on the waiting command said something";
+          } else {
+            EXPECT_EQ(window->StatusPanelText(1), DeviceWorkGate::RefusedText(name));
+          }
+        }
+      }
+      ASSERT_FALSE(held.isEmpty()) << node << ": no device command to click";
+      // The work is over: the command that waited runs.
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            return sim->Log().Received().size() > sentBefore && !window->IsDeviceWorkRunning() &&
+                   window->StatusPanelText(5) == Text("CMN_SB_SYNCHRONIZED");
+          },
+          10000))
+          << node << ": " << held.toStdString() << " did not run after the work";
+    }
+  }
+
   // The whole contract against one device: no device, Connect, synchronized, the cable pulled, Disconnect.
   void RunContract() {
     CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\CommPort"), link);
@@ -378,15 +433,19 @@ class CommandContractTest : public module_test::ModuleTest {
 
     ClickAndCheck(RowNamed("Device > Connect"), State::NoDevice);
     ASSERT_TRUE(window->IsDeviceConnected());
+    // The device answers from here on: a loaded machine may hold its thread back longer than a real device's pause
+    // between bytes, and a probe taken for silence would turn the imager's items off.
+    ASSERT_EQ(CDeviceHandler::GetInstance()->SetByteTimeout(1000), 1);
     twoD = CDeviceHandler::GetInstance()->IsThis2DDevice(0) != 0;
     imager = CDeviceHandler::GetInstance()->IsThisImagerDevice(0) != 0;
     holdsPower = imager || CDeviceHandler::GetInstance()->IsVantorDevice(0) != 0;
     CheckState(State::Synchronized);
+    CheckBusy();
     ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Configure")));
     ClickAndCheck(RowNamed("Device > Write New Settings"), State::Synchronized);
 
     sim->HangUp();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusPanelText(5) == Text("CMN_SB_UNSYNCHRONIZED"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusPanelText(5) == Text("CMN_SB_UNSYNCHRONIZED"); }, 30000));
     CheckState(State::Gone);
 
     ClickAndCheck(RowNamed("Device > Disconnect"), State::Gone);

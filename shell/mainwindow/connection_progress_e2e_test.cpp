@@ -54,47 +54,70 @@ class ConnectionProgressTest : public module_test::ModuleTest {
 
 // A base station that leaves its selections unconfirmed and loses the program's question for its number of
 // tables. The window's timer runs whenever the waiting window handles events: its first run after the first byte
-// reached the device, and a run while the lost question is waited for, read the status bar; then Escape is pressed.
-TEST_F(ConnectionProgressTest, TheStatusBarNamesThePortAndTheStepFromTheFirstByteAndEscapeStopsAWait) {
-  auto base = PlugIn<devsim::CordlessBase>(std::vector<std::string>{"Scanner1"});
-  base->SetTableSelectionAcknowledged(false);
-  base->LoseTableCountAnswer(1);
+// reached the device, and a run while the lost question is waited for, read the status bar; then the user stops the
+// wait, with Escape or with the dialog's Cancel button.
+TEST_F(ConnectionProgressTest, TheStatusBarNamesThePortAndTheStepFromTheFirstByteAndTheUserCanStopAWait) {
+  struct Case {
+    const char* name;
+    std::function<void(ConnectionProgressTest&)> stop;
+  };
+  const Case cases[] = {
+      {"Escape", [](ConnectionProgressTest& t) { QTest::keyClick(t.window.get(), Qt::Key_Escape); }},
+      {"Cancel",
+       [](ConnectionProgressTest&) {
+         FormConfigureProgressBar* dialog = ConnectionDialog();
+         ASSERT_NE(dialog, nullptr);
+         ASSERT_NE(dialog->CancelButton(), nullptr);
+         QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+       }},
+  };
   Prefer(true);
-  QString atFirstByte;
-  QString dialogAtFirstByte;
-  QString whileCounting;
-  bool escaped = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!window) return;
-    if (atFirstByte.isEmpty() && !Received().empty()) {
-      atFirstByte = Panel(1);
-      if (FormConfigureProgressBar* dialog = ConnectionDialog()) dialogAtFirstByte = dialog->Item(3)->text();
-    }
-    if (!escaped && DeviceHeard("\x16M\rcurtbl*.")) {
-      whileCounting = Panel(1);
-      Grab("connection_asking_for_tables");
-      escaped = true;
-      QTest::keyClick(window.get(), Qt::Key_Escape);
-    }
-  });
-  watch.start(1);
-  frmApplicationWindow& w = Start();
-  watch.stop();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto base = PlugIn<devsim::CordlessBase>(std::vector<std::string>{"Scanner1"});
+    base->SetTableSelectionAcknowledged(false);
+    base->LoseTableCountAnswer(1);
+    boxes.clear();
+    QString atFirstByte;
+    QString dialogAtFirstByte;
+    QString whileCounting;
+    bool stopped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!window) return;
+      if (atFirstByte.isEmpty() && !Received().empty()) {
+        atFirstByte = Panel(1);
+        if (FormConfigureProgressBar* dialog = ConnectionDialog()) dialogAtFirstByte = dialog->Item(3)->text();
+      }
+      if (!stopped && DeviceHeard("\x16M\rcurtbl*.")) {
+        whileCounting = Panel(1);
+        Grab("connection_asking_for_tables");
+        if (FormConfigureProgressBar* dialog = ConnectionDialog()) {
+          widgettest::GrabToPng(*dialog, QStringLiteral("connection_dialog_asking_for_tables"));
+        }
+        stopped = true;
+        c.stop(*this);
+      }
+    });
+    watch.start(1);
+    frmApplicationWindow& w = Start();
+    watch.stop();
 
-  const QString first = QStringLiteral("Checking Port ") + link + QStringLiteral(" at ");
-  EXPECT_TRUE(atFirstByte.startsWith(first)) << qPrintable(atFirstByte);
-  EXPECT_TRUE(dialogAtFirstByte.startsWith(first)) << qPrintable(dialogAtFirstByte);
-  EXPECT_EQ(whileCounting,
-            QStringLiteral("Asking the device on ") + link + QStringLiteral(" for its number of tables..."));
-  ASSERT_TRUE(escaped);
-  // Stopped: nothing more of the settings was asked, and the status bar says the user cancelled.
-  EXPECT_FALSE(DeviceHeard("\x16M\r*.")) << devsim::ToPrintable(sim->Log().Received());
-  EXPECT_FALSE(w.IsDeviceConnected());
-  EXPECT_EQ(Panel(5), Text("CMN_SB_UNSYNCHRONIZED"));
-  EXPECT_EQ(Panel(1), QStringLiteral("Connecting to the device on ") + link + QStringLiteral(" was cancelled."));
-  EXPECT_TRUE(boxes.contains(Text("IDS_CONNECT_FAIL"))) << qPrintable(boxes.join(u'|'));
-  Grab("connection_cancelled");
+    const QString first = QStringLiteral("Checking Port ") + link + QStringLiteral(" at ");
+    EXPECT_TRUE(atFirstByte.startsWith(first)) << qPrintable(atFirstByte);
+    EXPECT_TRUE(dialogAtFirstByte.startsWith(first)) << qPrintable(dialogAtFirstByte);
+    EXPECT_EQ(whileCounting,
+              QStringLiteral("Asking the device on ") + link + QStringLiteral(" for its number of tables..."));
+    ASSERT_TRUE(stopped);
+    // Stopped: nothing more of the settings was asked, and the status bar says the user cancelled.
+    EXPECT_FALSE(DeviceHeard("\x16M\r*.")) << devsim::ToPrintable(sim->Log().Received());
+    EXPECT_FALSE(w.IsDeviceConnected());
+    EXPECT_EQ(Panel(5), Text("CMN_SB_UNSYNCHRONIZED"));
+    EXPECT_EQ(Panel(1), QStringLiteral("Connecting to the device on ") + link + QStringLiteral(" was cancelled."));
+    EXPECT_TRUE(boxes.contains(Text("IDS_CONNECT_FAIL"))) << qPrintable(boxes.join(u'|'));
+    Grab(QStringLiteral("connection_cancelled_by_") + QString::fromLatin1(c.name));
+    window.reset();
+  }
 }
 
 TEST_F(ConnectionProgressTest, AFailedConnectionNamesThePortItLookedAtAndWhatItFoundThere) {

@@ -8,6 +8,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -19,8 +21,11 @@
 #include "devicelink/handler/device_handler.h"
 #include "forms/config/form_configure_progress_bar.h"
 #include "services/device_work_gate.h"
+#include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_test_fixture.h"
+#include "shell/mainwindow/scan_data_module.h"
 #include "shell/mainwindow/user_actions_test_support.h"
+#include "terminal/command_center.h"
 
 namespace {
 
@@ -232,6 +237,36 @@ TEST_F(DeviceBusyTest, WhileTheDeviceIsSoughtAgainAfterAWriteTheStatusBarShowsTh
   widgettest::SaveToPng(duringSearch, QStringLiteral("status_panel_while_sought_again"));
   EXPECT_EQ(Lettering(duringSearch), Lettering(failed));
   EXPECT_NE(Lettering(duringSearch), Lettering(synchronized));
+}
+
+TEST_F(DeviceBusyTest, TheCommandWindowsButtonsWaitForDeviceWorkOrAreRefused) {
+  PlugIn<devsim::LinearScanner>();
+  Prefer(true);
+  Start();
+  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Scan Data")));
+  CommandCenter* center = window->Modules().ScanData().CommandWindow();
+  if (center == nullptr || !center->isVisible()) {
+    ASSERT_TRUE(ClickItem(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW));
+    center = window->Modules().ScanData().CommandWindow();
+  }
+  ASSERT_NE(center, nullptr);
+  QPushButton* send = center->ButtonAt(CommandCenter::SendCommand);
+  QPushButton* revision = center->ButtonAt(CommandCenter::DisplayRevision);
+  center->m_cmbComm->setEditText(QStringLiteral("232bad?"));
+  sim->Log().Clear();
+  {
+    // Device work of the program runs (as a connection's does) while the buttons are clicked.
+    const DeviceWorkGate::Work busy;
+    QTest::mouseClick(send, Qt::LeftButton);
+    EXPECT_EQ(window->StatusPanelText(1), DeviceWorkGate::WaitingText(send->text()));
+    QTest::mouseClick(revision, Qt::LeftButton);
+    EXPECT_EQ(window->StatusPanelText(1), DeviceWorkGate::RefusedText(revision->text()));
+    QTest::qWait(50);
+    EXPECT_TRUE(Received().empty()) << Received();
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Received().find("232bad?.") != std::string::npos; }, 5000)) << Received();
+  EXPECT_EQ(Received().find("REV?."), std::string::npos) << Received();
 }
 
 }  // namespace

@@ -68,8 +68,12 @@ void PortSettingsModule::WireControls() {
     ID_PORTNUMBERCombo_Leave();
     return true;
   });
-  connect(m_panel->m_pBtnConfigComm, &QPushButton::clicked, this, [this] { PortSetting_Configure(); });
-  connect(m_panel->m_btnRts, &QPushButton::clicked, this, [this] { RTSActive_Click(); });
+  // Both talk to the port: one command at a time with the program's other device work.
+  connect(m_panel->m_pBtnConfigComm, &QPushButton::clicked, this, [this] {
+    m_window.RunDeviceCommand(m_panel->m_pBtnConfigComm->text(), [this] { PortSetting_Configure(); });
+  });
+  connect(m_panel->m_btnRts, &QPushButton::clicked, this,
+          [this] { m_window.RunDeviceCommand(m_panel->m_btnRts->text(), [this] { RTSActive_Click(); }); });
 }
 
 void PortSettingsModule::WireCommands(ModuleCommands& commands) {
@@ -327,7 +331,7 @@ bool PortSettingsModule::ApplyHandShaking(HandShaking handShaking) {
 }
 
 void PortSettingsModule::PortSetting_Configure() {
-  if (m_window.IsDeviceWorkRunning() || m_window.IsConnectionInProgress()) return;
+  if (m_window.IsConnectionInProgress()) return;
   // The fields are checked before anything is closed: a refused field leaves the port as it is.
   const auto parsed = PortSettingsPanelModel::ParseFields(
       m_panel->m_cmbPortNumber->currentText(), m_panel->m_cmbBaudRate->currentText(),
