@@ -32,12 +32,14 @@ imvara_apply_options(imvara)
 install(TARGETS imvara RUNTIME DESTINATION bin)
 
 # The desktop's menu entry and icon, where freedesktop desktops look for them. The entry names the program by its
-# installed path, made when the prefix is known (cmake --install --prefix P), so it starts from any prefix.
+# installed path, made when the prefix is known (cmake --install --prefix P) and written straight into the prefix, so
+# two installs into different prefixes never share it.
 install(CODE "
   set(IMVARA_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/bin/imvara\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/data/desktop/imvara.desktop.in\"
-                 \"${CMAKE_CURRENT_BINARY_DIR}/imvara.desktop\" @ONLY)")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/imvara.desktop DESTINATION share/applications)
+  set(_entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/imvara.desktop\")
+  message(STATUS \"Installing: \${_entry}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/data/desktop/imvara.desktop.in\" \"\${_entry}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_entry}\")")
 install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/imvara.svg DESTINATION share/icons/hicolor/scalable/apps)
 
 # The installed program on its own: installed into a temporary prefix and started with the source tree hidden.
