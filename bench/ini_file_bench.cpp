@@ -1,7 +1,8 @@
 // Loading a profile (INI) file of the largest size the readers accept, with the 130 look-ups of the string sets (ten
 // sections of thirteen keys), beside reading the same file into memory. Files of blank lines and of "k=v" lines are
-// the worst cases of a reader that does work per line. The counter "peak" is the most memory held at once during one
-// iteration, divided by the file's size.
+// the worst cases of a reader that does work per line; files of short section headers and of short distinct keys in
+// the section looked up are the worst cases of its index. The counter "peak" is the most memory held at once during
+// one iteration, divided by the file's size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,20 +69,41 @@ void operator delete[](void* p, std::size_t) noexcept {
 namespace {
 
 // Blank lines; "k=v" lines before any section; "k=v" lines inside the first section looked up, whose keys are
-// then all indexed.
-enum Kind { kBlankLines, kKeyLines, kKeyLinesInSection };
+// then all indexed; about 1.8 million distinct section headers; about 1.6 million distinct keys in the section looked
+// up.
+enum Kind { kBlankLines, kKeyLines, kKeyLinesInSection, kSectionHeaders, kDistinctKeysInSection, kKinds };
+
+// Line number n of a file of the kind.
+std::string LineOf(Kind kind, unsigned n) {
+  char text[32];
+  switch (kind) {
+    case kBlankLines:
+      return "\r\n";
+    case kSectionHeaders:
+      std::snprintf(text, sizeof text, "[%x]\n", n);
+      return text;
+    case kDistinctKeysInSection:
+      std::snprintf(text, sizeof text, "%x=v\r\n", n);
+      return text;
+    default:
+      return "k=v\r\n";
+  }
+}
 
 const std::string& FileOf(Kind kind) {
-  static std::string paths[3];
+  static std::string paths[kKinds];
   std::string& path = paths[kind];
   if (!path.empty()) return path;
   path = (std::filesystem::temp_directory_path() /
           (std::string("imvara_ini_bench_") + std::to_string(::getpid()) + "_" + std::to_string(kind)))
              .string();
-  const std::string line = kind == kBlankLines ? "\r\n" : "k=v\r\n";
-  std::string content = kind == kKeyLinesInSection ? "[String Set 1]\r\n" : "";
+  std::string content = kind == kKeyLinesInSection || kind == kDistinctKeysInSection ? "[String Set 1]\r\n" : "";
   content.reserve(platform::IniFile::kMaxFileSize);
-  while (content.size() + line.size() <= platform::IniFile::kMaxFileSize) content += line;
+  for (unsigned n = 0;; ++n) {
+    const std::string line = LineOf(kind, n);
+    if (content.size() + line.size() > platform::IniFile::kMaxFileSize) break;
+    content += line;
+  }
   std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
   std::atexit([] {
     for (const auto& p : paths)
@@ -150,12 +172,16 @@ BENCHMARK(BM_ReadIntoMemory)
     ->Arg(kBlankLines)
     ->Arg(kKeyLines)
     ->Arg(kKeyLinesInSection)
+    ->Arg(kSectionHeaders)
+    ->Arg(kDistinctKeysInSection)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IniLoadWith130Lookups)
     ->ArgName("kv")
     ->Arg(kBlankLines)
     ->Arg(kKeyLines)
     ->Arg(kKeyLinesInSection)
+    ->Arg(kSectionHeaders)
+    ->Arg(kDistinctKeysInSection)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

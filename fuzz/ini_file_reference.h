@@ -1,5 +1,7 @@
 // The profile-file reader as it was before it kept the file as bytes with an index: one line per string, every
-// look-up parsing from the top. Slow but plainly right, it is the reference the fuzz target compares with.
+// look-up parsing the lines again. Plainly right, it is the reference the fuzz target compares with. Only where each
+// section's header lies is remembered (the first header of every name, found in one pass and forgotten when a line
+// changes), so asking every section of a file costs the file's length, not sections x lines.
 #pragma once
 
 #include <climits>
@@ -7,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -33,9 +36,13 @@ class LineIniFile {
   };
   [[nodiscard]] std::optional<Range> FindSection(std::string_view section) const;
   [[nodiscard]] std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
+  [[nodiscard]] std::size_t SectionEnd(std::size_t begin) const;
+  void LinesChanged() { m_headers.reset(); }
 
   std::vector<std::string> m_lines;
   bool m_crlf = true;
+  // Folded section name -> line of its first header; built on the first look-up after a change.
+  mutable std::optional<std::unordered_map<std::string, std::size_t>> m_headers;
 };
 
 namespace detail {
@@ -133,21 +140,25 @@ inline std::string LineIniFile::ToBytes() const {
   return out;
 }
 
+inline std::size_t LineIniFile::SectionEnd(std::size_t begin) const {
+  std::size_t end = begin;
+  while (end < m_lines.size() && ParseLine(m_lines[end]).kind != LineKind::Section) ++end;
+  return end;
+}
+
 inline std::optional<LineIniFile::Range> LineIniFile::FindSection(std::string_view section) const {
-  if (section.empty()) {
-    // The unnamed section: the lines before the first header.
-    std::size_t end = 0;
-    while (end < m_lines.size() && ParseLine(m_lines[end]).kind != LineKind::Section) ++end;
-    return Range{0, end};
+  // The unnamed section: the lines before the first header.
+  if (section.empty()) return Range{0, SectionEnd(0)};
+  if (!m_headers) {
+    m_headers.emplace();
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+      const ParsedLine p = ParseLine(m_lines[i]);
+      if (p.kind == LineKind::Section) m_headers->emplace(Folded(p.name), i);  // the first one stays
+    }
   }
-  for (std::size_t i = 0; i < m_lines.size(); ++i) {
-    const ParsedLine p = ParseLine(m_lines[i]);
-    if (p.kind != LineKind::Section || !NamesEqual(p.name, section)) continue;
-    std::size_t end = i + 1;
-    while (end < m_lines.size() && ParseLine(m_lines[end]).kind != LineKind::Section) ++end;
-    return Range{i + 1, end};
-  }
-  return std::nullopt;
+  const auto found = m_headers->find(Folded(section));
+  if (found == m_headers->end()) return std::nullopt;
+  return Range{found->second + 1, SectionEnd(found->second + 1)};
 }
 
 inline std::optional<std::size_t> LineIniFile::FindKey(const Range& range, std::string_view key) const {
@@ -196,17 +207,20 @@ inline bool LineIniFile::SetValue(std::string_view section, std::string_view key
   auto range = FindSection(section);
   if (!range) {
     m_lines.push_back("[" + std::string(section) + "]");
+    LinesChanged();
     range = Range{m_lines.size(), m_lines.size()};
   }
   if (const auto line = FindKey(*range, key)) {
     const std::string spelling(ParseLine(m_lines[*line]).name);
     m_lines[*line] = spelling + "=" + std::string(value);
+    LinesChanged();  // a value with ']' may turn a key spelled "[x" into a header
     return true;
   }
   // After the section's last non-blank line, so blank lines that separate it from the next one stay there.
   std::size_t at = range->end;
   while (at > range->begin && IsBlank(m_lines[at - 1])) --at;
   m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(key) + "=" + std::string(value));
+  LinesChanged();
   return true;
 }
 
@@ -216,6 +230,7 @@ inline bool LineIniFile::RemoveKey(std::string_view section, std::string_view ke
   const auto line = FindKey(*range, key);
   if (!line) return false;
   m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*line));
+  LinesChanged();
   return true;
 }
 

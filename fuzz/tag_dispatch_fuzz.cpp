@@ -1,7 +1,7 @@
 // The tag command processor's receive dispatch: the first byte says how many of the following bytes the parser
 // already took; the rest waits on a port. Every outcome must leave a terminated result text, a mode state in range,
-// and no read outside the bytes given. Bodies sent by block transfer (protocol 3 to 5) are left to the block
-// transfer's own target, since its waits run on the real clock.
+// and no read outside the bytes given. Bodies and replies sent by block transfer (protocol 3 to 5) go through it
+// too: the port's clock is virtual, so the block transfer's waits end as soon as its reads come up empty.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,13 +18,6 @@ namespace {
 
 void Check(bool condition) {
   if (!condition) std::abort();
-}
-
-// True when a protocol number 3 to 5 may select the block transfer, for the body or for a reply.
-bool UsesBlockTransfer(const std::string& bytes) {
-  for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
-    if (bytes[i] >= '3' && bytes[i] <= '5' && (bytes[i + 1] == 'P' || bytes[i + 1] == 'p')) return true;
-  return false;
 }
 
 // Consumers that look at what they are given, so a tag that lies about its payload shows up here.
@@ -55,7 +48,6 @@ class Events final : public READER_DEVICE_EVENT_PROCESSOR {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 0x10000) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (UsesBlockTransfer(bytes)) return 0;
   const std::size_t taken = std::min<std::size_t>(data[0], bytes.size());
 
   CTagTestPort port(bytes.substr(taken));

@@ -159,6 +159,8 @@ class frmImagingView : public QWidget {
  signals:
   // An m_ImagingEvents code.
   void m_pEventHandler(QObject* sender, int event);
+  // A step of the test cycle has been shown: its labels set and the picture processed with its filters.
+  void TestStepShown(int step);
 
  protected:
   // Stand-ins for the user; tests override them. A file name ("" for Cancel) with the filter index chosen (1-based).

@@ -276,6 +276,7 @@ void frmImagingView::SetTestLabels(int step) {
 void frmImagingView::RunTestStep(int step) {
   SetTestLabels(step);
   UpdateImage(CTestCycle::StepAttributes(m_model.Attributes(), step));
+  emit TestStepShown(step);
 }
 
 void frmImagingView::m_pBtnPlay_Click() {

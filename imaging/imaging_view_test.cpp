@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -209,29 +208,27 @@ TEST_F(ImagingView, TheStoreKeepsTheSettingsBetweenRuns) {
 
 TEST_F(ImagingView, TestCycleShowsEachCombinationOfTheEnabledFilters) {
   OpenGreyPicture("grey.bmp");
-  View().SetCycleStepUnit(std::chrono::milliseconds(15));
+  View().SetCycleStepUnit(std::chrono::milliseconds(1));
   C().m_pTbrGamma->setValue(4);
   C().m_pTbrDocumentFilter->setValue(2);
   C().m_pChkGammCorrection->setChecked(true);
   C().m_pChkDocFilter->setChecked(true);
   C().m_pChkEdgeSharp->setChecked(true);  // enabled at 0 %: not a test
+  // The labels as each step leaves them, however fast the steps come.
+  QStringList seen;
+  QObject watch;
+  QObject::connect(&View(), &frmImagingView::TestStepShown, &watch, [&] {
+    seen << C().m_pLblHistogramTest->text() + C().m_pLblGammaTest->text() + C().m_pLblDocTest->text() +
+                C().m_pLblEdgeTest->text();
+  });
 
   C().m_pBtnPlay->click();
   EXPECT_TRUE(View().IsTestCycleRunning());
   EXPECT_FALSE(C().m_pBtnPlay->isEnabled());
   EXPECT_FALSE(C().m_pChkGammCorrection->isEnabled());
-  QStringList seen;
-  QElapsedTimer timer;
-  timer.start();
-  while (seen.size() < 6 && timer.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    const QString state = C().m_pLblHistogramTest->text() + C().m_pLblGammaTest->text() + C().m_pLblDocTest->text() +
-                          C().m_pLblEdgeTest->text();
-    if (seen.isEmpty() || seen.back() != state) seen << state;
-  }
-  // Empty labels at the start, then: none, gamma, document filter, both, none again.
-  ASSERT_EQ(seen.size(), 6);
-  EXPECT_EQ(seen.mid(seen.size() - 4), (QStringList{" X  ", "  X ", " XX ", "    "}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 5; }, 60000));
+  // None, gamma, document filter, both, none again.
+  EXPECT_EQ(seen.mid(0, 5), (QStringList{"    ", " X  ", "  X ", " XX ", "    "}));
 
   C().m_pBtnPause->click();
   EXPECT_TRUE(C().m_pBtnPlay->isEnabled());

@@ -12,6 +12,7 @@ struct CTestCycle::Shared {
   bool stop = false;
   bool paused = false;
   bool stepPending = false;
+  bool held = false;  // the thread waits out a pause
   std::chrono::milliseconds interval{250};
 };
 
@@ -47,6 +48,12 @@ CTestCycle::State CTestCycle::GetState() const {
   if (!m_shared) return State::Idle;
   std::lock_guard lock(m_shared->mutex);
   return m_shared->paused ? State::Paused : State::Running;
+}
+
+bool CTestCycle::IsHeld() const {
+  if (!m_shared) return false;
+  std::lock_guard lock(m_shared->mutex);
+  return m_shared->held && m_shared->paused;  // resumed: no longer held, even before the thread has woken
 }
 
 void CTestCycle::SetInterval(std::chrono::milliseconds interval) {
@@ -96,7 +103,9 @@ void CTestCycle::Run(std::shared_ptr<Shared> shared, int tests, QObject* context
     if ((k & tests) == k) {
       // Wait out the interval, then any pause; a stop ends either wait at once.
       shared->cv.wait_for(lock, shared->interval, [&] { return shared->stop; });
+      shared->held = shared->paused;
       shared->cv.wait(lock, [&] { return shared->stop || !shared->paused; });
+      shared->held = false;
       if (shared->stop) break;
       shared->stepPending = true;
       QMetaObject::invokeMethod(

@@ -52,6 +52,9 @@ class CTestCycle {
   void SetInterval(std::chrono::milliseconds interval);
 
   [[nodiscard]] State GetState() const;
+  // True once a paused cycle's thread has stopped before its next step: every step handed over has run, and no
+  // other runs until Play or Stop.
+  [[nodiscard]] bool IsHeld() const;
 
  private:
   struct Shared;

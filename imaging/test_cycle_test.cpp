@@ -20,11 +20,11 @@ QCoreApplication& App() {
   return *QCoreApplication::instance();
 }
 
-// Serves the event queue until done() or five seconds have passed.
+// Serves the event queue until done(), or gives up after a minute (a loaded machine is slow, never that slow).
 bool PumpUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!done() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   return done();
 }
 
@@ -66,13 +66,14 @@ TEST(TestCycle, ShowsEverySubsetInTurnPausesAndStops) {
 
   cycle.Pause();
   EXPECT_EQ(cycle.GetState(), CTestCycle::State::Paused);
-  // At most the step already handed over still shows; then nothing.
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // At most the step already handed over still shows; once the thread holds, nothing.
+  ASSERT_TRUE(PumpUntil([&] { return cycle.IsHeld(); }));
   const std::size_t paused = shown.size();
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_EQ(shown.size(), paused);
 
   ASSERT_TRUE(cycle.Play(0));  // resumes
+  EXPECT_FALSE(cycle.IsHeld());
   ASSERT_TRUE(PumpUntil([&] { return shown.size() >= paused + 2; }));
 
   // Stopped while paused: it ends without another step, even one already queued.

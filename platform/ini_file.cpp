@@ -1,7 +1,10 @@
 #include "platform/ini_file.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <unordered_map>
 
 #include "platform/atomic_file.h"
@@ -60,24 +63,94 @@ bool IsBlank(std::string_view line) {
   return Trim(line).empty();
 }
 
-void FoldInto(std::string& out, std::string_view s) {
-  out.assign(s);
-  for (char& c : out) c = FoldAscii(c);
+// Seeded once per process, so that no file can be written to make all its names collide.
+std::uint64_t HashSeed() {
+  static const std::uint64_t seed = (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+  return seed;
 }
+
+// A hash of the name with ASCII letters folded, so that names equal without regard to case hash alike.
+std::uint32_t FoldedHash(std::string_view name) {
+  std::uint64_t h = 0xcbf29ce484222325ull ^ HashSeed();
+  for (const char c : name) {
+    h ^= static_cast<unsigned char>(FoldAscii(c));
+    h *= 0x100000001b3ull;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return static_cast<std::uint32_t>(h);
+}
+
+// A hash set of entry numbers whose names stay in the file's bytes: `nameOf(entry)` reads an entry's name, so an
+// entry costs eight to sixteen bytes here instead of a copy of its name. Open addressing with linear probing, at most
+// three quarters full; each slot keeps its name's hash, so a probe reads the name only when the hashes agree and a
+// growth never reads names. Entry numbers fit 32 bits: a file would need more than 12 GiB to hold more names.
+class NameTable {
+ public:
+  template <typename NameOf>
+  [[nodiscard]] std::optional<std::size_t> Find(std::string_view name, const NameOf& nameOf) const {
+    if (m_slots.empty()) return std::nullopt;
+    const std::uint32_t hash = FoldedHash(name);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = m_slots[i];
+      if (slot.entry == 0) return std::nullopt;
+      if (slot.hash == hash && IniFile::NamesEqual(nameOf(slot.entry - 1), name)) return slot.entry - 1;
+    }
+  }
+
+  // Adds `entry` under `name` unless an equal name is in already (false then).
+  template <typename NameOf>
+  bool Insert(std::string_view name, std::size_t entry, const NameOf& nameOf) {
+    if ((m_count + 1) * 4 > m_slots.size() * 3) Grow();
+    const std::uint32_t hash = FoldedHash(name);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    for (; m_slots[i].entry != 0; i = (i + 1) & mask) {
+      if (m_slots[i].hash == hash && IniFile::NamesEqual(nameOf(m_slots[i].entry - 1), name)) return false;
+    }
+    m_slots[i] = {static_cast<std::uint32_t>(entry + 1), hash};
+    ++m_count;
+    return true;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t entry = 0;  // entry + 1; 0 is free
+    std::uint32_t hash = 0;
+  };
+
+  void Grow() {
+    std::vector<Slot> old(std::max<std::size_t>(16, m_slots.size() * 2));
+    old.swap(m_slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.entry == 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (m_slots[i].entry != 0) i = (i + 1) & mask;
+      m_slots[i] = slot;
+    }
+  }
+
+  std::vector<Slot> m_slots;
+  std::size_t m_count = 0;
+};
 
 }  // namespace
 
+struct IniFile::KeyIndex {
+  Range body;
+  std::vector<std::size_t> lines;  // line start of each name's first key line, in file order
+  NameTable names;                 // positions in lines
+};
+
 struct IniFile::Index {
-  struct Section {
-    std::size_t header = std::string::npos;  // line start of the header; npos for the unnamed section
-    Range body;
-    bool keysIndexed = false;
-    std::unordered_map<std::string, std::size_t> keys;  // folded name -> line start of its first line
-    std::vector<std::size_t> keyOrder;                  // line starts of the first lines, in file order
-  };
-  Section unnamed;
-  std::vector<Section> sections;                        // the first section of each name, in file order
-  std::unordered_map<std::string, std::size_t> byName;  // folded name -> position in sections
+  std::size_t firstHeader = 0;       // where the unnamed section ends
+  std::vector<std::size_t> headers;  // line start of each name's first header, in file order
+  NameTable names;                   // positions in headers
+  // By position in headers (npos for the unnamed section); filled on the first look-up in a section.
+  std::unordered_map<std::size_t, KeyIndex> keys;
 };
 
 IniFile::IniFile() = default;
@@ -154,43 +227,42 @@ bool IniFile::Save(const std::string& path, std::string* error) const {
   return WriteFileAtomically(path, ToBytes(), error);
 }
 
-IniFile::Index& IniFile::Indexed() const {
-  if (m_index) return *m_index;
-  auto index = std::make_unique<Index>();
+std::size_t IniFile::NextLine(std::size_t offset) const {
+  const void* lf = std::memchr(m_text.data() + offset, '\n', m_text.size() - offset);
+  return lf == nullptr ? m_text.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - m_text.data()) + 1;
+}
+
+std::size_t IniFile::NextHeader(std::size_t pos, std::string_view* name) const {
   const char* const text = m_text.data();
   const std::size_t size = m_text.size();
-  index->unnamed.body = {0, size};
-  bool sawHeader = false;
-  std::size_t open = std::string::npos;  // the section whose end is the next header
-  std::string folded;
   // Headers are the lines whose first non-blank character is "[": found by searching for that character, so blank
   // lines, comments and keys cost no more than the search.
-  std::size_t pos = 0;
   while (pos < size) {
     const void* found = std::memchr(text + pos, '[', size - pos);
     if (found == nullptr) break;
     const std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(found) - text);
     std::size_t start = bracket;
     while (start > 0 && IsBlankChar(text[start - 1])) --start;
-    const void* lf = std::memchr(text + bracket, '\n', size - bracket);
-    const std::size_t next = lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1;
-    pos = next;
+    pos = NextLine(bracket);
     if (start > 0 && text[start - 1] != '\n') continue;  // a "[" inside a line
     const ParsedLine parsed = ParseLine(LineAt(start));
     if (parsed.kind != LineKind::Section) continue;
-    if (!sawHeader) index->unnamed.body.end = start;
-    sawHeader = true;
-    if (open != std::string::npos) index->sections[open].body.end = start;
-    open = std::string::npos;
-    if (parsed.name.empty()) continue;  // "[]" is no section a name can reach
-    FoldInto(folded, parsed.name);
-    if (index->byName.find(folded) != index->byName.end()) continue;  // later duplicates are ignored
-    index->byName.emplace(folded, index->sections.size());
-    Index::Section section;
-    section.header = start;
-    section.body = {next, size};
-    open = index->sections.size();
-    index->sections.push_back(std::move(section));
+    if (name != nullptr) *name = parsed.name;
+    return start;
+  }
+  return size;
+}
+
+IniFile::Index& IniFile::Indexed() const {
+  if (m_index) return *m_index;
+  auto index = std::make_unique<Index>();
+  const auto headerName = [&](std::size_t entry) { return NameAt(index->headers[entry]); };
+  std::string_view name;
+  index->firstHeader = NextHeader(0, &name);
+  for (std::size_t at = index->firstHeader; at < m_text.size(); at = NextHeader(NextLine(at), &name)) {
+    if (name.empty()) continue;  // "[]" is no section a name can reach
+    // Later duplicates are ignored.
+    if (index->names.Insert(name, index->headers.size(), headerName)) index->headers.push_back(at);
   }
   m_index = std::move(index);
   return *m_index;
@@ -199,15 +271,13 @@ IniFile::Index& IniFile::Indexed() const {
 namespace {
 
 // Fills the key index of a section from its lines.
-template <typename Section>
-void IndexKeys(const std::string& text, Section& section) {
-  if (section.keysIndexed) return;
-  section.keysIndexed = true;
+template <typename KeyIndex, typename LineName>
+void IndexKeys(const std::string& text, KeyIndex& keys, const LineName& lineName) {
   const char* const data = text.data();
-  const std::size_t end = section.body.end;
-  std::string folded;
+  const std::size_t end = keys.body.end;
+  const auto keyName = [&](std::size_t entry) { return lineName(keys.lines[entry]); };
   std::string_view previous;
-  std::size_t pos = section.body.begin;
+  std::size_t pos = keys.body.begin;
   std::size_t lineStart = pos;
   while (pos < end) {
     // Blank lines and leading blanks, quickly.
@@ -224,8 +294,7 @@ void IndexKeys(const std::string& text, Section& section) {
     // A run of lines with the same key spelling costs no hashing: only the first of them can count.
     if (parsed.kind == LineKind::Key && parsed.name != previous) {
       previous = parsed.name;
-      FoldInto(folded, parsed.name);
-      if (section.keys.try_emplace(folded, lineStart).second) section.keyOrder.push_back(lineStart);
+      if (keys.names.Insert(parsed.name, keys.lines.size(), keyName)) keys.lines.push_back(lineStart);
     }
     pos = lineEnd + 1;
     lineStart = pos;
@@ -234,31 +303,48 @@ void IndexKeys(const std::string& text, Section& section) {
 
 }  // namespace
 
+std::string_view IniFile::NameAt(std::size_t line) const {
+  return ParseLine(LineAt(line)).name;
+}
+
+std::optional<std::size_t> IniFile::FindHeader(std::string_view section) const {
+  const Index& index = Indexed();
+  return index.names.Find(section, [&](std::size_t e) { return NameAt(index.headers[e]); });
+}
+
 std::optional<IniFile::Range> IniFile::FindSection(std::string_view section) const {
   const Index& index = Indexed();
-  if (section.empty()) return index.unnamed.body;
-  std::string folded;
-  FoldInto(folded, section);
-  const auto it = index.byName.find(folded);
-  if (it == index.byName.end()) return std::nullopt;
-  return index.sections[it->second].body;
+  if (section.empty()) return Range{0, index.firstHeader};
+  const auto entry = FindHeader(section);
+  if (!entry) return std::nullopt;
+  const std::size_t begin = NextLine(index.headers[*entry]);
+  return Range{begin, NextHeader(begin)};
+}
+
+IniFile::KeyIndex* IniFile::FindKeys(std::string_view section) const {
+  Index& index = Indexed();
+  std::size_t entry = std::string::npos;
+  if (!section.empty()) {
+    const auto found = FindHeader(section);
+    if (!found) return nullptr;
+    entry = *found;
+  }
+  const auto [it, added] = index.keys.try_emplace(entry);
+  KeyIndex& keys = it->second;
+  if (added) {
+    const std::size_t begin = entry == std::string::npos ? 0 : NextLine(index.headers[entry]);
+    keys.body = {begin, entry == std::string::npos ? index.firstHeader : NextHeader(begin)};
+    IndexKeys(m_text, keys, [&](std::size_t line) { return NameAt(line); });
+  }
+  return &keys;
 }
 
 std::optional<std::size_t> IniFile::FindKey(std::string_view section, std::string_view key) const {
-  Index& index = Indexed();
-  Index::Section* found = &index.unnamed;
-  std::string folded;
-  if (!section.empty()) {
-    FoldInto(folded, section);
-    const auto it = index.byName.find(folded);
-    if (it == index.byName.end()) return std::nullopt;
-    found = &index.sections[it->second];
-  }
-  IndexKeys(m_text, *found);
-  FoldInto(folded, key);
-  const auto it = found->keys.find(folded);
-  if (it == found->keys.end()) return std::nullopt;
-  return it->second;
+  const KeyIndex* keys = FindKeys(section);
+  if (keys == nullptr) return std::nullopt;
+  const auto entry = keys->names.Find(key, [&](std::size_t e) { return NameAt(keys->lines[e]); });
+  if (!entry) return std::nullopt;
+  return keys->lines[*entry];
 }
 
 std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
@@ -334,28 +420,21 @@ bool IniFile::RemoveKey(std::string_view section, std::string_view key) {
 
 bool IniFile::HasSection(std::string_view section) const {
   if (section.empty()) return !Keys(section).empty();
-  return FindSection(section).has_value();
+  return FindHeader(section).has_value();
 }
 
 std::vector<std::string> IniFile::Sections() const {
   std::vector<std::string> names;
   if (!Keys({}).empty()) names.emplace_back();
-  for (const Index::Section& section : Indexed().sections) names.emplace_back(ParseLine(LineAt(section.header)).name);
+  for (const std::size_t header : Indexed().headers) names.emplace_back(NameAt(header));
   return names;
 }
 
 std::vector<std::string> IniFile::Keys(std::string_view section) const {
   std::vector<std::string> names;
-  if (!FindSection(section)) return names;
-  Index& index = Indexed();
-  Index::Section* found = &index.unnamed;
-  if (!section.empty()) {
-    std::string folded;
-    FoldInto(folded, section);
-    found = &index.sections[index.byName.at(folded)];
-  }
-  IndexKeys(m_text, *found);
-  for (const std::size_t line : found->keyOrder) names.emplace_back(ParseLine(LineAt(line)).name);
+  const KeyIndex* keys = FindKeys(section);
+  if (keys == nullptr) return names;
+  for (const std::size_t line : keys->lines) names.emplace_back(NameAt(line));
   return names;
 }
 

@@ -24,8 +24,10 @@ namespace platform {
 //
 // Files may be large (up to kMaxFileSize), so the bytes are kept once and indexed instead of split: the section
 // headers are found on the first look-up, the keys of a section on the first look-up in it; after that a look-up is
-// a hash look-up. A write changes the bytes and drops the index. Because const look-ups fill the index, one IniFile
-// must not be read from two threads at once without a lock (separate copies may).
+// a hash look-up. The index holds offsets into the bytes and hashes, not copies of names (16 to 40 bytes per distinct
+// section or key), so even a file of nothing but short headers or short keys needs only a few times its size. A write
+// changes the bytes and drops the index. Because const look-ups fill the index, one IniFile must not be read from two
+// threads at once without a lock (separate copies may).
 class IniFile {
  public:
   // Upper bound for a file read from disk; INI files of this program are a few kilobytes.
@@ -84,8 +86,20 @@ class IniFile {
     std::size_t end = 0;    // the next header or the end
   };
   struct Index;
+  struct KeyIndex;
   Index& Indexed() const;
+  // The line start of the first section header at or after `from` (a line start), or the text's size when there is
+  // none; `name` gets the header's name.
+  [[nodiscard]] std::size_t NextHeader(std::size_t from, std::string_view* name = nullptr) const;
+  // The start of the line after the one at `offset` (or the text's size).
+  [[nodiscard]] std::size_t NextLine(std::size_t offset) const;
+  // The section name or key name of the line at `line`.
+  [[nodiscard]] std::string_view NameAt(std::size_t line) const;
+  // The position of the first header of that name among the index's headers.
+  [[nodiscard]] std::optional<std::size_t> FindHeader(std::string_view section) const;
   [[nodiscard]] std::optional<Range> FindSection(std::string_view section) const;
+  // The key index of the first matching section, built on the first call; null when there is no such section.
+  KeyIndex* FindKeys(std::string_view section) const;
   // The line start of the first matching key of the section, found through the section's key index.
   [[nodiscard]] std::optional<std::size_t> FindKey(std::string_view section, std::string_view key) const;
   [[nodiscard]] std::string_view LineAt(std::size_t offset) const;

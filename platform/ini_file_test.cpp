@@ -147,6 +147,27 @@ TEST(IniFileTest, ListsNamesOnceWithTheirFirstSpelling) {
   EXPECT_FALSE(file.RemoveKey("gamma", "key"));
 }
 
+// Many names: every one found in any case, the first of duplicates winning, as in a small file.
+TEST(IniFileTest, FindsEveryNameOfAFileOfManySectionsAndKeys) {
+  constexpr int kNames = 20000;
+  std::string text = "[Keys]\n";
+  for (int i = 0; i < kNames; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  for (int i = 0; i < kNames; ++i) text += "[Section" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+  // Duplicates in another spelling: ignored.
+  text += "[SECTION7]\nv=late\n[keys]\nkey7=late\n";
+  const IniFile file = IniFile::FromBytes(text);
+  for (int i = 0; i < kNames; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(file.Value("keys", "KEY" + n), n);
+    ASSERT_EQ(file.Value("sEcTiOn" + n, "V"), n);
+  }
+  EXPECT_FALSE(file.Value("Keys", "Key" + std::to_string(kNames)));
+  EXPECT_FALSE(file.HasSection("Section" + std::to_string(kNames)));
+  EXPECT_EQ(file.Sections().size(), static_cast<std::size_t>(kNames + 1));
+  EXPECT_EQ(file.Keys("Keys").size(), static_cast<std::size_t>(kNames));
+  EXPECT_EQ(file.Keys("Keys")[kNames - 1], "Key" + std::to_string(kNames - 1));
+}
+
 TEST(IniFileTest, LoadsAndSavesFiles) {
   TempDir dir;
   IniFile file;

@@ -13,7 +13,7 @@ shift $(( $# >= 2 ? 2 : 1 ))
 # Long inputs from the start for those, rather than lengths grown slowly from the seeds'.
 length=(-len_control=0)
 case "$target" in
-  image_settings|ini_file) max_len=$((16 << 20)) ;;
+  image_settings|image_settings_file|ini_file) max_len=$((16 << 20)) ;;
   string_set_file|firmware_doc) max_len=$((1 << 20)) ;;
   *) max_len=$((64 << 10)) length=() ;;
 esac

@@ -82,7 +82,7 @@ TEST_F(CommandCenterTest, SendsMenuCommandsAndTheReplyIsShownInTheScanDataWindow
   QTest::keyClick(center.m_cmbComm->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(center.m_cmbComm->currentText(), "232bad?.");
   EXPECT_EQ(center.History().entries.first(), "232bad?.");
-  QTRY_VERIFY(scan.Text().contains(u"232BAD"_s, Qt::CaseInsensitive));
+  QTRY_VERIFY_WITH_TIMEOUT(scan.Text().contains(u"232BAD"_s, Qt::CaseInsensitive), 30000);
 
   // Another terminator ends the command as it is.
   Type(center, u"232BAD?!"_s);

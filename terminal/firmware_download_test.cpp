@@ -410,7 +410,7 @@ class InspectingChooser : public FirmwareFileChooser {
     // filter chosen first applies to them.
     const QStringList filters = dialog.nameFilters();
     dialog.selectNameFilter(filters.last());
-    EXPECT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 3; }));
+    EXPECT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 3; }, 30000));
     dialog.selectNameFilter(filters.first());
     // The model applies the filter as it gets to it; a filter that lets every file through keeps all three.
     static_cast<void>(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) < 3; }, 2000));

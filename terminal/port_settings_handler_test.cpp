@@ -79,7 +79,7 @@ TEST_F(PortSettingsTest, ListsFreePortsThenTheSessionsPortWithoutTouchingIt) {
   EXPECT_EQ(names.filter(u"/"_s).last(), Name(second));
   EXPECT_EQ(CPortSettingsHandler::GetInstance()->GetAvailableCommPorts(false), names);
 
-  QTRY_COMPARE(received, u"DATA-IN-FLIGHT"_s);
+  QTRY_COMPARE_WITH_TIMEOUT(received, u"DATA-IN-FLIGHT"_s, 30000);
   EXPECT_TRUE(CDeviceHandler::GetInstance()->GetCommunicationHandler()->IsOpen());
 
   // Baud rates come from the device link while a session is open.

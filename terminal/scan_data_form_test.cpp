@@ -118,7 +118,7 @@ TEST_F(ScanDataFormTest, ReceivedBlocksAreShownTogetherWithoutTakingTheFocus) {
   form.ConvertTextAndAppend(u"BEP"_s);
   // Gathered, not laid out block by block: nothing is in the box until the interval has passed.
   EXPECT_TRUE(form.m_rtbScanData->document()->isEmpty());
-  QTRY_COMPARE(form.m_rtbScanData->toPlainText(), u"0123456789\nREVINF12"_s + ack + u".\nBEP"_s);
+  QTRY_COMPARE_WITH_TIMEOUT(form.m_rtbScanData->toPlainText(), u"0123456789\nREVINF12"_s + ack + u".\nBEP"_s, 30000);
   EXPECT_EQ(form.m_rtbScanData->textCursor().position(), form.m_rtbScanData->toPlainText().size());
   EXPECT_TRUE(typing->hasFocus());
   EXPECT_EQ(QApplication::activeWindow(), &other);
@@ -379,9 +379,9 @@ TEST_F(ScanDataFormTest, FollowsItsDocumentFrame) {
   scanFrame->show();
   documentFrame->show();
   area.setActiveSubWindow(documentFrame);
-  QTRY_VERIFY(save.isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(save.isEnabled(), 30000);
   area.setActiveSubWindow(scanFrame);
-  QTRY_VERIFY(!save.isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(!save.isEnabled(), 30000);
   EXPECT_FALSE(document->m_NewWndMenuItem->isChecked());
 
   EXPECT_FALSE(scanFrame->close());
@@ -400,12 +400,12 @@ TEST_F(ScanDataFormTest, ShowsWhatTheDeviceSends) {
   form.m_chkScanDataCheckBox->setChecked(true);
   EXPECT_EQ(Setting("ScanData\\ExpandControlChars"), "1");
   session.Device().sim.Push(devsim::ToBytes("0123456789\r\n"));
-  QTRY_COMPARE(form.Text(), u"0123456789[ CR][ LF]\n"_s);
+  QTRY_COMPARE_WITH_TIMEOUT(form.Text(), u"0123456789[ CR][ LF]\n"_s, 30000);
 
   form.m_chkScanDataCheckBox->setChecked(false);
   EXPECT_EQ(Setting("ScanData\\ExpandControlChars"), "0");
   session.Device().sim.Push(devsim::ToBytes("ABC\x06.\r\n"));
-  QTRY_COMPARE(form.Text(), u"0123456789[ CR][ LF]\nABC\x06.\n\n"_s);
+  QTRY_COMPARE_WITH_TIMEOUT(form.Text(), u"0123456789[ CR][ LF]\nABC\x06.\n\n"_s, 30000);
   widgettest::GrabToPng(form, u"scan_data_form_device"_s);
 }
 
@@ -420,7 +420,7 @@ TEST_F(ScanDataFormTest, TheStoredSwitchIsAppliedAtLoad) {
   session->Device().sim.Push(
       devsim::ToBytes("\x1b"
                       "A"));
-  QTRY_COMPARE(form.Text(), u"[ESC]A"_s);
+  QTRY_COMPARE_WITH_TIMEOUT(form.Text(), u"[ESC]A"_s, 30000);
   session.reset();  // before the form, which it delivers to
 }
 

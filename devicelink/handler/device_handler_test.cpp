@@ -93,7 +93,10 @@ class Recorder : public XEventHandler {
  private:
   static std::string Numbers(std::initializer_list<int> values) {
     std::string out;
-    for (int v : values) out += (out.empty() ? "" : ",") + std::to_string(v);
+    for (int v : values) {
+      if (!out.empty()) out += ',';
+      out += std::to_string(v);
+    }
     return out;
   }
   void Add(std::string line) {
@@ -138,12 +141,20 @@ struct Facade {
     handler->ProgressUpdateWithoutTransferTypeHandler(&recorder);
     handler->ReceivedDataHandler(&recorder);
   }
-  ~Facade() {
+  ~Facade() { Close(); }
+  void Close() {
+    if (handler == nullptr) return;
     handler->CloseReaderSession();
     CDeviceHandler::CloseInstance();
+    handler = nullptr;
     SetPumpHook({});
     ClearAbortFlag();
   }
+  // Declared after the test's locals that its callbacks use: the worker has stopped before they go out of scope.
+  struct ClosedFirst {
+    Facade& f;
+    ~ClosedFirst() { f.Close(); }
+  };
 
   int Open(bool threaded, bool identify = false) {
     const int baud = static_cast<int>(personality->DefaultLine().baud);
@@ -324,6 +335,7 @@ TEST(DeviceHandlerBusy, ASecondRequestIsRefusedAtOnceAndTheRunningOneGoesOn) {
   ASSERT_EQ(f.Open(true), 1);
   Gate gate;
   std::atomic<bool> armed{true};
+  const Facade::ClosedFirst closedFirst{f};
   f.recorder.onParameters = [&](int type, int event) {
     if (type == TRANSFER_REQUEST && event == EVENT_REQUEST_BEGINS && armed.exchange(false)) gate.Enter();
   };
@@ -350,6 +362,7 @@ TEST(DeviceHandlerBusy, OfThreadsStartingTogetherExactlyOnePasses) {
   std::mutex mutex;
   std::condition_variable cv;
   int finished = 0;
+  const Facade::ClosedFirst closedFirst{f};
   // The one that got through holds the worker until every other caller has had its answer.
   f.recorder.onParameters = [&](int type, int event) {
     if (type != TRANSFER_REQUEST || event != EVENT_REQUEST_BEGINS) return;
@@ -424,6 +437,7 @@ TEST(DeviceHandlerPump, CallbacksThatWaitForTheUserInterfaceThreadDoNotDeadlockT
     });
     if (!ran) stuck.fetch_add(1);
   };
+  const Facade::ClosedFirst closedFirst{f};
   f.recorder.onProgress = [&](int, int) { onUi(); };
   f.recorder.onParameters = [&](int, int) { onUi(); };
   SetPumpHook([&] { ui.RunPending(); });
@@ -446,6 +460,8 @@ TEST(DeviceHandlerWorker, ARequestFromACallbackRunsAtOnceUnlessOneRunsThere) {
   // Between requests: received text reaches the handler on the worker, which may ask the facade at once.
   std::promise<std::pair<int, std::thread::id>> fromData;
   std::atomic<bool> askOnData{true};
+  std::atomic<int> nested{-1};
+  const Facade::ClosedFirst closedFirst{f};
   f.recorder.onData = [&](int) {
     if (askOnData.exchange(false)) fromData.set_value({f.handler->GetResponseTimeout(), std::this_thread::get_id()});
   };
@@ -459,7 +475,6 @@ TEST(DeviceHandlerWorker, ARequestFromACallbackRunsAtOnceUnlessOneRunsThere) {
   EXPECT_TRUE(f.recorder.WaitForText("SCANNED", 5s));
 
   // Inside a running request: refused, and the running one is not disturbed.
-  std::atomic<int> nested{-1};
   f.recorder.onParameters = [&](int type, int event) {
     if (type == TRANSFER_REQUEST && event == EVENT_REQUEST_BEGINS) nested = f.handler->GetResponseTimeout();
   };
@@ -482,6 +497,7 @@ std::string TaggedMessage(const std::string& body) {
 TEST(DeviceHandlerWorker, RequestsAndLoansGetTheirTurnWhileTheDeviceNeverPauses) {
   Facade f(Newer());
   std::atomic<int> delivered{0};
+  const Facade::ClosedFirst closedFirst{f};
   f.recorder.onData = [&](int) { delivered.fetch_add(1); };
   ASSERT_EQ(f.Open(true), 1);
   std::atomic<bool> stop{false};

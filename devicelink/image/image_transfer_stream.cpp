@@ -1,7 +1,6 @@
 #include "devicelink/image/image_transfer_stream.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -32,6 +31,11 @@ bool ParseField(const unsigned char* field, int* value) {
   }
   *value = negative ? -v : v;
   return true;
+}
+
+// Four decimal digits with leading zeros; the value lies in 0..9999.
+void WriteField(char* field, int value) {
+  for (int i = 3; i >= 0; --i, value /= 10) field[i] = static_cast<char>('0' + value % 10);
 }
 
 bool BeginsWithMarker(const TSTRING* in) {
@@ -113,9 +117,16 @@ long long AnnouncedImageTransferPixels(const unsigned char* data, unsigned lengt
 
 bool AppendImageTransferHeader(TSTRING* out, const ImageTransferHeader& h) {
   if (out == nullptr || !IsValidImageTransferHeader(h)) return false;
-  char text[kImageTransferHeaderLength + 1];
-  std::snprintf(text, sizeof text, "%s%db%c(%04d%04d%04d%04d%04d%04d%04d", kImageTransferMarker, h.depth,
-                h.coded ? 'T' : 'U', h.width, h.height, h.left, h.top, h.right, h.bottom, h.step);
+  // Written digit by digit: every field has been checked to fit its four places, which a formatted print cannot
+  // see (and warns about).
+  char text[kImageTransferHeaderLength];
+  std::memcpy(text, kImageTransferMarker, 4);
+  text[4] = static_cast<char>('0' + h.depth);
+  text[5] = 'b';
+  text[6] = h.coded ? 'T' : 'U';
+  text[7] = '(';
+  const int fields[] = {h.width, h.height, h.left, h.top, h.right, h.bottom, h.step};
+  for (unsigned i = 0; i < 7; ++i) WriteField(text + 8 + 4 * i, fields[i]);
   return out->Append(text, kImageTransferHeaderLength);
 }
 

@@ -50,7 +50,7 @@ class CLoopbackCommunicationHandler final : public CInertCommunicationHandler {
   void SetFilter(Filter filter) { m_filter = std::move(filter); }
   [[nodiscard]] std::vector<uint8_t> Written() const;
   // This end's clock: the steady clock, or the virtual clock of a scripted end (give it to TMODEM::SetClock).
-  [[nodiscard]] std::chrono::steady_clock::time_point Now() const;
+  [[nodiscard]] std::chrono::steady_clock::time_point Now() const override;
 
   // What the block transfer uses.
   int IsOpen() override;

@@ -67,7 +67,7 @@ int TMODEM::SecondsToMs(int seconds) {
 }
 
 std::chrono::steady_clock::time_point TMODEM::Now() const {
-  return m_clock ? m_clock() : std::chrono::steady_clock::now();
+  return m_clock ? m_clock() : m_pCommunicationHandler->Now();
 }
 
 void TMODEM::Enter(TMODEM_STATE state) {

@@ -68,7 +68,7 @@ inline constexpr unsigned TMODEM_MAX_FIRMWARE_SIZE = 0x4000000;
 // Receives each accepted block's data; false stops the transfer.
 using TMODEM_BLOCK_CALLBACK = std::function<bool(const char* data, unsigned length)>;
 
-// The clock every wait of a transfer is measured on (the steady clock unless a test port runs a virtual one).
+// The clock every wait of a transfer is measured on (the port's own clock unless one is set).
 using TMODEM_CLOCK = std::function<std::chrono::steady_clock::time_point()>;
 
 class TMODEM {

@@ -499,8 +499,10 @@ TEST(TmodemScripted, ReceiverNamesThePartOfABlockThatFailed) {
 // The sender resends the last block when its acknowledgement was lost: the resent copy replaces the old one, so a
 // buffer of exactly the data's size still takes it.
 TEST(TmodemScripted, AResentLastBlockFitsABufferOfExactlyTheDataSize) {
-  Bytes block = {tmodem::SOH, 1, 254};
-  block.resize(3 + 128, 'd');
+  Bytes block(3 + 128, 'd');
+  block[0] = tmodem::SOH;
+  block[1] = 1;
+  block[2] = 254;
   const uint16_t crc = Crc16(block.data() + 3, 128);
   block.push_back(static_cast<uint8_t>(crc >> 8));
   block.push_back(static_cast<uint8_t>(crc));

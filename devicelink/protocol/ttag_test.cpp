@@ -64,7 +64,8 @@ TEST(TTagTable, AddingFindsByNameWithoutCaseAndClampsDefaults) {
   EXPECT_EQ(index, -1);
   // The table grows past its first ten entries without losing any.
   int values[12] = {};
-  for (int i = 0; i < 12; ++i) tag.AddIntParameter(("X" + std::to_string(i)).c_str(), &values[i], i, false);
+  for (int i = 0; i < 12; ++i)
+    tag.AddIntParameter(std::string("X").append(std::to_string(i)).c_str(), &values[i], i, false);
   EXPECT_EQ(tag.GetParameterCount(), 18);
   EXPECT_TRUE(tag.FindParameter("x11", &index, nullptr));
   EXPECT_EQ(values[11], 11);
@@ -300,7 +301,8 @@ TEST(TTagFrame, HeaderChecksAndFrameSearch) {
         << "row " << c.row;
 
   TestTag tag;
-  const std::string stream = "noise\x16\xFE" + Frame("OTHERX2P" + kGs) + Frame("testcm2P" + kGs + "abc");
+  std::string stream = "noise\x16\xFE";
+  stream.append(Frame("OTHERX2P" + kGs)).append(Frame("testcm2P" + kGs + "abc"));
   TSTRING data(stream.data(), static_cast<unsigned>(stream.size()));
   EXPECT_EQ(tag.FindFrame(&data), static_cast<int>(stream.find("\x16\xFE\x0C")));
   int length = 0;

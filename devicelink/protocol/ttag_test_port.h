@@ -1,9 +1,11 @@
 // Test double for the tag tests: a port whose input is a fixed byte queue (a read that finds too few bytes returns
 // what there is, as a timed-out read does, and records the timeout it was given), whose writes are kept, and whose
-// writes can be made to fail from the n-th on. A transfer status that records progress and can cancel. A frame
-// builder for hand-made frames.
+// writes can be made to fail from the n-th on. Its clock is virtual: a read that comes up short has waited out its
+// timeout and a sleep its length, so waits measured on the port's clock end without taking real time. A transfer status
+// that records progress and can cancel. A frame builder for hand-made frames.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -28,10 +30,12 @@ class CTagTestPort final : public CInertCommunicationHandler {
   int ReadString(TSTRING* out, unsigned count, unsigned timeoutMs) override {
     readTimeouts.push_back(timeoutMs);
     out->SetSize(0);
-    while (count-- > 0 && !m_input.empty()) {
+    unsigned got = 0;
+    for (; got < count && !m_input.empty(); ++got) {
       out->AppendChar(m_input.front());
       m_input.pop_front();
     }
+    if (got < count) m_now += std::chrono::milliseconds(timeoutMs);
     return 1;
   }
   unsigned Read(unsigned char* buffer, unsigned count, unsigned timeoutMs) override {
@@ -47,11 +51,18 @@ class CTagTestPort final : public CInertCommunicationHandler {
     return 1;
   }
   int WriteString(TSTRING* data) override { return Write(data, 0, static_cast<int>(data->size), false); }
+  void Sleep(unsigned ms) override { m_now += std::chrono::milliseconds(ms); }
+  int WaitAndPurgeInput(unsigned ms) override {
+    Sleep(ms);
+    return 1;
+  }
+  [[nodiscard]] std::chrono::steady_clock::time_point Now() const override { return m_now; }
 
  private:
   std::deque<char> m_input;
   std::string m_written;
   int m_failFrom = 0;
+  std::chrono::steady_clock::time_point m_now{};
 };
 
 class CTagTestStatus final : public TTRANSFER_STATUS {

@@ -60,6 +60,9 @@ class CCommunicationHandler {
   virtual int OnPortRemovePending(const char* deviceName) = 0;
   // 1 when more than the inactivity timeout has passed since the last read that returned data.
   virtual int TimeoutExpired();
+  // The clock the timed waits over this port are measured on: the steady clock, or a test double's virtual one, so
+  // that a wait counted in reads that time out takes no real time there.
+  [[nodiscard]] virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
 
   // The result code of the last Open (SERCOMM_... for the serial port), so the application can show its text.
   [[nodiscard]] int GetLastOpenResult() const { return m_lastOpenResult; }

@@ -155,7 +155,7 @@ TEST(DeviceIdentification, RepliesAreJudgedByEchoAndStatusByte) {
   std::string list = "LSTSCN";
   std::vector<std::string> names;
   for (int i = 1; i <= 11; ++i) {
-    names.push_back("S" + std::to_string(i));
+    names.push_back(std::string("S").append(std::to_string(i)));
     list += (i > 1 ? RS : "") + names.back();
   }
   once("LSTSCN.", list + ACK + ".");

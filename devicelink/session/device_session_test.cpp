@@ -156,8 +156,9 @@ TEST(DeviceSessionMenu, ClosedPortAndCancelSendNothing) {
 TEST(DeviceSessionMenu, AStrayByteBeforeTheReplyDoesNotShiftTheQueriedValue) {
   Bench b(Newer());
   ASSERT_TRUE(b.opened);
-  b.sim.Rules().Add(
-      devsim::Rule::Exact(kMenu + "C39ENA?.").Answer("\xff" + std::string("C39ENA1") + ACK + ".").Times(1));
+  b.sim.Rules().Add(devsim::Rule::Exact(kMenu + "C39ENA?.")
+                        .Answer(std::string("\xff").append("C39ENA1").append(ACK).append("."))
+                        .Times(1));
   TSTRING reply;
   EXPECT_TRUE(b.session.QueryMenu("C39ENA", &reply, false, true));
   EXPECT_EQ(Text(reply), "1");

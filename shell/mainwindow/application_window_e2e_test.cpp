@@ -385,7 +385,7 @@ TEST_F(ApplicationWindowTest, ScannedTextReachesTheScanDataWindowOnlyInTheScanDa
   ScanDataForm* scan = window.ScanDataWindow();
   ASSERT_NE(scan, nullptr);
   sim->Push(devsim::ToBytes("0123456789\r\n"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return scan->Text().contains(QStringLiteral("0123456789")); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return scan->Text().contains(QStringLiteral("0123456789")); }, 30000));
   Grab("main_window_scan_data");
 
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Configure")));

@@ -236,7 +236,7 @@ class CommandContractTest : public module_test::ModuleTest {
     if (!window->Menus().MenuAction(row.menu)->isVisible()) return {};
     QMenuBar* bar = window->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) return {};
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 30000)) return {};
     QAction* place = row.sub >= 0 ? window->Menus().Item(row.menu, row.position) : action;
     Seen seen{place->isVisible() && menu->actionGeometry(place).isValid(), place->isEnabled()};
     if (row.sub >= 0) seen.enabled = seen.enabled && action->isEnabled() && action->isVisible();
@@ -298,12 +298,12 @@ class CommandContractTest : public module_test::ModuleTest {
             << "no dialog, file prompt or message";
         break;
       case Effect::Sends:
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 2000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 30000))
             << "nothing reached the device";
         break;
       case Effect::SendsOrSays:
         if (state == State::Synchronized) {
-          EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 2000))
+          EXPECT_TRUE(QTest::qWaitFor([&] { return sim->Log().Received().size() > sentBefore; }, 30000))
               << "nothing reached the device";
         } else {
           EXPECT_TRUE(boxes.mid(boxesBefore).contains(Text("CMN_RECONNNECT_DEVICE"))) << "not sent, without a word";
@@ -433,6 +433,9 @@ class CommandContractTest : public module_test::ModuleTest {
 
     ClickAndCheck(RowNamed("Device > Connect"), State::NoDevice);
     ASSERT_TRUE(window->IsDeviceConnected());
+    // The device answers from here on: a loaded machine may hold its thread back longer than a real device's pause
+    // between bytes, and a probe taken for silence would turn the imager's items off.
+    ASSERT_EQ(CDeviceHandler::GetInstance()->SetByteTimeout(1000), 1);
     twoD = CDeviceHandler::GetInstance()->IsThis2DDevice(0) != 0;
     imager = CDeviceHandler::GetInstance()->IsThisImagerDevice(0) != 0;
     holdsPower = imager || CDeviceHandler::GetInstance()->IsVantorDevice(0) != 0;
@@ -442,7 +445,7 @@ class CommandContractTest : public module_test::ModuleTest {
     ClickAndCheck(RowNamed("Device > Write New Settings"), State::Synchronized);
 
     sim->HangUp();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusPanelText(5) == Text("CMN_SB_UNSYNCHRONIZED"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusPanelText(5) == Text("CMN_SB_UNSYNCHRONIZED"); }, 30000));
     CheckState(State::Gone);
 
     ClickAndCheck(RowNamed("Device > Disconnect"), State::Gone);

@@ -644,7 +644,7 @@ class TableSelectorTest : public ConfigurationModuleTest {
   void ChooseTable(int table) {
     QComboBox* selector = window->TableSelector();
     // The toolbar lays its widgets out when the events are served, as on the screen.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selector->isVisible() && selector->isEnabled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selector->isVisible() && selector->isEnabled(); }, 30000));
     QTest::mouseClick(selector, Qt::LeftButton);
     QAbstractItemView* list = selector->view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));

@@ -63,7 +63,7 @@ class ConnectionStateTest : public module_test::ModuleTest {
   }
   QString Panel(int panel) const { return window->StatusPanelText(panel); }
   bool WaitForPanel(int panel, const QString& text) {
-    return QTest::qWaitFor([&] { return Panel(panel) == text; }, 5000);
+    return QTest::qWaitFor([&] { return Panel(panel) == text; }, 30000);
   }
   // Whether this process still holds a descriptor of the file `path`.
   static bool HoldsOpen(const std::string& path) {
@@ -112,7 +112,7 @@ TEST_F(ConnectionStateTest, AHungUpLineShowsTheDeviceGoneClosesThePortAndCommand
 
   sim->HangUp();
   EXPECT_TRUE(WaitForPanel(5, Text("CMN_SB_UNSYNCHRONIZED")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(Gone()); }, 2000)) << qPrintable(boxes.join(u'|'));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(Gone()); }, 30000)) << qPrintable(boxes.join(u'|'));
   EXPECT_TRUE(Panel(6).trimmed().isEmpty());
   EXPECT_FALSE(HoldsOpen(slave));
   Grab("connection_device_gone");

@@ -189,7 +189,7 @@ TEST_F(DownloadModuleTest, ABrowseClickedWhileTheDeviceIsReconnectedRunsOnceItIs
   ASSERT_TRUE(again.done);
 
   // Once the device is back, the Browse identifies it as the first did: no product to choose, the file dialog opens.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return files->asked == 2; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return files->asked == 2; }, 30000));
   QTest::qWait(50);
   ASSERT_FALSE(shown.isEmpty());
   EXPECT_TRUE(shown[0].contains(QLatin1String("Device type"))) << shown[0].toStdString();

@@ -67,7 +67,7 @@ class HelpTest : public module_test::ModuleTest {
     QAction* title = window->Menus().MenuAction(menu);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
     QMenu* open = window->Menus().Menu(menu);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return open->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open->isVisible(); }, 30000));
     QAction* item = window->Menus().Item(menu, position);
     ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->text().toStdString();
     QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(item).center());
@@ -92,7 +92,7 @@ class HelpTest : public module_test::ModuleTest {
     top->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(top));
     widget->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; }, 30000))
         << widget->objectName().toStdString();
   }
   static QString Shown() {
@@ -274,7 +274,7 @@ TEST_F(HelpTest, HelpPictures) {
   widgettest::ClickEnabled(commands->findChild<QPushButton*>(QStringLiteral("button0")));
   auto* text = window->ScanDataWindow()->findChild<QPlainTextEdit*>(QStringLiteral("m_rtbScanData"));
   ASSERT_TRUE(text);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !text->toPlainText().isEmpty(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !text->toPlainText().isEmpty(); }, 30000));
   save(window->grab().toImage(), "main_window.png", 600);
   save(ScanData().CommandWindow()->grab().toImage(), "command_window.png", 400);
   save(PortPanel()->grab().toImage(), "port_settings.png", 200);

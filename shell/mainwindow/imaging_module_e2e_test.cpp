@@ -105,12 +105,12 @@ class ImagingModuleTest : public module_test::ModuleTest {
     QMenuBar* bar = window->menuBar();
     QMenu* opened = window->Menus().Menu(menu);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(opened->menuAction()).center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opened->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened->isVisible(); }, 30000));
     QAction* item = window->Menus().Item(menu, position);
     QTest::mouseClick(opened, Qt::LeftButton, {}, opened->actionGeometry(item).center());
     if (subItem >= 0 && item->menu() != nullptr) {
       QMenu* sub = item->menu();
-      if (QTest::qWaitFor([&] { return sub->isVisible(); }, 1000)) {
+      if (QTest::qWaitFor([&] { return sub->isVisible(); }, 30000)) {
         if (!grab.isEmpty()) {
           // The open menu and its sub-menu in one picture, as they stand on the screen.
           QImage picture(opened->width() + sub->width(),
@@ -155,7 +155,7 @@ TEST_F(ImagingModuleTest, CapturesArriveInTheViewAndTheProcessedWindowAndAreSave
 
   c.m_pBtnCaptureImage->click();
   frmImagingView* view = Module().View();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->DibDoc() != nullptr; }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->DibDoc() != nullptr; }, 30000));
   EXPECT_TRUE(Received().contains(QStringLiteral("IMGSHP0L0T1279R799B8F.")));
   EXPECT_EQ(view->windowTitle(), QStringLiteral("Imaging - Baseline"));
   EXPECT_EQ(view->DibDoc()->GetDib()->GetDimensions(), QSize(640, 400));  // the imager's subsample 2
@@ -171,7 +171,7 @@ TEST_F(ImagingModuleTest, CapturesArriveInTheViewAndTheProcessedWindowAndAreSave
 
   c.m_pBtnCaptureProcess->click();
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return Module().ProcessedWindow() && Module().ProcessedWindow()->DibDoc(); }, 8000));
+      QTest::qWaitFor([&] { return Module().ProcessedWindow() && Module().ProcessedWindow()->DibDoc(); }, 30000));
   ChildForm* processed = Module().ProcessedWindow();
   EXPECT_EQ(processed->windowTitle(), QStringLiteral("Imaging - Processed"));
   EXPECT_TRUE(processed->m_bIsOpenFromImaging);
@@ -193,7 +193,7 @@ TEST_F(ImagingModuleTest, PreviewAndSnapshotThroughTheButtons) {
   frmImagingView* view = Module().View();
   c.m_pBtnPreviewMode->click();
   EXPECT_TRUE(frmApplicationWindow::m_bIsPreviewModeActive.load());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->FramesShown() >= 5; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->FramesShown() >= 5; }, 30000));
   EXPECT_EQ(view->windowTitle(), QStringLiteral("Imaging - Preview"));
   Grab("imaging_module_preview");
   c.m_pBtnPreviewMode->click();
@@ -204,10 +204,10 @@ TEST_F(ImagingModuleTest, PreviewAndSnapshotThroughTheButtons) {
   // The snapshot fires on the trigger's event, which the callback object hands back to the device session.
   c.m_pBtnSnapShot->click();
   EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Cancel Snapshot"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 30000));
   const std::uint64_t before = view->FramesShown();
   ASSERT_TRUE(m_imager->PullTrigger(*sim));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->FramesShown() > before; }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->FramesShown() > before; }, 30000));
   EXPECT_EQ(view->windowTitle(), QStringLiteral("Imaging - Snapshot"));
   EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Snapshot"));
 }
@@ -251,14 +251,14 @@ TEST_F(ImagingModuleTest, ImageSettingsAndZoomWorkFromTheOpenMenusAndTheToolbar)
   c.m_pCmbImageProfile->setCurrentIndex(2);
   sim->Log().Clear();
   Activate(MENU_FILE, file_item::WRITE_SETTINGS, 1, QStringLiteral("imaging_module_file_write_settings_menu"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 30000))
       << Received().toStdString() << qPrintable(boxes.join(u'|'));
   EXPECT_TRUE(Received().contains(QStringLiteral("IMGGAM15"))) << Received().toStdString();
   EXPECT_TRUE(Received().contains(QStringLiteral("SNPSTY0"))) << Received().toStdString();
   c.m_pTbrGamma->setValue(0);
   sim->Log().Clear();
   Activate(MENU_FILE, file_item::READ_SETTINGS, 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 30000));
   EXPECT_EQ(c.m_pTbrGamma->value(), 6);
   EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
 }
@@ -326,7 +326,7 @@ TEST_F(ImagingModuleTest, ACropLineUnderThePointerIsTakenAndOnlyAClickBesideTheL
   const CImageSettings& c = Module().Controls();
   frmImagingView* view = Module().View();
   c.m_pBtnCaptureImage->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->DibDoc() != nullptr; }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->DibDoc() != nullptr; }, 30000));
   ASSERT_EQ(view->DisplayedSize(), QSize(1280, 800));  // the sensor's size: one picture pixel per screen pixel
   ASSERT_EQ(c.m_pLblCropRectDisplay->text(), QStringLiteral("(0,0),(1279,799)"));
   QWidget* box = view->PictureBox();
@@ -335,11 +335,11 @@ TEST_F(ImagingModuleTest, ACropLineUnderThePointerIsTakenAndOnlyAClickBesideTheL
   // A snapshot whose trigger fired but whose picture never came: the view waits for it, and the lines stay put.
   // A click on a line still does not zoom.
   c.m_pBtnSnapShot->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 30000));
   sim->Log().Clear();
   sim->Faults().Arm(devsim::Fault::Silence().Skip(2));
   ASSERT_TRUE(m_imager->PullTrigger(*sim));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("IMGSNP1L1P,SHP")); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("IMGSNP1L1P,SHP")); }, 30000));
   QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(view->Crop().Left() + 3, y));
   EXPECT_EQ(view->DisplayedSize(), QSize(1280, 800));
 
@@ -372,12 +372,12 @@ TEST_F(ImagingModuleTest, CancelSnapshotCancelsWhenNoPictureFollowsTheTrigger) {
   sim->Log().Clear();
   c.m_pBtnSnapShot->click();
   ASSERT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Cancel Snapshot"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 30000));
   // The trigger fires the snapshot, but the picture never comes (the imager's answers after the two that put the
   // trigger back are lost).
   sim->Faults().Arm(devsim::Fault::Silence().Skip(2));
   ASSERT_TRUE(m_imager->PullTrigger(*sim));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("IMGSNP1L1P,SHP")); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("IMGSNP1L1P,SHP")); }, 30000));
   EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Cancel Snapshot"));
 
   c.m_pBtnSnapShot->click();
@@ -388,7 +388,7 @@ TEST_F(ImagingModuleTest, CancelSnapshotCancelsWhenNoPictureFollowsTheTrigger) {
   // The next click arms a new snapshot.
   c.m_pBtnSnapShot->click();
   EXPECT_EQ(c.m_pBtnSnapShot->text(), QStringLiteral("Cancel Snapshot"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return m_imager->TriggerMode() == 5; }, 30000));
 }
 
 TEST_F(ImagingModuleTest, WithoutAnImagerTheCaptureButtonsTurnOff) {
@@ -429,9 +429,9 @@ TEST_F(ImagingModuleTest, ScanDataImagesOpenInImageWindowsAndShipIntoTheFrameBuf
     sim->Push(devsim::TaggedFrame("IMGSHP", "0L63R0T47B5F", devsim::ScenePicture(0, 0, 64, 48, 1)));
   };
   send();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWindows() == 1 && !Module().ScanImageWindow(); }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWindows() == 1 && !Module().ScanImageWindow(); }, 30000));
   send();  // the next image in a window of its own
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWindows() == 2; }, 8000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWindows() == 2; }, 30000));
 
   // Shipping the active image into frame buffer 1.
   ChildForm* shown = nullptr;

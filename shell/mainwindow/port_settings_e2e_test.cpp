@@ -200,15 +200,15 @@ TEST_F(PortSettingsTest, APortTextThatNamesNoSerialDeviceIsRefused) {
   // Leaving the field is refused too, and the focus comes back.
   QComboBox* edit = Panel().m_cmbPortNumber;
   edit->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 30000));
   boxes.clear();
   Panel().m_cmbBaudRate->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty() && edit->hasFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty() && edit->hasFocus(); }, 30000));
   EXPECT_EQ(boxes, QStringList{refused});
   // A device path is taken.
   edit->setEditText(link);
   Panel().m_cmbBaudRate->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Panel().m_cmbBaudRate->hasFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Panel().m_cmbBaudRate->hasFocus(); }, 30000));
   EXPECT_EQ(boxes.size(), 1);
   (void)w;
 }
@@ -252,7 +252,7 @@ TEST_F(PortSettingsTest, NoToTheOfferToSynchroniseKeepsTheManualOpening) {
   boxes.clear();
   answers.push_back(QMessageBox::No);
   ASSERT_TRUE(w.SelectNodePath(QStringLiteral("Configure")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 30000));
   EXPECT_EQ(boxes, QStringList{Text("CMN_NOT_CONNECT")});
   EXPECT_EQ(title, Text("CONF_AUTO_DETECT"));
   QApplication::processEvents();
@@ -276,7 +276,7 @@ TEST_F(PortSettingsTest, YesToTheOfferToSynchroniseConnectsNormally) {
   boxes.clear();
   answers.push_back(QMessageBox::Yes);
   ASSERT_TRUE(w.SelectNodePath(QStringLiteral("Configure")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.IsDeviceConnected(); }, 20000)) << boxes.join(u'|').toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.IsDeviceConnected(); }, 30000)) << boxes.join(u'|').toStdString();
   QApplication::processEvents();
   EXPECT_EQ(boxes, QStringList{Text("CMN_NOT_CONNECT")});
   EXPECT_FALSE(Ports().IsManualMode());

@@ -79,7 +79,7 @@ class ScanDataModuleTest : public module_test::ModuleTest {
   }
   // Exactly what the device received after the last clear, once `tail` has come.
   std::string ReceivedUpTo(const std::string& tail) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Received().find(tail) != std::string::npos; }, 5000)) << tail;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Received().find(tail) != std::string::npos; }, 30000)) << tail;
     return Received();
   }
   QString WriteText(const QString& name, const QByteArray& bytes) {
@@ -119,7 +119,7 @@ TEST_F(ScanDataModuleTest, ScannedTextArrivesWhileTheCommandWindowSendsACommandA
         return text.contains(QStringLiteral("0123456789")) && text.contains(QStringLiteral("ABCDEFGH")) &&
                text.contains(QStringLiteral("232BAD"), Qt::CaseInsensitive);
       },
-      5000))
+      30000))
       << live->Text().toStdString();
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
   Grab(QStringLiteral("scan_data_module"));

@@ -61,7 +61,7 @@ inline bool ActivateMenuItem(QMenuBar& bar, QMenu& menu, QAction& item, QMenu* s
   QAction* title = menu.menuAction();
   if (!title->isVisible() || !bar.actionGeometry(title).isValid()) return false;
   QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(title).center());
-  if (!QTest::qWaitFor([&] { return menu.isVisible(); }, 2000)) return false;
+  if (!QTest::qWaitFor([&] { return menu.isVisible(); }, 30000)) return false;
   QMenu* target = &menu;
   if (subMenu != nullptr && holder != nullptr) {
     const QRect place = menu.actionGeometry(holder);
@@ -70,7 +70,7 @@ inline bool ActivateMenuItem(QMenuBar& bar, QMenu& menu, QAction& item, QMenu* s
       return false;
     }
     QTest::mouseClick(&menu, Qt::LeftButton, {}, place.center());
-    if (!QTest::qWaitFor([&] { return subMenu->isVisible(); }, 2000)) {
+    if (!QTest::qWaitFor([&] { return subMenu->isVisible(); }, 30000)) {
       menu.close();
       return false;
     }
@@ -91,7 +91,7 @@ inline bool ActivateMenuItem(QMenuBar& bar, QMenu& menu, QAction& item, QMenu* s
 inline bool ClickToolbarButton(QToolBar& toolbar, QAction& action) {
   auto* button = qobject_cast<QToolButton*>(toolbar.widgetForAction(&action));
   // The bar lays its buttons out when it next gets to it, as the screen shows them.
-  if (button == nullptr || !action.isVisible() || !QTest::qWaitFor([&] { return button->isVisible(); }, 1000) ||
+  if (button == nullptr || !action.isVisible() || !QTest::qWaitFor([&] { return button->isVisible(); }, 30000) ||
       !button->isEnabled()) {
     return false;
   }
