@@ -15,7 +15,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "devicelink/handler/device_handler.h"
 #include "imaging/dib.h"
 #include "imaging/dib_doc.h"
 #include "imaging/image_processing.h"
@@ -24,6 +23,7 @@
 #include "imaging/image_window_host.h"
 #include "imaging/picture_files.h"
 #include "imaging/ship_image.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 
 int ChildForm::m_ChildWndSequence = 0;
@@ -68,14 +68,15 @@ class CChildPicture : public QWidget {
   ChildForm* m_form;
 };
 
-ChildForm::ChildForm(const QString& path, DOCTYPE type, ImageWindowHost* host, QWidget* parent)
-    : ChildForm(host, parent) {
+ChildForm::ChildForm(const QString& path, DOCTYPE type, ImageWindowHost* host, QWidget* parent, DeviceLink* link)
+    : ChildForm(host, parent, link) {
   m_strFilePath = path;
   m_docType = type;
   m_bIsImageSaved = true;
 }
 
-ChildForm::ChildForm(ImageWindowHost* host, QWidget* parent) : QWidget(parent), m_host(host) {
+ChildForm::ChildForm(ImageWindowHost* host, QWidget* parent, DeviceLink* link)
+    : QWidget(parent), m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()), m_host(host) {
   setWindowTitle(QStringLiteral("Imaging - Auxiliary"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -379,7 +380,7 @@ bool ChildForm::ShipImageToSerialPort(int frameBuffer) {
     return false;
   }
   CDib picture(m_Bitmap.get());
-  CShipImage shipper;
+  CShipImage shipper(&m_link);
   const QSize size = picture.GetDimensions();
   if (shipper.SendImageData(&picture, QRect(QPoint(0, 0), size), 1, frameBuffer) != 1) {
     ShowMessage(CApplicationSettings::GetStringLiteral("SCN_CHILDFORM_SHIPIMAGE"), QString());
@@ -426,10 +427,9 @@ void ChildForm::closeEvent(QCloseEvent* event) {
     }
   }
   m_bIsImageSaved = true;
-  CDeviceHandler* device = CDeviceHandler::GetInstance();
-  if (device->IsSessionOpen()) {
-    if (device->IsSnapshotMode() == 1) device->CancelSnapshot();
-    if (device->IsPreviewModeEnabled() == 1) device->PreviewMode(false, 0, 0, 0);
+  if (m_link.IsSessionOpen()) {
+    if (m_link.IsSnapshotArmed()) m_link.CancelSnapshot();
+    if (m_link.IsPreviewOn()) m_link.SetPreview(false, 0, 0, 0);
   }
   event->accept();
   Closed();

@@ -23,6 +23,7 @@ class CDibDoc;
 class ImageWindowHost;
 class QScrollArea;
 class CChildPicture;
+class DeviceLink;
 
 class ChildForm : public QWidget {
   Q_OBJECT
@@ -31,10 +32,12 @@ class ChildForm : public QWidget {
   enum DOCTYPE { BARCODE = 0, KIM = 1, BITMAP = 2, CLIPBOARD = 3 };
   using ZOOMTYPE = CChildFormZoom::ZOOMTYPE;
 
-  // A window for a file: a bitmap or KIM file, or a bar-code picture; saved, not from the device.
-  ChildForm(const QString& path, DOCTYPE type, ImageWindowHost* host = nullptr, QWidget* parent = nullptr);
+  // A window for a file: a bitmap or KIM file, or a bar-code picture; saved, not from the device. Pictures are
+  // shipped and captures ended through `link` (the program's link when null), which must outlive the window.
+  ChildForm(const QString& path, DOCTYPE type, ImageWindowHost* host = nullptr, QWidget* parent = nullptr,
+            DeviceLink* link = nullptr);
   // A window for a device image or a pasted bitmap; not saved, not from the device.
-  explicit ChildForm(ImageWindowHost* host = nullptr, QWidget* parent = nullptr);
+  explicit ChildForm(ImageWindowHost* host = nullptr, QWidget* parent = nullptr, DeviceLink* link = nullptr);
   ~ChildForm() override;
   ChildForm(const ChildForm&) = delete;
   ChildForm& operator=(const ChildForm&) = delete;
@@ -98,6 +101,7 @@ class ChildForm : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  DeviceLink& m_link;
   friend class CChildPicture;
 
   void SetPicture(const QImage& image, bool resetZoom);

@@ -25,6 +25,7 @@
 #include "imaging/image_window_host.h"
 #include "imaging/imaging_window_test_support.h"
 #include "imaging/kim.h"
+#include "model/scripted_device_link.h"
 #include "tests/qtsupport/widget_test_support.h"
 
 using namespace imagingtest;
@@ -123,6 +124,28 @@ TEST_F(ImageWindows, ZoomStepsAndTheirText) {
   ASSERT_TRUE(small.ChildForm_Load());
   small.UpdateZoomWindow(CChildFormZoom::ZOOMIN);
   EXPECT_EQ(small.ZoomSize(), QSize(120, 80));
+}
+
+// The window reaches the device through the link it was given: its picture is shipped there, and closing it ends a
+// capture still running on an open session.
+TEST_F(ImageWindows, ShipsAndEndsCapturesThroughItsLink) {
+  ScriptedDeviceLink link;
+  link.answers[QByteArrayLiteral("imgput2N.")] = QByteArrayLiteral("imgput2N\x06.");
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open);
+    link.log.clear();
+    link.sessionOpen = open;
+    link.snapshotArmed = true;
+    link.previewOn = true;
+    auto* form = new TestChildForm(GreyFile("ship.bmp", 40, 30), ChildForm::BITMAP, &m_host, nullptr, &link);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    ASSERT_TRUE(form->ChildForm_Load());
+    EXPECT_TRUE(form->ShipImageToSerialPort(2));
+    EXPECT_TRUE(form->close());
+    const QStringList shipped{"menu:imgput2N.", "stream:36|" + QString::number(link.streamData.size())};
+    const QStringList ended = open ? QStringList{"cancel-snapshot", "preview:0"} : QStringList();
+    EXPECT_EQ(link.log, shipped + ended);
+  }
 }
 
 TEST_F(ImageWindows, ADragBuildsTheImageShipCommandInImagePixels) {

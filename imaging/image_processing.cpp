@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "devicelink/handler/device_handler.h"
 #include "devicelink/image/kim_codec.h"
 #include "devicelink/image/timage.h"
 #include "devicelink/protocol/ttag.h"
@@ -16,6 +15,7 @@
 #include "imaging/dib_doc.h"
 #include "imaging/jpeg_library.h"
 #include "imaging/kim.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 
 namespace {
@@ -80,9 +80,9 @@ void CImageProcessing::ReportKey(const char* key, bool error) {
 }
 
 std::unique_ptr<CDibDoc> CImageProcessing::OpenImageFromDevice(const BITSTRING* bits, const QString& bitmapFile) {
-  CDeviceHandler* handler = CDeviceHandler::GetInstance();
-  const int width = handler->GetCachedSensorWidth(), height = handler->GetCachedSensorHeight();
-  if (width > 0 && height > 0) return OpenImageFromDevice(bits, bitmapFile, width, height);
+  DeviceLink& link = m_pLink != nullptr ? *m_pLink : FacadeDeviceLink::Instance();
+  const QSize size = link.SensorSize(false);
+  if (size.width() > 0 && size.height() > 0) return OpenImageFromDevice(bits, bitmapFile, size.width(), size.height());
   return OpenImageFromDevice(bits, bitmapFile, kDefaultImagerWidth, kDefaultImagerHeight);
 }
 

@@ -16,6 +16,7 @@
 class BITSTRING;
 class CDib;
 class CDibDoc;
+class DeviceLink;
 
 // The processing wanted for one rendering.
 struct ImageSettingAttribute {
@@ -72,11 +73,12 @@ class CImageProcessing {
   // The largest kernel side ConvolveImage takes.
   static constexpr int kMaxKernelSide = 63;
 
-  CImageProcessing() = default;
+  // `link` (the program's link when null) tells the imager size; it must outlive the object.
+  explicit CImageProcessing(DeviceLink* link = nullptr) : m_pLink(link) {}
 
   // Decodes a received image message into a document whose bitmap is the image in grey, keeps the message and the
   // image in its own format in the document, and writes the image as a BMP file to bitmapFile. Null on failure.
-  // The imager size (for messages without their own window) is the one the device handler holds.
+  // The imager size (for messages without their own window) is the one the device link knows.
   std::unique_ptr<CDibDoc> OpenImageFromDevice(const BITSTRING* bits, const QString& bitmapFile);
   // The same with the imager size given.
   std::unique_ptr<CDibDoc> OpenImageFromDevice(const BITSTRING* bits, const QString& bitmapFile, int imagerWidth,
@@ -128,6 +130,8 @@ class CImageProcessing {
   bool m_bPreviewModeActive = false;
 
  private:
+  DeviceLink* m_pLink;
+
   void Report(const QString& text, bool error = false);
   void ReportKey(const char* key, bool error = false);
 

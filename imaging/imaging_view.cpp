@@ -19,6 +19,7 @@
 #include "imaging/image_save_formats.h"
 #include "imaging/picture_files.h"
 #include "imaging/test_cycle.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 #include "services/print_options.h"
 
@@ -66,8 +67,8 @@ class CImagingPicture : public QWidget {
   frmImagingView* m_view;
 };
 
-frmImagingView::frmImagingView(const CImageSettings& settings, QWidget* parent)
-    : QWidget(parent), m_settings(settings) {
+frmImagingView::frmImagingView(const CImageSettings& settings, QWidget* parent, DeviceLink* link)
+    : QWidget(parent), m_settings(settings), m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
   setWindowTitle(QStringLiteral("Imaging - Main"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -34,6 +34,7 @@ class CDibDoc;
 class CImagingPicture;
 class CPrintOptions;
 class CTestCycle;
+class DeviceLink;
 class QScrollArea;
 
 class frmImagingView : public QWidget {
@@ -51,8 +52,9 @@ class frmImagingView : public QWidget {
   enum ImageFormat { KIM_FORMAT = 0, JPG_FORMAT = 6, BMP_FORMAT = 8 };
   enum ImageMode { SNAPSHOT_MODE = 0, PREVIEW_MODE = 1 };
 
-  // The controls stay the main window's; the holder must outlive the view.
-  explicit frmImagingView(const CImageSettings& settings, QWidget* parent = nullptr);
+  // The controls stay the main window's; the holder must outlive the view. The imager is reached through `link` (the
+  // program's link when null), which must outlive the view too.
+  explicit frmImagingView(const CImageSettings& settings, QWidget* parent = nullptr, DeviceLink* link = nullptr);
   // Stops the test cycle and writes the settings to the store.
   ~frmImagingView() override;
   frmImagingView(const frmImagingView&) = delete;
@@ -200,6 +202,7 @@ class frmImagingView : public QWidget {
   void SensorSize(int* width, int* height) const;
 
   CImageSettings m_settings;
+  DeviceLink& m_link;
   QScrollArea* m_pnlImageView = nullptr;
   CImagingPicture* m_picImageView = nullptr;
 

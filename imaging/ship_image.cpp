@@ -1,17 +1,13 @@
 #include "imaging/ship_image.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "devicelink/handler/device_handler.h"
-#include "devicelink/handler/transfer_codes.h"
 #include "devicelink/image/image_transfer_stream.h"
-#include "devicelink/serial/communication_handler.h"
-#include "devicelink/session/device_session.h"
 #include "devicelink/strings/tstring.h"
 #include "imaging/kim.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 
 namespace {
@@ -24,6 +20,8 @@ bool Accepted(const char* reply, int length) {
 }
 
 }  // namespace
+
+CShipImage::CShipImage(DeviceLink* link) : m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {}
 
 QString CShipImage::SuccessTitle() {
   return CApplicationSettings::GetStringLiteral(QStringLiteral("IMG_SHIP_IMAGE_TITLE"));
@@ -63,36 +61,22 @@ int CShipImage::ShipKim(CKim* image, int left, int top, int right, int bottom, i
   header.step = step;
   TSTRING headerText(0u, true);
   if (!AppendImageTransferHeader(&headerText, header)) return Fail("The image is too large to ship.");
-  TSTRING data(reinterpret_cast<const char*>(stream.data()), static_cast<unsigned>(stream.size()));
-  if (data.size != stream.size()) return Fail("Out of memory.");
 
-  CDeviceHandler* handler = CDeviceHandler::GetInstance();
   const std::string command = "imgput" + std::to_string(bufferNumber) + "N.";
-  char reply[kReplyCapacity] = {};
-  int replyLength = 0;
-  if (!handler->SendMenuCommandWithResponse(command.c_str(), reply, &replyLength, kReplyCapacity, false, false) ||
-      !Accepted(reply, replyLength))
+  const DeviceLink::Answer answer = m_link.SendMenuCommand(QByteArray::fromStdString(command), false, false);
+  if (!answer.ok || !Accepted(answer.bytes.constData(), static_cast<int>(answer.bytes.size())))
     return Fail("The device did not accept the image.");
 
-  CCommunicationHandler* port = handler->GetCommunicationHandler();
-  CDeviceSession* session = CDeviceHandler::m_pDeviceSession;
-  if (port == nullptr || session == nullptr) return Fail("The port is closed.");
-  const int count = static_cast<int>(data.size);
-  // The worker stays off the port while the image goes out byte by byte.
-  std::unique_ptr<CDeviceHandler::PortLoan> loan;
-  if (handler->IsThreaded()) loan = std::make_unique<CDeviceHandler::PortLoan>(handler);
-  session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_BEGINS, 0, 0, count);
-  // A failed write ends the transfer for the progress display as well.
-  auto failed = [&](int position) {
-    session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_ENDS, 0, position, count);
-    return Fail("Writing to the device failed.");
-  };
-  if (port->WriteString(&headerText) == 0) return failed(0);
-  for (int i = 0; i < count; ++i) {
-    session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_PROGRESS, 1, i, count);
-    if (port->Write(&data, i, 1, true) == 0) return failed(i);
+  const QByteArray headerBytes(headerText.buffer, static_cast<qsizetype>(headerText.size));
+  const QByteArray data(reinterpret_cast<const char*>(stream.data()), static_cast<qsizetype>(stream.size()));
+  switch (m_link.SendImageStream(headerBytes, data)) {
+    case DeviceLink::StreamResult::Sent:
+      break;
+    case DeviceLink::StreamResult::NoPort:
+      return Fail("The port is closed.");
+    case DeviceLink::StreamResult::WriteFailed:
+      return Fail("Writing to the device failed.");
   }
-  session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_ENDS, 1, count, count);
   m_strResult = CApplicationSettings::GetStringLiteral(QStringLiteral("IMG_SHIP_IMAGE_SUCCESS"));
   return 1;
 }

@@ -9,12 +9,12 @@
 
 class CDib;
 class CKim;
+class DeviceLink;
 
 class CShipImage {
  public:
-  static constexpr int kReplyCapacity = 100;
-
-  CShipImage() = default;
+  // Ships through `link` (the program's link when null), which must outlive the object.
+  explicit CShipImage(DeviceLink* link = nullptr);
 
   // Ships a KIM image as it is, any other bitmap as a KIM image of its grey picture. The rectangle's right and bottom
   // are the edges just past it. 1 when the device accepted the announcement and every byte was written; 0 otherwise
@@ -31,5 +31,6 @@ class CShipImage {
  private:
   int Fail(const char* why);
 
+  DeviceLink& m_link;
   QString m_strResult;
 };

@@ -2,18 +2,95 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "devicelink/handler/device_handler.h"
+#include "devicelink/handler/transfer_codes.h"
+#include "devicelink/protocol/ttag.h"
 #include "devicelink/serial/communication_handler.h"
+#include "devicelink/session/device_session.h"
+#include "devicelink/session/image_items.h"
+#include "devicelink/strings/tstring.h"
 #include "devicelink/winutil/win_util.h"
 
 namespace {
 
 // The first room given to an answer; a whole-table answer of the largest product is far below it.
 constexpr int kFirstRoom = 64 * 1024;
+// More rates than any port offers.
+constexpr int kMaxBaudRates = 30;
 
 }  // namespace
+
+// --- what a link that cannot do the windows' work answers ----------------------------------------------------------
+
+bool DeviceLink::SendCommand(CommandKind, const QByteArray&) {
+  return false;
+}
+
+void DeviceLink::ShowControlCharacterNames(bool) {}
+
+CCommunicationHandler* DeviceLink::Port() {
+  return nullptr;
+}
+
+int DeviceLink::SetRts(bool) {
+  return 0;
+}
+
+QList<int> DeviceLink::AvailableBaudRates() {
+  return {};
+}
+
+bool DeviceLink::WriteApplication(const QByteArray&, bool, bool, QString* result) {
+  if (result != nullptr) result->clear();
+  return false;
+}
+
+bool DeviceLink::IsSessionOpen() {
+  return false;
+}
+
+bool DeviceLink::IsImager() {
+  return false;
+}
+
+bool DeviceLink::Snapshot(int, int, int, int, int, int, bool) {
+  return false;
+}
+
+bool DeviceLink::IsSnapshotArmed() {
+  return false;
+}
+
+void DeviceLink::CancelSnapshot() {}
+
+bool DeviceLink::SetPreview(bool, int, int, int) {
+  return false;
+}
+
+bool DeviceLink::IsPreviewOn() {
+  return false;
+}
+
+QSize DeviceLink::SensorSize(bool) {
+  return {};
+}
+
+bool DeviceLink::ReadImagingItems(_tagIMAGE_ACQUISITION&, _tagIMAGE_TRANSFER&) {
+  return false;
+}
+
+bool DeviceLink::WriteImagingItems(_tagIMAGE_ACQUISITION&, _tagIMAGE_TRANSFER&) {
+  return false;
+}
+
+DeviceLink::StreamResult DeviceLink::SendImageStream(const QByteArray&, const QByteArray&) {
+  return StreamResult::NoPort;
+}
+
+// --- the facade -----------------------------------------------------------------------------------------------------
 
 FacadeDeviceLink& FacadeDeviceLink::Instance() {
   static FacadeDeviceLink link;
@@ -101,4 +178,122 @@ void FacadeDeviceLink::Pause(int ms) {
     PumpMessagesCheckEscape();
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kSlice, end - now));
   }
+}
+
+bool FacadeDeviceLink::SendCommand(CommandKind kind, const QByteArray& command) {
+  CDeviceHandler* handler = CDeviceHandler::GetInstance();
+  switch (kind) {
+    case CommandKind::Menu:
+      return handler->SendMenuCommand(command.constData()) == 1;
+    case CommandKind::NonMenu:
+      return handler->SendNonMenuCommand(command.constData(), "") == 1;
+    case CommandKind::Raw:
+      return handler->SendRawCommand(command.constData(), "") == 1;
+  }
+  return false;
+}
+
+void FacadeDeviceLink::ShowControlCharacterNames(bool on) {
+  CDeviceHandler::GetInstance()->SetReceivedTextTranslationParameters(on, false, false, false, on, false);
+}
+
+CCommunicationHandler* FacadeDeviceLink::Port() {
+  return CDeviceHandler::GetInstance()->GetCommunicationHandler();
+}
+
+int FacadeDeviceLink::SetRts(bool raised) {
+  // The facade's line functions: 3 raises RTS, 4 drops it.
+  return CDeviceHandler::GetInstance()->SetClearRTS(raised ? 3 : 4);
+}
+
+QList<int> FacadeDeviceLink::AvailableBaudRates() {
+  int rates[kMaxBaudRates] = {};
+  int count = 0;
+  if (CDeviceHandler::GetInstance()->GetAvailableBaudRates(u"", &count, rates, kMaxBaudRates) != 1) return {};
+  QList<int> out;
+  for (int k = 0; k < count && k < kMaxBaudRates; ++k) out.append(rates[k]);
+  return out;
+}
+
+bool FacadeDeviceLink::WriteApplication(const QByteArray& image, bool waitForSecondAck, bool toFlash, QString* result) {
+  char text[TTAG_RESULT_TEXT_SIZE + 1] = {};
+  const int outcome = CDeviceHandler::GetInstance()->WriteVantorApplication(
+      image.constData(), static_cast<int>(image.size()), text, true, waitForSecondAck, toFlash);
+  text[TTAG_RESULT_TEXT_SIZE] = '\0';
+  if (result != nullptr) *result = QString::fromLatin1(text);
+  return outcome == 1;
+}
+
+bool FacadeDeviceLink::IsSessionOpen() {
+  return CDeviceHandler::GetInstance()->IsSessionOpen();
+}
+
+bool FacadeDeviceLink::IsImager() {
+  return CDeviceHandler::GetInstance()->IsThisImagerDevice(0) == 1;
+}
+
+bool FacadeDeviceLink::Snapshot(int left, int right, int top, int bottom, int subsample, int depth, bool aimer) {
+  return CDeviceHandler::GetInstance()->Snapshot(left, right, top, bottom, subsample, depth, aimer) == 1;
+}
+
+bool FacadeDeviceLink::IsSnapshotArmed() {
+  return CDeviceHandler::GetInstance()->IsSnapshotMode() == 1;
+}
+
+void FacadeDeviceLink::CancelSnapshot() {
+  CDeviceHandler::GetInstance()->CancelSnapshot();
+}
+
+bool FacadeDeviceLink::SetPreview(bool on, int subsample, int format, int jpegQuality) {
+  return CDeviceHandler::GetInstance()->PreviewMode(on, subsample, format, jpegQuality) == 1;
+}
+
+bool FacadeDeviceLink::IsPreviewOn() {
+  return CDeviceHandler::GetInstance()->IsPreviewModeEnabled() == 1;
+}
+
+QSize FacadeDeviceLink::SensorSize(bool ask) {
+  CDeviceHandler* handler = CDeviceHandler::GetInstance();
+  int width = handler->GetCachedSensorWidth();
+  int height = handler->GetCachedSensorHeight();
+  if (ask && (width <= 0 || height <= 0)) handler->GetImageSensorSize(&width, &height);
+  return {width, height};
+}
+
+bool FacadeDeviceLink::ReadImagingItems(_tagIMAGE_ACQUISITION& acquisition, _tagIMAGE_TRANSFER& transfer) {
+  CDeviceHandler* handler = CDeviceHandler::GetInstance();
+  return handler->ReadConfigItem(SETUP_CURRENT, CONFIG_IMAGE_ACQUISITION, &acquisition) == 1 &&
+         handler->ReadConfigItem(SETUP_CURRENT, CONFIG_IMAGE_TRANSFER, &transfer) == 1;
+}
+
+bool FacadeDeviceLink::WriteImagingItems(_tagIMAGE_ACQUISITION& acquisition, _tagIMAGE_TRANSFER& transfer) {
+  CDeviceHandler* handler = CDeviceHandler::GetInstance();
+  return handler->WriteConfigItem(CONFIG_IMAGE_ACQUISITION, &acquisition) == 1 &&
+         handler->WriteConfigItem(CONFIG_IMAGE_TRANSFER, &transfer) == 1;
+}
+
+DeviceLink::StreamResult FacadeDeviceLink::SendImageStream(const QByteArray& header, const QByteArray& data) {
+  CDeviceHandler* handler = CDeviceHandler::GetInstance();
+  CCommunicationHandler* port = handler->GetCommunicationHandler();
+  CDeviceSession* session = CDeviceHandler::m_pDeviceSession;
+  if (port == nullptr || session == nullptr) return StreamResult::NoPort;
+  TSTRING headerText(header.constData(), static_cast<unsigned>(header.size()));
+  TSTRING bytes(data.constData(), static_cast<unsigned>(data.size()));
+  const int count = static_cast<int>(data.size());
+  // The worker stays off the port while the image goes out byte by byte.
+  std::unique_ptr<CDeviceHandler::PortLoan> loan;
+  if (handler->IsThreaded()) loan = std::make_unique<CDeviceHandler::PortLoan>(handler);
+  session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_BEGINS, 0, 0, count);
+  // A failed write ends the transfer for the progress display as well.
+  auto failed = [&](int position) {
+    session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_ENDS, 0, position, count);
+    return StreamResult::WriteFailed;
+  };
+  if (port->WriteString(&headerText) == 0) return failed(0);
+  for (int i = 0; i < count; ++i) {
+    session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_PROGRESS, 1, i, count);
+    if (port->Write(&bytes, i, 1, true) == 0) return failed(i);
+  }
+  session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_ENDS, 1, count, count);
+  return StreamResult::Sent;
 }

@@ -1,12 +1,20 @@
-// What the device model asks of the device link: open and identify, close, probe, menu exchanges and waiting for
-// stale input to pass. The program's link (FacadeDeviceLink) goes through the facade CDeviceHandler; tests can give
-// a scripted link. Every answer is handed over whole: no reply room cuts it.
+// What the code above the device link asks of it: the device model's open and identify, close, probe, menu exchanges
+// and waiting for stale input to pass; the windows' commands sent without waiting, the port's lines and rates, the
+// imager's captures and settings, images shipped and firmware written. The program's link (FacadeDeviceLink) goes
+// through the facade CDeviceHandler; tests can give a scripted link. Every answer is handed over whole: no reply room
+// cuts it.
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QSize>
 #include <QString>
 
 #include <optional>
+
+class CCommunicationHandler;
+struct _tagIMAGE_ACQUISITION;
+struct _tagIMAGE_TRANSFER;
 
 class DeviceLink {
  public:
@@ -39,6 +47,48 @@ class DeviceLink {
   virtual void RequestImageSensorSize() = 0;
   // Waits `ms` milliseconds without talking to the device (the line settings of a device settle).
   virtual void Pause(int ms) = 0;
+
+  // --- The windows' work. A link that cannot do one of these refuses (false, nothing, no port), so a link made for
+  // the model's tests need not script them.
+
+  enum class CommandKind { Menu, NonMenu, Raw };
+  // A command sent without waiting for its answer: what the device sends back shows with the scanned data. Raw
+  // commands go out as the raw channel reads them (its own backslash escapes).
+  virtual bool SendCommand(CommandKind kind, const QByteArray& command);
+  // Received text shows control characters by their names while on, as they come while off.
+  virtual void ShowControlCharacterNames(bool on);
+  // The device's serial port, for its line settings and modem lines; nullptr while there is none.
+  virtual CCommunicationHandler* Port();
+  // Raises or drops RTS: 1 done, 0 refused, -1 the port has no RTS line.
+  virtual int SetRts(bool raised);
+  // The baud rates a port can be set to; empty when they cannot be told.
+  virtual QList<int> AvailableBaudRates();
+  // Writes a firmware image as the device's application (into flash, or memory only). *result gets the link's
+  // account of it.
+  virtual bool WriteApplication(const QByteArray& image, bool waitForSecondAck, bool toFlash, QString* result);
+
+  // Whether a reader session is open.
+  virtual bool IsSessionOpen();
+  // Whether the device is an imager.
+  virtual bool IsImager();
+  // Arms a snapshot of the rectangle: every `subsample`th pixel at `depth` bits, with the aimer on or off.
+  virtual bool Snapshot(int left, int right, int top, int bottom, int subsample, int depth, bool aimer);
+  virtual bool IsSnapshotArmed();
+  virtual void CancelSnapshot();
+  // Starts or stops the preview stream (every `subsample`th pixel, the frame format and its JPEG quality).
+  virtual bool SetPreview(bool on, int subsample, int format, int jpegQuality);
+  virtual bool IsPreviewOn();
+  // The sensor size the link knows; empty while unknown. `ask`: an unknown size is asked of the device.
+  virtual QSize SensorSize(bool ask);
+  // The imager's current acquisition and transfer settings; false when either is not read.
+  virtual bool ReadImagingItems(_tagIMAGE_ACQUISITION& acquisition, _tagIMAGE_TRANSFER& transfer);
+  // Writes both; false when the device refuses either (the transfer settings are not written after a refused
+  // acquisition).
+  virtual bool WriteImagingItems(_tagIMAGE_ACQUISITION& acquisition, _tagIMAGE_TRANSFER& transfer);
+  // After the device accepted an image-put command: the header and then the picture's bytes one by one, with the
+  // image-shipping progress reported.
+  enum class StreamResult { Sent, NoPort, WriteFailed };
+  virtual StreamResult SendImageStream(const QByteArray& header, const QByteArray& data);
 };
 
 // The device link of the program: the process-wide facade.
@@ -58,6 +108,24 @@ class FacadeDeviceLink final : public DeviceLink {
   void WaitAndPurgeInput(int ms) override;
   void RequestImageSensorSize() override;
   void Pause(int ms) override;
+
+  bool SendCommand(CommandKind kind, const QByteArray& command) override;
+  void ShowControlCharacterNames(bool on) override;
+  CCommunicationHandler* Port() override;
+  int SetRts(bool raised) override;
+  QList<int> AvailableBaudRates() override;
+  bool WriteApplication(const QByteArray& image, bool waitForSecondAck, bool toFlash, QString* result) override;
+  bool IsSessionOpen() override;
+  bool IsImager() override;
+  bool Snapshot(int left, int right, int top, int bottom, int subsample, int depth, bool aimer) override;
+  bool IsSnapshotArmed() override;
+  void CancelSnapshot() override;
+  bool SetPreview(bool on, int subsample, int format, int jpegQuality) override;
+  bool IsPreviewOn() override;
+  QSize SensorSize(bool ask) override;
+  bool ReadImagingItems(_tagIMAGE_ACQUISITION& acquisition, _tagIMAGE_TRANSFER& transfer) override;
+  bool WriteImagingItems(_tagIMAGE_ACQUISITION& acquisition, _tagIMAGE_TRANSFER& transfer) override;
+  StreamResult SendImageStream(const QByteArray& header, const QByteArray& data) override;
 
  private:
   FacadeDeviceLink() = default;

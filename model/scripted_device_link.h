@@ -25,8 +25,26 @@ class ScriptedDeviceLink : public DeviceLink {
   bool opens = true;
   int foundBaud = 115200;
 
-  // What the model asked for, in order: "menu:<command>", "query:<tag>", "purge:<ms>", "open:<port>|<baud>|<framing>",
-  // "close-session", "close-device", "probe", "sensor", "pause:<ms>".
+  // The windows' work: what the link answers.
+  bool sends = true;                      // SendCommand
+  CCommunicationHandler* port = nullptr;  // Port
+  int rtsResult = 1;                      // SetRts
+  QList<int> baudRates;                   // AvailableBaudRates
+  bool applicationWritten = true;         // WriteApplication, with its account
+  QString applicationResult;
+  bool sessionOpen = true;                         // IsSessionOpen
+  bool imager = true;                              // IsImager
+  bool snapshotArmed = false;                      // IsSnapshotArmed (Snapshot arms, CancelSnapshot disarms)
+  bool previewOn = false;                          // IsPreviewOn (SetPreview sets)
+  QSize sensor;                                    // SensorSize
+  StreamResult streamResult = StreamResult::Sent;  // SendImageStream
+  QByteArray streamHeader;                         // what the last SendImageStream was given
+  QByteArray streamData;
+
+  // What was asked for, in order: "menu:<command>", "query:<tag>", "purge:<ms>", "open:<port>|<baud>|<framing>",
+  // "close-session", "close-device", "probe", "sensor", "pause:<ms>"; "send-menu:", "send-nonmenu:", "send-raw:"
+  // with the command, "names:<0|1>", "rts:<0|1>", "application:<bytes>|<flash 0|1>", "stream:<header>|<bytes>",
+  // "snapshot", "cancel-snapshot", "preview:<0|1>".
   QStringList log;
   // The menu commands alone.
   QList<QByteArray> Commands() const {
@@ -65,4 +83,49 @@ class ScriptedDeviceLink : public DeviceLink {
   void WaitAndPurgeInput(int ms) override { log.append(QStringLiteral("purge:%1").arg(ms)); }
   void RequestImageSensorSize() override { log.append(QStringLiteral("sensor")); }
   void Pause(int ms) override { log.append(QStringLiteral("pause:%1").arg(ms)); }
+
+  bool SendCommand(CommandKind kind, const QByteArray& command) override {
+    const char* name = kind == CommandKind::Menu      ? "send-menu:"
+                       : kind == CommandKind::NonMenu ? "send-nonmenu:"
+                                                      : "send-raw:";
+    log.append(QLatin1String(name) + QString::fromLatin1(command));
+    return sends;
+  }
+  void ShowControlCharacterNames(bool on) override { log.append(QStringLiteral("names:%1").arg(on ? 1 : 0)); }
+  CCommunicationHandler* Port() override { return port; }
+  int SetRts(bool raised) override {
+    log.append(QStringLiteral("rts:%1").arg(raised ? 1 : 0));
+    return rtsResult;
+  }
+  QList<int> AvailableBaudRates() override { return baudRates; }
+  bool WriteApplication(const QByteArray& image, bool, bool toFlash, QString* result) override {
+    log.append(QStringLiteral("application:%1|%2").arg(image.size()).arg(toFlash ? 1 : 0));
+    if (result != nullptr) *result = applicationResult;
+    return applicationWritten;
+  }
+  bool IsSessionOpen() override { return sessionOpen; }
+  bool IsImager() override { return imager; }
+  bool Snapshot(int, int, int, int, int, int, bool) override {
+    log.append(QStringLiteral("snapshot"));
+    snapshotArmed = true;
+    return true;
+  }
+  bool IsSnapshotArmed() override { return snapshotArmed; }
+  void CancelSnapshot() override {
+    log.append(QStringLiteral("cancel-snapshot"));
+    snapshotArmed = false;
+  }
+  bool SetPreview(bool on, int, int, int) override {
+    log.append(QStringLiteral("preview:%1").arg(on ? 1 : 0));
+    previewOn = on;
+    return true;
+  }
+  bool IsPreviewOn() override { return previewOn; }
+  QSize SensorSize(bool) override { return sensor; }
+  StreamResult SendImageStream(const QByteArray& header, const QByteArray& data) override {
+    log.append(QStringLiteral("stream:%1|%2").arg(header.size()).arg(data.size()));
+    streamHeader = header;
+    streamData = data;
+    return streamResult;
+  }
 };

@@ -2,9 +2,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "devicelink/handler/device_handler.h"
 #include "devicelink/handler/transfer_codes.h"
-#include "devicelink/protocol/ttag.h"
+#include "model/device_link.h"
 #include "model/firmware_prompts.h"
 #include "model/progress_reporter.h"
 #include "model/vantor_device.h"
@@ -43,12 +42,7 @@ bool VantorDevice::FlashFirmWareFile(QString& resultText, const QString& file, i
   }
   const QByteArray image = in.readAll();
   m_FirmWareFileSize = static_cast<int>(image.size());
-  char result[TTAG_RESULT_TEXT_SIZE + 1] = {};
-  const int outcome = CDeviceHandler::GetInstance()->WriteVantorApplication(
-      image.constData(), static_cast<int>(image.size()), result, true, waitForSecondAck, writeToFlash);
-  result[TTAG_RESULT_TEXT_SIZE] = '\0';
-  resultText = QString::fromLatin1(result);
-  return outcome == 1;
+  return Link().WriteApplication(image, waitForSecondAck, writeToFlash, &resultText);
 }
 
 int VantorDevice::ReportProgress(int transferType, int eventType, int bytesSinceLast, int bytesSent, int bytesToSend) {

@@ -13,6 +13,7 @@
 #include "model/device_link.h"
 #include "model/firmware_prompts.h"
 #include "model/progress_reporter.h"
+#include "model/scripted_device_link.h"
 #include "model/vantor_device.h"
 #include "services/application_settings.h"
 #include "tests/devsim/device_simulator.h"
@@ -111,6 +112,26 @@ class ForwardingHandler : public XEventHandler {
  private:
   VantorDevice& m_device;
 };
+
+// The application goes out through the model's own link, whose outcome and account are the download's.
+TEST(VantorDeviceDownload, WritesThroughTheModelsLink) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("app.bin")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(100, 'x'));
+  file.close();
+  ScriptedDeviceLink link;
+  VantorDevice device(&link);
+  for (const bool written : {true, false}) {
+    link.log.clear();
+    link.applicationWritten = written;
+    link.applicationResult = written ? QStringLiteral("stored") : QStringLiteral("refused");
+    QString result;
+    EXPECT_EQ(device.FlashFirmWareFile(result, file.fileName(), 6, true, false), written);
+    EXPECT_EQ(result, link.applicationResult);
+    EXPECT_EQ(link.log, QStringList{QStringLiteral("application:100|0")});
+  }
+}
 
 TEST(VantorDeviceDownload, ReturnsTheRealOutcomeOfTheDownload) {
   ClearAbortFlag();

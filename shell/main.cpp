@@ -15,6 +15,7 @@
 
 #include "forms/config/form_configure_progress_bar.h"
 #include "forms/form_choose_device.h"
+#include "services/help_viewer.h"
 #include "shell/about_dlg.h"
 #include "shell/imvara_application.h"
 #include "shell/mainwindow/application_start.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kProcessStart);
         std::printf("imvara ready after %lld ms: %s, %s\n", static_cast<long long>(ms.count()),
                     qPrintable(window.StatusPanelText(5)), qPrintable(window.StatusPanelText(6).trimmed()));
+        // Where the help was found, so that a test of an installation can see it is the installation's own.
+        std::printf("imvara help: %s\n", qPrintable(help::PageFile(help::ContentsPage())));
         std::fflush(stdout);
         window.SetUnsavedConfiguration(false);
         window.close();

@@ -31,6 +31,25 @@ target_link_libraries(imvara PRIVATE imvara_mainwindow imvara_shell_app imvara_f
 imvara_apply_options(imvara)
 install(TARGETS imvara RUNTIME DESTINATION bin)
 
+# The desktop's menu entry and icon, where freedesktop desktops look for them. The entry names the program by its
+# installed path, made when the prefix is known (cmake --install --prefix P) and written straight into the prefix, so
+# two installs into different prefixes never share it.
+install(CODE "
+  set(IMVARA_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/bin/imvara\")
+  set(_entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/imvara.desktop\")
+  message(STATUS \"Installing: \${_entry}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/data/desktop/imvara.desktop.in\" \"\${_entry}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_entry}\")")
+install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/imvara.svg DESTINATION share/icons/hicolor/scalable/apps)
+
+# The installed program on its own: installed into a temporary prefix and started with the source tree hidden.
+if(IMVARA_TESTS AND NOT IMVARA_FUZZ)
+  add_test(NAME installed_program_test
+    COMMAND bash ${_prog}/installed_program_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+            $<TARGET_FILE:imvara-devsim>)
+  set_tests_properties(installed_program_test PROPERTIES TIMEOUT 300 LABELS "unit;install" SKIP_RETURN_CODE 77)
+endif()
+
 # The bare read the program's start-up is measured against (scripts/bench_startup.sh).
 if(IMVARA_BENCH AND NOT IMVARA_FUZZ)
   add_executable(imvara-startup-read ${PROJECT_SOURCE_DIR}/bench/startup_read_main.cpp)

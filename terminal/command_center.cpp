@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-#include "devicelink/handler/device_handler.h"
+#include "model/device_link.h"
 #include "model/text/control_text.h"
 #include "services/application_settings.h"
 #include "services/device_work_gate.h"
@@ -74,8 +74,9 @@ constexpr ButtonSpec kButtons[] = {
 
 }  // namespace
 
-CommandCenter::CommandCenter(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+CommandCenter::CommandCenter(QWidget* parent, DeviceLink* link)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
   setObjectName(QStringLiteral("CommandCenter"));
   setWindowTitle(QStringLiteral("Command Center"));
   setFixedSize(kClientSize);
@@ -167,7 +168,7 @@ void CommandCenter::ExecuteCommand(const QString& text) {
   if (text.isEmpty()) return;
   const auto bytes = ToDeviceBytes(text);
   if (!bytes) return;
-  if (CDeviceHandler::GetInstance()->SendMenuCommand(bytes->constData()) != 1) SayNotSent();
+  if (!m_link.SendCommand(DeviceLink::CommandKind::Menu, *bytes)) SayNotSent();
 }
 
 void CommandCenter::SayNotSent() {
@@ -178,7 +179,7 @@ void CommandCenter::SayNotSent() {
 void CommandCenter::ExecuteRawCommand(const QString& text, bool commentsAllowed) {
   const auto bytes = DisplayFormatToXmitFormat(StripRemark(text, commentsAllowed));
   if (!bytes || bytes->isEmpty()) return;
-  if (CDeviceHandler::GetInstance()->SendRawCommand(ForRawChannel(*bytes).constData(), "") != 1) SayNotSent();
+  if (!m_link.SendCommand(DeviceLink::CommandKind::Raw, ForRawChannel(*bytes))) SayNotSent();
 }
 
 void CommandCenter::ShowText(const QString& text) {
@@ -208,10 +209,10 @@ void CommandCenter::OnSendNonMenuCommand() {
   }
   m_strCmd = typed;
   const auto bytes = ToDeviceBytes(m_strCmd);
-  const int sent = bytes ? CDeviceHandler::GetInstance()->SendNonMenuCommand(bytes->constData(), "") : 0;
+  const bool sent = bytes && m_link.SendCommand(DeviceLink::CommandKind::NonMenu, *bytes);
   StoreCmd();
   ShowText(m_strCmd);
-  if (sent == 1) {
+  if (sent) {
     emit CommandEvent(this, kNonMenuCommandSent);
   } else if (bytes) {
     SayNotSent();
@@ -226,10 +227,10 @@ void CommandCenter::OnSendRawCommand() {
     return;
   }
   const auto bytes = ToDeviceBytes(m_strCmd);
-  const int sent = bytes ? CDeviceHandler::GetInstance()->SendRawCommand(bytes->constData(), "") : 0;
+  const bool sent = bytes && m_link.SendCommand(DeviceLink::CommandKind::Raw, *bytes);
   StoreCmd();
   ShowText(m_strCmd);
-  if (sent == 1) {
+  if (sent) {
     emit CommandEvent(this, kRawCommandSent);
   } else if (bytes) {
     SayNotSent();

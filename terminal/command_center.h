@@ -12,6 +12,7 @@
 
 #include "terminal/command_history.h"
 
+class DeviceLink;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -27,8 +28,9 @@ class CommandCenter : public QWidget {
   // Module size of the command bar code.
   static constexpr int kBarCodeModuleSize = 2;
 
-  // An owned floating window of the main window (parent), not a document.
-  explicit CommandCenter(QWidget* parent = nullptr);
+  // An owned floating window of the main window (parent), not a document. Commands go out through `link` (the
+  // program's link when null), which must outlive the window.
+  explicit CommandCenter(QWidget* parent = nullptr, DeviceLink* link = nullptr);
   ~CommandCenter() override;
 
   QComboBox* m_cmbComm = nullptr;
@@ -93,4 +95,5 @@ class CommandCenter : public QWidget {
   BarCodeViewer m_barCodeViewer;
   QStringList m_barCodeFiles;  // removed with the window
   bool m_bApplicationClosing = false;
+  DeviceLink& m_link;
 };

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "model/scripted_device_link.h"
 #include "platform/zxing_test_decoder.h"
 #include "services/application_settings.h"
 #include "terminal/scan_data_form.h"
@@ -129,6 +130,37 @@ TEST_F(CommandCenterTest, NonMenuAndRawCommandsRaiseTheirEvents) {
   EXPECT_EQ(events[0][1].toInt(), CommandCenter::kNonMenuCommandSent);
   EXPECT_EQ(events[1][1].toInt(), CommandCenter::kRawCommandSent);
   EXPECT_EQ(events[1][0].value<QObject*>(), &center);
+}
+
+// The window talks to the link it was given; a command that link does not send is reported, and raises no event.
+TEST_F(CommandCenterTest, CommandsGoThroughItsLinkAndOnesNotSentAreReported) {
+  ScriptedDeviceLink link;
+  CommandCenter center(nullptr, &link);
+  QSignalSpy events(&center, &CommandCenter::CommandEvent);
+  Type(center, u"rev?"_s);
+  center.ButtonAt(CommandCenter::SendCommand)->click();
+  Type(center, u"DEVICETYPE"_s);
+  center.ButtonAt(CommandCenter::SendNonMenu)->click();
+  Type(center, u"ab\\x07c"_s);
+  center.ButtonAt(CommandCenter::SendRaw)->click();
+  center.ExecuteRawCommand(u"[SYN]M[CR]REV?.//remark"_s, true);
+  EXPECT_EQ(link.log, QStringList({u"send-menu:rev?."_s, u"send-nonmenu:DEVICETYPE"_s, u"send-raw:ab\\x07c"_s,
+                                   u"send-raw:\x16M\rREV?."_s}));
+  EXPECT_EQ(events.count(), 2);
+  EXPECT_TRUE(messages.empty());
+
+  link.sends = false;
+  link.log.clear();
+  for (const CommandCenter::Button button :
+       {CommandCenter::SendCommand, CommandCenter::SendNonMenu, CommandCenter::SendRaw}) {
+    Type(center, u"REV?."_s);
+    center.ButtonAt(button)->click();
+  }
+  EXPECT_EQ(link.log.size(), 3);
+  EXPECT_EQ(events.count(), 2) << "nothing sent, no event";
+  ASSERT_EQ(messages.size(), 3U);
+  for (const terminal::Message& message : messages)
+    EXPECT_EQ(message.text, CApplicationSettings::GetStringLiteral("CMN_RECONNNECT_DEVICE"));
 }
 
 // A function key's string: its remark cut off only where comments are allowed, control names sent as bytes.

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "devicelink/handler/device_handler.h"
 #include "devicelink/serial/communication_handler.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 
 namespace {
@@ -28,8 +28,9 @@ void Paint(QPushButton* button, const QColor& color) {
 
 }  // namespace
 
-FormPortSettings::FormPortSettings(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+FormPortSettings::FormPortSettings(QWidget* parent, DeviceLink* link)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
   setObjectName(QStringLiteral("FormPortSettings"));
   setWindowTitle(QStringLiteral("Port Setting Window"));
   constexpr QSize kClientSize(160, 469);
@@ -142,7 +143,7 @@ void FormPortSettings::ShowPortState(QPushButton* button, CPortSettingsHandler::
 }
 
 void FormPortSettings::UpdateLines() {
-  CCommunicationHandler* port = CDeviceHandler::GetInstance()->GetCommunicationHandler();
+  CCommunicationHandler* port = m_link.Port();
   const bool open = port != nullptr && port->IsOpen() != 0;
   m_btnRts->setEnabled(open);
   const int cts = open ? port->GetCTSFlowControl() : -1;
@@ -152,7 +153,7 @@ void FormPortSettings::UpdateLines() {
 }
 
 void FormPortSettings::OnRts() {
-  const int result = CDeviceHandler::GetInstance()->SetClearRTS(m_bRtsRaised ? 4 : 3);
+  const int result = m_link.SetRts(!m_bRtsRaised);
   if (result < 0) {
     // The port has no RTS line (a pseudo-terminal, say).
     m_btnRts->setEnabled(false);

@@ -6,6 +6,7 @@
 
 #include "terminal/port_settings_handler.h"
 
+class DeviceLink;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -14,7 +15,8 @@ class FormPortSettings : public QWidget {
   Q_OBJECT
 
  public:
-  explicit FormPortSettings(QWidget* parent = nullptr);
+  // The lines are those of `link`'s port (the program's link when null), which must outlive the window.
+  explicit FormPortSettings(QWidget* parent = nullptr, DeviceLink* link = nullptr);
 
   QComboBox* m_cmbPortNumber = nullptr;
   QComboBox* m_cmbBaudRate = nullptr;
@@ -40,6 +42,7 @@ class FormPortSettings : public QWidget {
  private:
   void OnRts();
 
+  DeviceLink& m_link;
   std::vector<CPortSettingsHandler::PortEntry> m_ports;
   bool m_bRtsRaised = false;
 };

@@ -3,16 +3,15 @@
 #include <memory>
 #include <optional>
 
-#include "devicelink/handler/device_handler.h"
 #include "devicelink/serial/serial_communication_handler.h"
 #include "devicelink/strings/tstring.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 
 CPortSettingsHandler* CPortSettingsHandler::m_pPortSettingHandler = nullptr;
 
 namespace {
 
-constexpr int kMaxBaudRates = 30;
 constexpr std::size_t kPortNameUnits = 4096;
 
 std::u16string Wide(const QString& text) {
@@ -38,7 +37,8 @@ std::optional<int> StoredInt(const char* path) {
 
 CPortSettingsHandler::CPortSettingsHandler()
     : m_pCommunicationHandler(std::make_unique<CSerialCommunicationHandler>()),
-      m_connection([] { return CDeviceHandler::GetInstance()->GetCommunicationHandler(); }) {}
+      m_pLink(&FacadeDeviceLink::Instance()),
+      m_connection([this] { return m_pLink->Port(); }) {}
 
 CPortSettingsHandler::~CPortSettingsHandler() = default;
 
@@ -50,6 +50,10 @@ CPortSettingsHandler* CPortSettingsHandler::GetInstance() {
 void CPortSettingsHandler::Finalize() {
   delete m_pPortSettingHandler;
   m_pPortSettingHandler = nullptr;
+}
+
+void CPortSettingsHandler::SetDeviceLink(DeviceLink* link) {
+  m_pLink = link != nullptr ? link : &FacadeDeviceLink::Instance();
 }
 
 void CPortSettingsHandler::SetConnectionSource(ConnectionSource source) {
@@ -95,11 +99,8 @@ QStringList CPortSettingsHandler::GetAvailableCommPorts(bool /*withComPrefix*/) 
 }
 
 QStringList CPortSettingsHandler::GetAvailableBaudrates() {
-  int rates[kMaxBaudRates] = {};
-  int count = 0;
   QStringList texts;
-  if (CDeviceHandler::GetInstance()->GetAvailableBaudRates(u"", &count, rates, kMaxBaudRates) != 1) return texts;
-  for (int k = 0; k < count && k < kMaxBaudRates; ++k) texts << QString::number(rates[k]);
+  for (const int rate : m_pLink->AvailableBaudRates()) texts << QString::number(rate);
   return texts;
 }
 

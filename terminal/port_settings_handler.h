@@ -10,6 +10,7 @@
 #include <vector>
 
 class CCommunicationHandler;
+class DeviceLink;
 
 class CPortSettingsHandler {
  public:
@@ -49,7 +50,10 @@ class CPortSettingsHandler {
   bool SetDataBits(int bits);
   bool SetStopBits(int stopBits);
 
-  // The connection's handler (null without one): the facade's by default.
+  // The device link asked for the rates and, by default, for the connection (null: the program's link). The link
+  // must outlive its use here.
+  void SetDeviceLink(DeviceLink* link);
+  // The connection's handler (null without one): the device link's port by default.
   using ConnectionSource = std::function<CCommunicationHandler*()>;
   void SetConnectionSource(ConnectionSource source);
 
@@ -59,6 +63,7 @@ class CPortSettingsHandler {
 
   static CPortSettingsHandler* m_pPortSettingHandler;
   std::unique_ptr<CCommunicationHandler> m_pCommunicationHandler;  // the probe
+  DeviceLink* m_pLink;
   ConnectionSource m_connection;
 };
 

@@ -13,6 +13,7 @@
 #include "devicelink/protocol/inert_communication_handler.h"
 #include "devicelink/serial/pty_pair.h"
 #include "devicelink/strings/tstring.h"
+#include "model/scripted_device_link.h"
 #include "services/application_settings.h"
 #include "terminal/form_port_settings.h"
 #include "terminal/terminal_test_support.h"
@@ -163,6 +164,43 @@ TEST_F(PortSettingsTest, TheStoredChoicesAreSelectedAndAMissingPortIsShownAsNotA
   EXPECT_EQ(form.m_btnPortState->text(), "Port Available");
   EXPECT_EQ(form.m_btnPortState->palette().color(QPalette::Button), QColor(0, 255, 0));
   CDeviceHandler::CloseInstance();
+}
+
+// The window shows and drives the lines of its link's port; the handler offers the link's rates.
+TEST_F(PortSettingsTest, TheLinesAndRatesAreThoseOfTheLinkGiven) {
+  struct Lines : CInertCommunicationHandler {
+    unsigned Read(unsigned char*, unsigned, unsigned) override { return 0; }
+    int ReadString(TSTRING*, unsigned, unsigned) override { return 0; }
+    int Write(TSTRING*, int, int, bool) override { return 0; }
+    int WriteString(TSTRING*) override { return 0; }
+    int GetCTSFlowControl() override { return 2; }
+  } lines;
+  ScriptedDeviceLink link;
+  link.port = &lines;
+  FormPortSettings form(nullptr, &link);
+  EXPECT_TRUE(form.m_btnRts->isEnabled());
+  EXPECT_EQ(form.m_lblCts->text(), "CTS On");
+  form.m_btnRts->click();
+  EXPECT_TRUE(form.m_btnRts->autoFillBackground()) << "raised: painted";
+  form.m_btnRts->click();
+  EXPECT_FALSE(form.m_btnRts->autoFillBackground()) << "dropped: plain again";
+  EXPECT_EQ(link.log, QStringList({u"rts:1"_s, u"rts:0"_s}));
+  // A port without the line: the button gives up.
+  link.rtsResult = -1;
+  form.m_btnRts->click();
+  EXPECT_FALSE(form.m_btnRts->isEnabled());
+  // Without a port there are no lines to show.
+  link.port = nullptr;
+  form.UpdateLines();
+  EXPECT_EQ(form.m_lblCts->text(), "CTS ?");
+
+  link.baudRates = {9600, 115200};
+  CPortSettingsHandler* handler = CPortSettingsHandler::GetInstance();
+  handler->SetDeviceLink(&link);
+  EXPECT_EQ(handler->GetAvailableBaudrates(), QStringList({u"9600"_s, u"115200"_s}));
+  link.port = &lines;
+  EXPECT_TRUE(handler->SetBaudRate(19200)) << "the link's port is the connection";
+  handler->SetDeviceLink(nullptr);
 }
 
 TEST_F(PortSettingsTest, TheSessionsPortIsShownInUseWithItsLines) {

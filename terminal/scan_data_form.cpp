@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-#include "devicelink/handler/device_handler.h"
+#include "model/device_link.h"
 #include "platform/atomic_file.h"
 #include "services/application_settings.h"
 #include "services/print_options.h"
@@ -60,7 +60,8 @@ void SetHelpTopic(QWidget* widget, const char* topic) {
 
 }  // namespace
 
-ScanDataForm::ScanDataForm(Kind kind, const QString& filePath, QWidget* parent) : QWidget(parent) {
+ScanDataForm::ScanDataForm(Kind kind, const QString& filePath, QWidget* parent, DeviceLink* link)
+    : QWidget(parent), m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
   setObjectName(QStringLiteral("ScanDataForm"));
   constexpr QSize kClientSize(454, 339);
   resize(kClientSize);
@@ -206,7 +207,7 @@ void ScanDataForm::OnContentsChange(int /*position*/, int removed, int added) {
 // --- Expand Control Chars and fonts --------------------------------------------------------------------------------
 
 void ScanDataForm::OnExpandChanged(bool on) {
-  CDeviceHandler::GetInstance()->SetReceivedTextTranslationParameters(on, false, false, false, on, false);
+  m_link.ShowControlCharacterNames(on);
   CApplicationSettings::WriteSetting(kExpandControlChars, on ? 1 : 0);
 }
 

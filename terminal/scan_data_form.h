@@ -14,6 +14,7 @@
 #include "terminal/scan_text_appender.h"
 
 class CPrintOptions;
+class DeviceLink;
 class QAction;
 class QCheckBox;
 class QMenu;
@@ -33,8 +34,10 @@ class ScanDataForm : public QWidget {
 
   enum class Kind { ScanData, TextDocument };
 
-  // A text-document window loads filePath (see LoadTextFile); the scan-data window takes no path.
-  explicit ScanDataForm(Kind kind, const QString& filePath = QString(), QWidget* parent = nullptr);
+  // A text-document window loads filePath (see LoadTextFile); the scan-data window takes no path. Expand Control
+  // Chars is told to `link` (the program's link when null), which must outlive the window.
+  explicit ScanDataForm(Kind kind, const QString& filePath = QString(), QWidget* parent = nullptr,
+                        DeviceLink* link = nullptr);
   ~ScanDataForm() override;
 
   // --- what the main window reads and writes -----------------------------------------------------------------
@@ -126,6 +129,8 @@ class ScanDataForm : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  DeviceLink& m_link;
+
   void OnFontButton();
   void OnExpandChanged(bool on);
   void OnContentsChange(int position, int removed, int added);

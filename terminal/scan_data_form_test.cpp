@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "model/scripted_device_link.h"
 #include "services/application_settings.h"
 #include "services/print_options.h"
 #include "terminal/scan_font_dialog.h"
@@ -407,6 +408,16 @@ TEST_F(ScanDataFormTest, ShowsWhatTheDeviceSends) {
   session.Device().sim.Push(devsim::ToBytes("ABC\x06.\r\n"));
   QTRY_COMPARE_WITH_TIMEOUT(form.Text(), u"0123456789[ CR][ LF]\nABC\x06.\n\n"_s, 30000);
   widgettest::GrabToPng(form, u"scan_data_form_device"_s);
+}
+
+// Expand Control Chars is told to the link the window was given.
+TEST_F(ScanDataFormTest, TheSwitchIsToldToItsLink) {
+  ScriptedDeviceLink link;
+  ScanDataForm form(ScanDataForm::Kind::ScanData, QString(), nullptr, &link);
+  link.log.clear();
+  form.m_chkScanDataCheckBox->setChecked(true);
+  form.m_chkScanDataCheckBox->setChecked(false);
+  EXPECT_EQ(link.log, QStringList({u"names:1"_s, u"names:0"_s}));
 }
 
 // The stored switch is applied at load and tells the device link.

@@ -76,3 +76,13 @@ void ConfigureManager::ShowValues(const Device& device) const {
     if (page) page->ShowValues(device);
   }
 }
+
+std::vector<ControlInfo> RecordsOf(const ConfigureManager& pages) {
+  std::vector<ControlInfo> records;
+  for (int i = 0; i < pages.m_nCountOfFormsBuilt; ++i) {
+    const FormConfigure* page = pages.get_Form(i);
+    if (page == nullptr) continue;
+    for (const FormConfigure::GeneratedControl& control : page->Controls()) records.push_back(control.info);
+  }
+  return records;
+}

@@ -55,3 +55,6 @@ class ConfigureManager {
   std::vector<int> m_NumberInTreeList;
   int m_NumberOfTreeItems = 0;
 };
+
+// Every record of every built page, in page order and control order.
+[[nodiscard]] std::vector<ControlInfo> RecordsOf(const ConfigureManager& pages);

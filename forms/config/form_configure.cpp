@@ -73,10 +73,7 @@ void FormConfigure::Build(const ConfigurePagePlan& plan, const Device& device) {
       box->setObjectName(QStringLiteral("group_%1").arg(group.m_nStartIndex));
       box->setGeometry(group.frame);
       box->lower();
-      ControlInfo info;
-      info.m_nCtrlType = CTRL_STATIC_HEADER;
-      info.m_strText = group.m_strName;
-      Add(box, info);
+      Add(box, GroupHeadingRecord(group));
     }
   }
   if (m_plan.dataFormatterBox) {
@@ -99,11 +96,8 @@ void FormConfigure::Build(const ConfigurePagePlan& plan, const Device& device) {
 
 void FormConfigure::BuildControl(const PlannedControl& control) {
   const PlannedControlGeometry& g = control.geometry;
-  ControlInfo info;
-  info.m_nCtrlType = control.ctrlType;
-  info.m_nSettingsTableIndex = control.settingIndex;
-  info.m_strText = control.DisplayText();
-  info.m_strHelpId = control.helpId;
+  // The records come from the plan, so the texts built from a plan without windows see the same controls.
+  const std::vector<ControlInfo> records = ControlRecordsOf(control);
   switch (control.layout.kind) {
     case LayoutRow::Kind::Check: {
       auto* box = new QCheckBox(control.layout.text, m_content);
@@ -111,23 +105,20 @@ void FormConfigure::BuildControl(const PlannedControl& control) {
       box->setGeometry(g.rect);
       box->setEnabled(!control.readOnly);
       connect(box, &QCheckBox::toggled, this, [this, box] { Raise(box, EV_BUTTON_CLICK); });
-      Add(box, info);
+      Add(box, records[0]);
       break;
     }
     case LayoutRow::Kind::Radio: {
       auto* box = new QGroupBox(control.layout.text, m_content);
       box->setObjectName(control.command);
       box->setGeometry(g.rect);
-      Add(box, info);
+      Add(box, records[0]);
       for (size_t i = 0; i < g.radios.size(); ++i) {
         auto* button = new QRadioButton(g.radios[i].text, box);
         button->setObjectName(control.command + u'_' + QString::number(control.radioOptionIndex[i]));
         button->setGeometry(g.radios[i].rect.translated(-g.rect.topLeft()));
         button->installEventFilter(this);
-        ControlInfo buttonInfo = info;
-        buttonInfo.m_nCtrlType = CTRL_RADIO_BUTTON;
-        buttonInfo.m_nGroupIndex = control.radioOptionIndex[i];
-        Add(button, buttonInfo, box);
+        Add(button, records[1 + i], box);
       }
       break;
     }
@@ -137,7 +128,7 @@ void FormConfigure::BuildControl(const PlannedControl& control) {
       list->setGeometry(g.rect);
       list->setMaxVisibleItems(7);
       connect(list, &QComboBox::activated, this, [this, list] { Raise(list, EV_COMBOBOX_CHANGED); });
-      Add(list, info);
+      Add(list, records[0]);
       break;
     }
     case LayoutRow::Kind::TextRow: {
@@ -145,9 +136,7 @@ void FormConfigure::BuildControl(const PlannedControl& control) {
       label->setObjectName(control.command + QStringLiteral("_label"));
       label->setGeometry(g.labelRect);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      ControlInfo labelInfo = info;
-      labelInfo.m_nCtrlType = CTRL_EDIT_LABEL;
-      Add(label, labelInfo);
+      Add(label, records[0]);
       auto* box = new QLineEdit(m_content);
       box->setObjectName(control.command);
       box->setGeometry(g.boxRect);
@@ -156,8 +145,7 @@ void FormConfigure::BuildControl(const PlannedControl& control) {
       label->setEnabled(!control.disabled);
       box->installEventFilter(this);
       connect(box, &QLineEdit::textChanged, this, [this, box] { Raise(box, EV_BUTTON_CLICK); });
-      info.m_strTreeNodeName = control.treeNodeName;
-      Add(box, info);
+      Add(box, records[1]);
       break;
     }
     case LayoutRow::Kind::Button: {
@@ -165,9 +153,8 @@ void FormConfigure::BuildControl(const PlannedControl& control) {
       button->setObjectName(control.command);
       button->setGeometry(g.rect);
       button->setAutoDefault(false);
-      info.m_strButtonType = control.buttonType;
       connect(button, &QPushButton::clicked, this, [this, button] { Raise(button, EV_BUTTON_CLICK); });
-      Add(button, info);
+      Add(button, records[0]);
       break;
     }
   }

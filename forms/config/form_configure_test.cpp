@@ -15,8 +15,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "forms/config/configure_manager.h"
 #include "forms/config/configure_page_checks.h"
@@ -101,6 +103,23 @@ TEST(FormConfigure, ShowsTheModelsValues) {
   ASSERT_TRUE(button);
   EXPECT_EQ(button->m_strButtonType, "DEFCMD");
   EXPECT_EQ(f.page->InfoOf(f.Find<QRadioButton>("BEPVOL_2"))->m_nGroupIndex, 2);
+}
+
+// The texts for the device are built from a plan's records without windows; the built page must hold the same ones.
+TEST(FormConfigure, HoldsTheRecordsItsPlanGives) {
+  Fixture f;
+  const std::vector<ControlInfo> built = RecordsOf(f.manager);
+  const std::vector<ControlInfo> planned = ControlRecordsOf(f.page->Plan());
+  ASSERT_EQ(built.size(), planned.size());
+  ASSERT_GT(built.size(), 10U);
+  const auto fields = [](const ControlInfo& r) {
+    return std::tuple(r.m_nCtrlType, r.m_nSettingsTableIndex, r.m_nGroupIndex, r.m_strText, r.m_strButtonType,
+                      r.m_strHelpId, r.m_strTreeNodeName);
+  };
+  for (size_t i = 0; i < built.size(); ++i) EXPECT_EQ(fields(built[i]), fields(planned[i])) << "record " << i;
+  const auto headings = std::count_if(built.begin(), built.end(),
+                                      [](const ControlInfo& r) { return r.m_nCtrlType == CTRL_STATIC_HEADER; });
+  EXPECT_EQ(headings, 2);  // "Good Read" and "Line Settings"
 }
 
 TEST(FormConfigure, SwitchesAnsweredAsListsAndNumbersWithLeadingZeros) {

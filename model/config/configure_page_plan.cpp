@@ -234,6 +234,67 @@ std::vector<ConfigurePagePlan> ConfigurePagePlanner::PlanAll() const {
   return pages;
 }
 
+std::vector<ControlInfo> ControlRecordsOf(const PlannedControl& control) {
+  ControlInfo info;
+  info.m_nCtrlType = control.ctrlType;
+  info.m_nSettingsTableIndex = control.settingIndex;
+  info.m_strText = control.DisplayText();
+  info.m_strHelpId = control.helpId;
+  std::vector<ControlInfo> records;
+  switch (control.layout.kind) {
+    case LayoutRow::Kind::Check:
+    case LayoutRow::Kind::ComboBox:
+      records.push_back(info);
+      break;
+    case LayoutRow::Kind::Radio:
+      records.push_back(info);
+      for (const int option : control.radioOptionIndex) {
+        ControlInfo button = info;
+        button.m_nCtrlType = CTRL_RADIO_BUTTON;
+        button.m_nGroupIndex = option;
+        records.push_back(button);
+      }
+      break;
+    case LayoutRow::Kind::TextRow: {
+      ControlInfo label = info;
+      label.m_nCtrlType = CTRL_EDIT_LABEL;
+      records.push_back(label);
+      info.m_strTreeNodeName = control.treeNodeName;
+      records.push_back(info);
+      break;
+    }
+    case LayoutRow::Kind::Button:
+      info.m_strButtonType = control.buttonType;
+      records.push_back(info);
+      break;
+  }
+  return records;
+}
+
+ControlInfo GroupHeadingRecord(const PlannedGroup& group) {
+  ControlInfo info;
+  info.m_nCtrlType = CTRL_STATIC_HEADER;
+  info.m_strText = group.m_strName;
+  return info;
+}
+
+std::vector<ControlInfo> ControlRecordsOf(const ConfigurePagePlan& plan) {
+  std::vector<ControlInfo> records;
+  size_t next = 0;
+  for (const PlannedGroup& group : plan.groups) {
+    if (!group.m_bExists) continue;
+    const int begin = plan.firstRow + group.m_nStartIndex;
+    const int end = begin + group.m_nNumberControls;
+    for (; next < plan.controls.size() && plan.controls[next].row < end; ++next) {
+      if (plan.controls[next].row < begin) continue;
+      const std::vector<ControlInfo> own = ControlRecordsOf(plan.controls[next]);
+      records.insert(records.end(), own.begin(), own.end());
+    }
+    if (group.titled) records.push_back(GroupHeadingRecord(group));
+  }
+  return records;
+}
+
 void MapGroupOptions(const QString& mnemonic, const QString& groupList, Device& device, QStringList& labels) {
   const QStringList written = SplitLabels(groupList);
   if (device.GetDeviceName().IsOffline()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/config/configure_page_layout.h"
+#include "model/config/control_info.h"
 
 class Device;
 class DeviceSetting;
@@ -82,6 +83,14 @@ class ConfigurePagePlanner {
   ConfigurePageLayout m_layout;
   QString m_strButtonText;
 };
+
+// The records a page attaches to the widgets of one planned control, in the order it adds them: a radio group's box,
+// then one per button; a text row's label, then its box; one for every other kind.
+[[nodiscard]] std::vector<ControlInfo> ControlRecordsOf(const PlannedControl& control);
+// The heading record of a titled group's box.
+[[nodiscard]] ControlInfo GroupHeadingRecord(const PlannedGroup& group);
+// Every record of a planned page in the page's order: each shown group's controls, then its heading when titled.
+[[nodiscard]] std::vector<ControlInfo> ControlRecordsOf(const ConfigurePagePlan& plan);
 
 // --- the model side of the pages ------------------------------------------------------------------------------------
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "model/config/configuration_texts.h"
 #include "model/dcf/configuration_file_info.h"
-#include "shell/mainwindow/configuration_texts.h"
 
 class CPrintOptions;
 class CloningBarCodeDlg;

@@ -167,6 +167,7 @@ TEST_F(DeviceBusyTest, DuringATableChangeOneCommandWaitsAndAnotherIsRefused) {
     EXPECT_TRUE(ClickButton(TB_WRITE_NEW_SETTINGS));            // waits for the table change
     EXPECT_TRUE(ClickItem(MENU_DEVICE, device_item::CONNECT));  // a second command meanwhile: refused
     tableWhenClicked = window->GetDevice()->GetCurrentTable();
+    widgettest::GrabToPng(*window, QStringLiteral("device_busy_during_table_change"));
     EXPECT_EQ(said.mid(said.size() - 2), QStringList({Waiting(write), Refused(connect)}));
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
   });

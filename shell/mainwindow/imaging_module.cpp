@@ -10,11 +10,9 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include <stdexcept>
-
 #include "devicelink/handler/device_handler.h"
-#include "devicelink/strings/bitstring.h"
 #include "forms/config/form_configure_progress_bar.h"
+#include "imaging/device_image_decoder.h"
 #include "imaging/dib_doc.h"
 #include "imaging/image_processing.h"
 #include "imaging/image_save_formats.h"
@@ -581,28 +579,18 @@ void CImagingModule::CreateFormOnSameThread() {
 }
 
 std::shared_ptr<DecodedDeviceImage> CImagingModule::Decode(const QByteArray& message, const QString& tempName) {
-  BITSTRING bits(0u, true);
-  if (!bits.Copy(message.constData(), static_cast<unsigned>(message.size()))) {
-    throw std::runtime_error("The image could not be held in memory.");
-  }
-  CImageProcessing processing;
-  processing.m_bPreviewModeActive = ModuleHost::m_bIsPreviewModeActive.load();
-  std::shared_ptr<CDibDoc> document(processing.OpenImageFromDevice(&bits, tempName).release());
-  const std::vector<ImagingMessage> messages = processing.Messages();
-  if (!document) {
-    if (messages.empty()) return nullptr;
-    throw std::runtime_error(messages.front().text.toStdString());
-  }
-  if (!messages.empty()) {
+  DecodedDeviceMessage decoded = DecodeDeviceImage(message, tempName, ModuleHost::m_bIsPreviewModeActive.load());
+  if (!decoded.document) return nullptr;
+  if (!decoded.messages.empty()) {
     // A picture shown in part: the user is told without holding the worker.
     QMetaObject::invokeMethod(
         this,
-        [this, messages] {
+        [this, messages = decoded.messages] {
           for (const ImagingMessage& m : messages) MessageBoxes::Show(&m_window, m.text, m.title);
         },
         Qt::QueuedConnection);
   }
-  return std::make_shared<DecodedImage>(std::move(document));
+  return std::make_shared<DecodedImage>(std::move(decoded.document));
 }
 
 bool CImagingModule::ScanImageWindowExists() {

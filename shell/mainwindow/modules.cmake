@@ -1,15 +1,6 @@
-# The main window's module glue: configuration texts, the Configure module's orchestration, the Scan Data module
+# The main window's module glue: the Configure module's orchestration, the Scan Data module
 # and the port-settings panel.
 set(_mod ${CMAKE_CURRENT_LIST_DIR})
-
-imvara_add_library(imvara_configuration_texts
-  SOURCES ${_mod}/configuration_texts.cpp
-  LIBS imvara_services
-  PUBLIC_LIBS imvara_config_forms imvara_model_core Qt6::Core)
-
-imvara_add_test(mainwindow_configuration_texts_test
-  SOURCES ${_mod}/configuration_texts_test.cpp
-  LIBS imvara_configuration_texts imvara_qt_test_support)
 
 imvara_add_library(imvara_scan_data_texts
   SOURCES ${_mod}/scan_data_texts.cpp

@@ -1,7 +1,7 @@
-// The texts the main window builds from the configuration pages and the device model: the write text of one table,
+// What the values of the configuration pages mean as text for the device and the user: the write text of one table,
 // the cloning bar code's text, the rows of the printed configuration, the name a setting is shown by, and the check
-// of a value typed into a page's text box. Plain functions over the pages' control records in page order (every
-// control with a record, as FormConfigure::Controls lists them), so they run without windows.
+// of a value typed into a page's text box. Plain functions over the pages' control records in page order (as
+// ControlRecordsOf gives them for a plan and the built pages hold them), so they run without windows.
 #pragma once
 
 #include <QString>
@@ -11,14 +11,10 @@
 
 #include "model/config/control_info.h"
 
-class ConfigureManager;
 class Device;
 class DeviceSetting;
 
 using ControlRecords = std::vector<ControlInfo>;
-
-// Every record of every built page, in page order and control order.
-[[nodiscard]] ControlRecords RecordsOf(const ConfigureManager& pages);
 
 // A text of "mnemonic value;" entries and the settings whose value cannot be sent inside a menu command (a ";" or a
 // control byte would end or split the command on the device): they are left out and named here.

@@ -1,13 +1,12 @@
-#include "shell/mainwindow/configuration_texts.h"
+#include "model/config/configuration_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "forms/config/configure_manager.h"
+#include "model/config/configure_page_plan.h"
 #include "model/device.h"
 #include "model/vantor_device_data_file.h"
-#include "tests/qtsupport/widget_test_support.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -29,23 +28,35 @@ const QByteArray kPage =
     "OCRTMP,Configure.Beeper,Template,BLOCK_STRING,OCR,0,0, , ,N,N,ocr.htm\n"
     "BEPDFT,Configure.Beeper,Default Beeper Settings,DEFCMD,None,0,0, , ,N,N,beep.htm\n";
 
+// Sizes do not matter to the texts; the plan needs some.
+class FixedMetrics : public PageMetrics {
+ public:
+  QSize TextExtent(const QString& text) const override { return {7 * int(text.size()), 13}; }
+};
+
 struct Pages {
   VantorDeviceDataFile file;
   std::unique_ptr<Device> device = std::make_unique<Device>();
-  ConfigureManager manager;
+  ControlRecords records;
 
   Pages() {
     file.SetupDataFile(QString(), VantorDeviceDataFile::TabFileTitles(), QStringLiteral(","));
     EXPECT_EQ(file.LoadData(kPage), VantorDeviceDataFile::LOAD_OK);
     device->DetermineNumberOfTables(true);
     device->CreateSettingsFromFile(file);
-    manager.SetupDeviceFile(*device, file);
-    manager.SyncDeviceToFile(*device);
-    EXPECT_EQ(manager.CreateConfigureForms(), 1);
+    SyncDeviceToFile(*device, file);
+    const FixedMetrics metrics;
+    const std::vector<ConfigurePagePlan> plans =
+        ConfigurePagePlanner(*device, file, metrics, QStringLiteral("Data Format")).PlanAll();
+    EXPECT_EQ(plans.size(), 1U);
+    for (const ConfigurePagePlan& plan : plans) {
+      const std::vector<ControlInfo> page = ControlRecordsOf(plan);
+      records.insert(records.end(), page.begin(), page.end());
+    }
   }
   DeviceSetting& Setting(const char* mnemonic) { return *device->FindSetting(QString::fromLatin1(mnemonic)); }
   void Set(const char* mnemonic, const QString& value) { Setting(mnemonic).SetCurrentValue(*device, value); }
-  ControlRecords Records() const { return RecordsOf(manager); }
+  ControlRecords Records() const { return records; }
 };
 
 TEST(ConfigurationTexts, TheWriteTextHasOneEntryPerGroupAndClearsBlocksFirst) {

@@ -1,8 +1,7 @@
-#include "shell/mainwindow/configuration_texts.h"
+#include "model/config/configuration_texts.h"
 
 #include <limits>
 
-#include "forms/config/configure_manager.h"
 #include "model/config/configure_page_plan.h"
 #include "model/device.h"
 #include "services/application_settings.h"
@@ -50,16 +49,6 @@ class RadioRuns {
 };
 
 }  // namespace
-
-ControlRecords RecordsOf(const ConfigureManager& pages) {
-  ControlRecords records;
-  for (int i = 0; i < pages.m_nCountOfFormsBuilt; ++i) {
-    const FormConfigure* page = pages.get_Form(i);
-    if (page == nullptr) continue;
-    for (const FormConfigure::GeneratedControl& control : page->Controls()) records.push_back(control.info);
-  }
-  return records;
-}
 
 SettingsText BuildWriteText(const ControlRecords& controls, const Device& device) {
   SettingsText out;
