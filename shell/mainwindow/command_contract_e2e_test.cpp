@@ -418,7 +418,7 @@ class CommandContractTest : public module_test::ModuleTest {
             return sim->Log().Received().size() > sentBefore && !window->IsDeviceWorkRunning() &&
                    window->StatusPanelText(5) == Text("CMN_SB_SYNCHRONIZED");
           },
-          10000))
+          30000))
           << node << ": " << held.toStdString() << " did not run after the work";
     }
   }

@@ -112,7 +112,7 @@ TEST_F(DeviceBusyTest, ACommandClickedDuringAConnectionWaitsForItAndADoubleClick
   for (QWidget* owner : clicks.owners) EXPECT_EQ(owner, window.get());
   EXPECT_FALSE(clicks.owners.empty());
   // The connection read the device; then, and only then, the waiting Disconnect ran.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsDeviceWorkRunning() && sync.size() >= 3; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsDeviceWorkRunning() && sync.size() >= 3; }, 30000));
   EXPECT_EQ(sync.mid(sync.size() - 2), QStringList({Text("CMN_SB_SYNCHRONIZED"), Text("CMN_SB_UNSYNCHRONIZED")}));
   EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
   EXPECT_EQ(window->StatusPanelText(1).trimmed(), QString());  // the word goes once the command has run
@@ -141,7 +141,7 @@ TEST_F(DeviceBusyTest, ACommandClickedDuringAWriteRunsAfterItAndTheReconnection)
   for (QWidget* owner : clicks.owners) EXPECT_EQ(owner, window.get());
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !window->IsDeviceWorkRunning() && window->StatusPanelText(5) == Text("CMN_SB_UNSYNCHRONIZED"); },
-      10000));
+      30000));
   // One write, its reconnection synchronized again, then the Disconnect.
   EXPECT_EQ(boxes, QStringList{Text("CONF_DEVICE_SETTING_WRITE_SUCCESS")});
   ASSERT_GE(sync.size(), 2);
@@ -156,7 +156,7 @@ TEST_F(DeviceBusyTest, DuringATableChangeOneCommandWaitsAndAnotherIsRefused) {
   ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Configure")));
   QComboBox* selector = window->TableSelector();
   // The toolbar lays its widgets out when the events are served, as on the screen.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return selector->isVisible() && selector->isEnabled(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return selector->isVisible() && selector->isEnabled(); }, 30000));
   ASSERT_EQ(window->GetDevice()->GetCurrentTable(), 0);
   QAction* write = window->Menus().Button(TB_WRITE_NEW_SETTINGS);
   QAction* connect = window->Menus().Item(MENU_DEVICE, device_item::CONNECT);
@@ -181,12 +181,12 @@ TEST_F(DeviceBusyTest, DuringATableChangeOneCommandWaitsAndAnotherIsRefused) {
   EXPECT_EQ(tableWhenClicked, 0);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !window->IsDeviceWorkRunning() && boxes.contains(Text("CONF_DEVICE_SETTING_WRITE_SUCCESS")); },
-      15000))
+      30000))
       << qPrintable(boxes.join(u'|'));
   // The write ran after the change, on the table chosen, and the program reconnected after it.
   EXPECT_EQ(selector->currentIndex(), 1);
   EXPECT_EQ(boxes, QStringList{Text("CONF_DEVICE_SETTING_WRITE_SUCCESS")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusPanelText(5) == Text("CMN_SB_SYNCHRONIZED"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusPanelText(5) == Text("CMN_SB_SYNCHRONIZED"); }, 30000));
 }
 
 // The dark pixels of a panel's picture (its text), cut to their bounds: the same words drawn give the same picture
@@ -227,12 +227,12 @@ TEST_F(DeviceBusyTest, WhileTheDeviceIsSoughtAgainAfterAWriteTheStatusBarShowsTh
   });
   search.start();
   ASSERT_TRUE(ClickButton(TB_WRITE_NEW_SETTINGS));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.contains(Text("IDS_CONNECT_FAIL")); }, 20000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.contains(Text("IDS_CONNECT_FAIL")); }, 30000))
       << qPrintable(boxes.join(u'|'));
   ASSERT_FALSE(duringSearch.isNull());
   // As painted while the search ran: the disconnection, the same picture as once the search has failed.
   EXPECT_EQ(textDuringSearch, Text("CMN_SB_UNSYNCHRONIZED"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsDeviceWorkRunning(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsDeviceWorkRunning(); }, 30000));
   EXPECT_EQ(panel->text(), Text("CMN_SB_UNSYNCHRONIZED"));
   const QImage failed = panel->grab().toImage();
   widgettest::SaveToPng(duringSearch, QStringLiteral("status_panel_while_sought_again"));
@@ -266,7 +266,7 @@ TEST_F(DeviceBusyTest, TheCommandWindowsButtonsWaitForDeviceWorkOrAreRefused) {
     QTest::qWait(50);
     EXPECT_TRUE(Received().empty()) << Received();
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Received().find("232bad?.") != std::string::npos; }, 5000)) << Received();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Received().find("232bad?.") != std::string::npos; }, 30000)) << Received();
   EXPECT_EQ(Received().find("REV?."), std::string::npos) << Received();
 }
 

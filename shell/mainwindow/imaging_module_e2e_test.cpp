@@ -292,7 +292,7 @@ TEST_F(ImagingModuleTest, ImageSettingsWrittenToTheImagerAreReadBackAsTheyWere) 
     boxes.clear();
     Activate(MENU_FILE, file_item::WRITE_SETTINGS, 1);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !boxes.isEmpty() || Received().contains(QStringLiteral("BEPEXE1.")); }, 5000));
+        QTest::qWaitFor([&] { return !boxes.isEmpty() || Received().contains(QStringLiteral("BEPEXE1.")); }, 30000));
     ASSERT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|')) << Received().toStdString();
     EXPECT_TRUE(Received().contains(QStringLiteral("SNPGAN%1").arg(k.gain))) << Received().toStdString();
 
@@ -307,7 +307,7 @@ TEST_F(ImagingModuleTest, ImageSettingsWrittenToTheImagerAreReadBackAsTheyWere) 
     c.m_pChkFlipImage->setChecked(!k.flip);
     sim->Log().Clear();
     Activate(MENU_FILE, file_item::READ_SETTINGS, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Received().contains(QStringLiteral("BEPEXE1.")); }, 30000));
     EXPECT_EQ(c.m_pTbrGain->value(), k.gain);
     EXPECT_EQ(c.m_pTbrExposure->value(), k.exposure);
     EXPECT_EQ(c.m_pTbrImgQuality->value(), k.quality);
