@@ -37,7 +37,10 @@ Bytes Noise(int width, int height, std::uint32_t seed) {
 
 std::string Join(const std::vector<int>& v) {
   std::string s;
-  for (const int x : v) s += (s.empty() ? "" : ",") + std::to_string(x);
+  for (const int x : v) {
+    if (!s.empty()) s += ',';
+    s += std::to_string(x);
+  }
   return s;
 }
 

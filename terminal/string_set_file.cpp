@@ -62,11 +62,12 @@ std::string StringSetFile::ToBytes() const {
   std::string out;
   for (int s = 0; s < kSets; ++s) {
     const StringSet& set = sets[static_cast<std::size_t>(s)];
-    out += "[" + SectionName(s) + "] \r\n";
-    out += "Name=" + ToFile(set.name) + "\r\n";
+    // Appended piece by piece: gcc 12 warns, wrongly, about a literal put in front of a temporary string.
+    out.append("[").append(SectionName(s)).append("] \r\n");
+    out.append("Name=").append(ToFile(set.name)).append("\r\n");
     out += std::string("Comments Allowed=") + (set.commentsAllowed ? "1" : "0") + "\r\n";
     for (int k = 0; k < StringSet::kStrings; ++k) {
-      out += StringKey(k) + " = " + ToFile(set.strings[static_cast<std::size_t>(k)]) + "\r\n";
+      out.append(StringKey(k)).append(" = ").append(ToFile(set.strings[static_cast<std::size_t>(k)])).append("\r\n");
     }
   }
   return out;
