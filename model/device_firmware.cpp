@@ -32,16 +32,16 @@ bool Device::FlashFirmWareFile(QString& resultText, const QString& file, int, bo
 }
 
 bool Device::WriteMemory(const QString& file, QString& resultText) {
-  const auto port = BootLoaderPort::ForFacade();
+  const auto port = Link().OpenBootLoaderPort();
   return BootLoaderFlasher(*this, *port).WriteMemory(file, resultText);
 }
 
 bool Device::GetWriteCommands(QByteArray& enterCommand, QString& portSetting, QByteArray& resetCommand) {
-  const auto port = BootLoaderPort::ForFacade();
+  const auto port = Link().OpenBootLoaderPort();
   return BootLoaderFlasher(*this, *port).GetWriteCommands(enterCommand, portSetting, resetCommand);
 }
 
 bool Device::IsStillConnected() {
-  const auto port = BootLoaderPort::ForFacade();
+  const auto port = Link().OpenBootLoaderPort();
   return BootLoaderFlasher(*this, *port).IsStillConnected();
 }

@@ -13,6 +13,7 @@
 #include "devicelink/session/image_items.h"
 #include "devicelink/strings/tstring.h"
 #include "devicelink/winutil/win_util.h"
+#include "model/boot_loader_port.h"
 
 namespace {
 
@@ -20,6 +21,21 @@ namespace {
 constexpr int kFirstRoom = 64 * 1024;
 // More rates than any port offers.
 constexpr int kMaxBaudRates = 30;
+
+// The boot loader's line of a link that has none.
+class NoBootLoaderPort final : public BootLoaderPort {
+ public:
+  bool IsAvailable() override { return false; }
+  bool Write(const QByteArray&) override { return false; }
+  QByteArray Read(int, int) override { return {}; }
+  void WaitAndPurgeInput(int) override {}
+  QString PortName() override { return {}; }
+  int BaudRate() override { return 0; }
+  QList<int> AvailableBaudRates(const QString&) override { return {}; }
+  bool Reopen(const QString&) override { return false; }
+  std::optional<QByteArray> QueryMenu(const QByteArray&) override { return std::nullopt; }
+  void DetermineDeviceType() override {}
+};
 
 }  // namespace
 
@@ -88,6 +104,10 @@ bool DeviceLink::WriteImagingItems(_tagIMAGE_ACQUISITION&, _tagIMAGE_TRANSFER&) 
 
 DeviceLink::StreamResult DeviceLink::SendImageStream(const QByteArray&, const QByteArray&) {
   return StreamResult::NoPort;
+}
+
+std::unique_ptr<BootLoaderPort> DeviceLink::OpenBootLoaderPort() {
+  return std::make_unique<NoBootLoaderPort>();
 }
 
 // --- the facade -----------------------------------------------------------------------------------------------------
@@ -296,4 +316,8 @@ DeviceLink::StreamResult FacadeDeviceLink::SendImageStream(const QByteArray& hea
   }
   session->NotifyProgress(TRANSFER_IMAGE_SHIPPING, EVENT_TRANSFER_ENDS, 1, count, count);
   return StreamResult::Sent;
+}
+
+std::unique_ptr<BootLoaderPort> FacadeDeviceLink::OpenBootLoaderPort() {
+  return BootLoaderPort::ForFacade();
 }

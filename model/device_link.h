@@ -10,8 +10,10 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class BootLoaderPort;
 class CCommunicationHandler;
 struct _tagIMAGE_ACQUISITION;
 struct _tagIMAGE_TRANSFER;
@@ -89,6 +91,9 @@ class DeviceLink {
   // image-shipping progress reported.
   enum class StreamResult { Sent, NoPort, WriteFailed };
   virtual StreamResult SendImageStream(const QByteArray& header, const QByteArray& data);
+  // The line as a boot loader's flash uses it, held for the flash while the port lives; one that is not available
+  // when the link has none.
+  [[nodiscard]] virtual std::unique_ptr<BootLoaderPort> OpenBootLoaderPort();
 };
 
 // The device link of the program: the process-wide facade.
@@ -126,6 +131,7 @@ class FacadeDeviceLink final : public DeviceLink {
   bool ReadImagingItems(_tagIMAGE_ACQUISITION& acquisition, _tagIMAGE_TRANSFER& transfer) override;
   bool WriteImagingItems(_tagIMAGE_ACQUISITION& acquisition, _tagIMAGE_TRANSFER& transfer) override;
   StreamResult SendImageStream(const QByteArray& header, const QByteArray& data) override;
+  std::unique_ptr<BootLoaderPort> OpenBootLoaderPort() override;
 
  private:
   FacadeDeviceLink() = default;

@@ -591,4 +591,38 @@ TEST(DeviceClasses, CreatedByTheDeviceListsName) {
   EXPECT_STREQ(CreateDevice(DeviceRuntimeClass::VantorRFBaseDevice, &link)->ClassName(), "VantorRFBaseDevice");
 }
 
+// The boot loader's line is the device's own link's: a device on a scripted link probes through it, and without one
+// finds nothing.
+TEST(DeviceBootLoader, ProbesThroughItsLinksLine) {
+  struct Line final : BootLoaderPort {
+    explicit Line(QList<QByteArray>* written) : m_written(written) {}
+    bool IsAvailable() override { return true; }
+    bool Write(const QByteArray& bytes) override {
+      m_written->append(bytes);
+      return true;
+    }
+    QByteArray Read(int, int) override { return QByteArrayLiteral("\x15\x06\x01\x02"); }  // not the boot loader
+    void WaitAndPurgeInput(int) override {}
+    QString PortName() override { return QStringLiteral("/dev/ttyUSB0"); }
+    int BaudRate() override { return 115200; }
+    QList<int> AvailableBaudRates(const QString&) override { return {}; }
+    bool Reopen(const QString&) override { return true; }
+    std::optional<QByteArray> QueryMenu(const QByteArray&) override { return std::nullopt; }
+    void DetermineDeviceType() override {}
+    QList<QByteArray>* m_written;
+  };
+  QList<QByteArray> written;
+  ScriptedDeviceLink link;
+  link.bootLoaderPort = [&] { return std::make_unique<Line>(&written); };
+  Device device(&link);
+  EXPECT_FALSE(device.IsStillConnected());
+  ASSERT_EQ(written.size(), 2);
+  EXPECT_TRUE(written[1].contains('C')) << "the probe went to the link's line";
+  EXPECT_EQ(device.m_nSynSpecRev, 0x0102U);
+
+  ScriptedDeviceLink none;
+  Device alone(&none);
+  EXPECT_FALSE(alone.IsStillConnected());
+}
+
 }  // namespace

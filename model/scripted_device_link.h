@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 
+#include "model/boot_loader_port.h"
 #include "model/device_link.h"
 
 class ScriptedDeviceLink : public DeviceLink {
@@ -40,6 +41,8 @@ class ScriptedDeviceLink : public DeviceLink {
   StreamResult streamResult = StreamResult::Sent;  // SendImageStream
   QByteArray streamHeader;                         // what the last SendImageStream was given
   QByteArray streamData;
+  // OpenBootLoaderPort's port when set; else one that is not available.
+  std::function<std::unique_ptr<BootLoaderPort>()> bootLoaderPort;
 
   // What was asked for, in order: "menu:<command>", "query:<tag>", "purge:<ms>", "open:<port>|<baud>|<framing>",
   // "close-session", "close-device", "probe", "sensor", "pause:<ms>"; "send-menu:", "send-nonmenu:", "send-raw:"
@@ -122,6 +125,9 @@ class ScriptedDeviceLink : public DeviceLink {
   }
   bool IsPreviewOn() override { return previewOn; }
   QSize SensorSize(bool) override { return sensor; }
+  std::unique_ptr<BootLoaderPort> OpenBootLoaderPort() override {
+    return bootLoaderPort ? bootLoaderPort() : DeviceLink::OpenBootLoaderPort();
+  }
   StreamResult SendImageStream(const QByteArray& header, const QByteArray& data) override {
     log.append(QStringLiteral("stream:%1|%2").arg(header.size()).arg(data.size()));
     streamHeader = header;
