@@ -311,14 +311,13 @@ Bytes TaggedFrame(const std::string& command, const std::string& parameters, con
   body.push_back(kGs);
   body.insert(body.end(), payload.begin(), payload.end());
   const auto length = static_cast<std::uint32_t>(body.size());
-  Bytes out{kSyn,
-            0xFE,
-            static_cast<std::uint8_t>(length),
-            static_cast<std::uint8_t>(length >> 8),
-            static_cast<std::uint8_t>(length >> 16),
-            static_cast<std::uint8_t>(length >> 24),
-            kCr};
-  out.insert(out.end(), body.begin(), body.end());
+  // Sized first and filled in place: gcc 12 warns, wrongly, about inserting after a short list-initialised vector.
+  Bytes out(7 + body.size());
+  out[0] = kSyn;
+  out[1] = 0xFE;
+  for (int i = 0; i < 4; ++i) out[2 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+  out[6] = kCr;
+  std::copy(body.begin(), body.end(), out.begin() + 7);
   return out;
 }
 

@@ -94,7 +94,13 @@ Bytes Body(const Frame& frame) {
   Put(out, frame.protocol);
   out.push_back('P');
   for (const Parameter& p : frame.parameters) {
-    Put(out, p.isString ? "\"" + Escape(p.value) + "\"" : p.value);
+    if (p.isString) {
+      out.push_back('"');
+      Put(out, Escape(p.value));
+      out.push_back('"');
+    } else {
+      Put(out, p.value);
+    }
     Put(out, p.name);
   }
   out.push_back(kGs);
