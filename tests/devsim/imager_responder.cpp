@@ -311,14 +311,15 @@ Bytes TaggedFrame(const std::string& command, const std::string& parameters, con
   body.push_back(kGs);
   body.insert(body.end(), payload.begin(), payload.end());
   const auto length = static_cast<std::uint32_t>(body.size());
-  Bytes out{kSyn,
-            0xFE,
-            static_cast<std::uint8_t>(length),
-            static_cast<std::uint8_t>(length >> 8),
-            static_cast<std::uint8_t>(length >> 16),
-            static_cast<std::uint8_t>(length >> 24),
-            kCr};
-  out.insert(out.end(), body.begin(), body.end());
+  // Sized once and filled in place: growing a seven-byte vector by the body makes gcc 12 warn of a bounds overrun
+  // that cannot happen.
+  constexpr std::size_t kHeader = 7;
+  Bytes out(kHeader + body.size());
+  out[0] = kSyn;
+  out[1] = 0xFE;
+  for (int i = 0; i < 4; ++i) out[2 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+  out[6] = kCr;
+  std::copy(body.begin(), body.end(), out.begin() + kHeader);
   return out;
 }
 
