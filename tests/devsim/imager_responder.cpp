@@ -311,13 +311,15 @@ Bytes TaggedFrame(const std::string& command, const std::string& parameters, con
   body.push_back(kGs);
   body.insert(body.end(), payload.begin(), payload.end());
   const auto length = static_cast<std::uint32_t>(body.size());
-  // Sized first and filled in place: gcc 12 warns, wrongly, about inserting after a short list-initialised vector.
-  Bytes out(7 + body.size());
+  // Sized once and filled in place: growing a seven-byte vector by the body makes gcc 12 warn of a bounds overrun
+  // that cannot happen.
+  constexpr std::size_t kHeader = 7;
+  Bytes out(kHeader + body.size());
   out[0] = kSyn;
   out[1] = 0xFE;
-  for (int i = 0; i < 4; ++i) out[2 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+  for (int i = 0; i < 4; ++i) out[2 + i] = static_cast<std::uint8_t>(length >> (8 * i));
   out[6] = kCr;
-  std::copy(body.begin(), body.end(), out.begin() + 7);
+  std::copy(body.begin(), body.end(), out.begin() + kHeader);
   return out;
 }
 
