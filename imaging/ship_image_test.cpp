@@ -58,7 +58,9 @@ TEST(ShipImage, AnnouncesThenStreamsThroughItsLink) {
       EXPECT_EQ(link.streamData,
                 QByteArray(reinterpret_cast<const char*>(expected.data()), static_cast<qsizetype>(expected.size())));
     }
-    if (c.why != nullptr) EXPECT_EQ(shipper.ResultText(), QLatin1String(c.why));
+    if (c.why != nullptr) {
+      EXPECT_EQ(shipper.ResultText(), QLatin1String(c.why));
+    }
   }
 }
 
