@@ -102,7 +102,9 @@ TEST(TransferScope, BracketsOnlyRealTransfersAndRestoresTheType) {
     status.SetTransferType(3);
     {
       const TransferScope scope(rows[i].withStatus ? &status : nullptr, rows[i].type);
-      if (!status.events.empty()) EXPECT_EQ(status.GetTransferType(), rows[i].type);
+      if (!status.events.empty()) {
+        EXPECT_EQ(status.GetTransferType(), rows[i].type);
+      }
     }
     EXPECT_EQ(status.events, rows[i].events);
     EXPECT_EQ(status.GetTransferType(), 3);

@@ -287,11 +287,11 @@ TEST(TTagFrame, HeaderChecksAndFrameSearch) {
     int result;
   } cases[] = {
       {0, whole, 0x400000, TTAG_OK},
-      {1, "\x15" + whole.substr(1), 0x400000, TTAG_FRAME_BAD_SYN},
-      {2, whole.substr(0, 1) + "\xFF" + whole.substr(2), 0x400000, TTAG_FRAME_BAD_MARKER},
+      {1, std::string("\x15").append(whole, 1), 0x400000, TTAG_FRAME_BAD_SYN},
+      {2, whole.substr(0, 1).append("\xFF").append(whole, 2), 0x400000, TTAG_FRAME_BAD_MARKER},
       {3, whole, 8, TTAG_FRAME_BAD_LENGTH},
       {4, std::string("\x16\xFE\x00\x00\x00\x80\r", 7), 0x400000, TTAG_FRAME_BAD_LENGTH},  // negative
-      {5, whole.substr(0, 6) + "\n" + whole.substr(7), 0x400000, TTAG_FRAME_BAD_CR},
+      {5, whole.substr(0, 6).append("\n").append(whole, 7), 0x400000, TTAG_FRAME_BAD_CR},
       {6, whole.substr(0, whole.size() - 1), 0x400000, TTAG_FRAME_INCOMPLETE},
       {7, whole + "x", 0x400000, TTAG_FRAME_TOO_LONG},
       {8, whole.substr(0, 4), 0x400000, TTAG_FRAME_INCOMPLETE},
