@@ -60,8 +60,11 @@ void FormConfigureProgressBar::SetOwner(QWidget* owner) {
 }
 
 FormConfigureProgressBar::FormConfigureProgressBar(int steps, QWidget* parent) : QWidget(ParentOrOwner(parent)) {
-  // A window of its own (shown in the task bar) with a title and no system buttons.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+  // A title and no system buttons. With an owner it is the owner's dialog, which the window manager keeps above the
+  // owner (a plain window of its own could be clicked behind the main window while the work goes on); without one it
+  // is a window of its own, in the task bar.
+  const Qt::WindowFlags type = parentWidget() != nullptr ? Qt::Dialog : Qt::Window;
+  setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
   Build(steps, false, true);
 }
 

@@ -30,6 +30,12 @@ TEST(FormConfigureProgressBar, LaysOutStepLinesAndBar) {
   EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                                      Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
   EXPECT_EQ(form.windowFlags() & Qt::WindowType_Mask, Qt::Window);  // a window of its own, in the task bar
+  // With an owner it is the owner's dialog, so that it stays above the owner.
+  QWidget owner;
+  FormConfigureProgressBar owned(4, &owner);
+  EXPECT_EQ(owned.windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_EQ(owned.parentWidget(), &owner);
+  EXPECT_FALSE(owned.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
   for (int i = 0; i < 4; ++i) {
     ASSERT_NE(form.Item(i), nullptr);
     EXPECT_EQ(form.Item(i)->geometry(), QRect(8, 8 + i * 24, 272, 16)) << i;

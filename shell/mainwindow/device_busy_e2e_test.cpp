@@ -70,10 +70,11 @@ class DeviceBusyTest : public module_test::ModuleTest {
             (when && !when()))
           return;
         done = true;
-        // The work's progress dialog, when it shows one, is the main window's own.
+        // The work's progress dialog, when it shows one, is the main window's own dialog (kept above it).
         for (QWidget* top : QApplication::topLevelWidgets()) {
           if (auto* dialog = qobject_cast<FormConfigureProgressBar*>(top); dialog != nullptr && dialog->isVisible())
-            owners.push_back(dialog->parentWidget());
+            owners.push_back((dialog->windowFlags() & Qt::WindowType_Mask) == Qt::Dialog ? dialog->parentWidget()
+                                                                                         : nullptr);
         }
         clicks();
       });
