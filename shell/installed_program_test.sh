@@ -43,7 +43,7 @@ grep -qx "Icon=imvara" "$prefix/share/applications/imvara.desktop" || fail "the 
 link="$work/scanner"
 "$devsim" --personality newer-imager --link "$link" --quiet >"$work/devsim.log" 2>&1 &
 sim=$!
-for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -e "$link" ] && break; sleep 0.1; done
 [ -e "$link" ] || fail "the simulated scanner did not start"
 sed -i "s|^CommPort=.*|CommPort=\"$link\"|" "$share/settings.ini"
 grep -q "^AutoDetectDevice=1" "$share/settings.ini" || fail "the installed settings do not connect at start"
