@@ -52,4 +52,25 @@ TEST(FileLockTest, AFolderThatCannotHoldTheLockFileSaysWhy) {
   EXPECT_NE(lock.Error().find(".settings.ini.lock"), std::string::npos) << lock.Error();
 }
 
+// Another open file description stands for another process holding the lock: the wait ends at its limit, says the
+// file is locked, and the lock is taken as soon as the holder lets go.
+TEST(FileLockTest, ALockHeldElsewhereIsWaitedForOnlyUntilTheLimit) {
+  TempDir dir;
+  const std::string file = (dir.path / "settings.ini").string();
+  const std::string lockPath = platform::FileLock::LockPathFor(file);
+  const int holder = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  {
+    platform::FileLock lock(file, std::chrono::milliseconds(50));
+    EXPECT_FALSE(lock.Locked());
+    EXPECT_TRUE(lock.HeldByAnother());
+    EXPECT_NE(lock.Error().find("locked by another program"), std::string::npos) << lock.Error();
+  }
+  ::close(holder);
+  platform::FileLock lock(file, std::chrono::milliseconds(50));
+  EXPECT_TRUE(lock.Locked()) << lock.Error();
+  EXPECT_FALSE(lock.HeldByAnother());
+}
+
 }  // namespace

@@ -8,7 +8,13 @@ if ! command -v clang-format >/dev/null; then
   exit 1
 fi
 
-mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.hpp' '*.c')
+# An exported tree (a release archive) has no .git: the same sources are found on disk, builds left out.
+if [ -e .git ]; then
+  mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.hpp' '*.c')
+else
+  mapfile -t files < <(find . \( -path './build' -o -path './build/*' -o -name '.*' ! -name . \) -prune -o -type f \
+                         \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.c' \) -print | sed 's|^\./||' | sort)
+fi
 if [[ ${1:-} == --fix ]]; then
   clang-format -i "${files[@]}"
   exit 0

@@ -12,6 +12,7 @@ packages=(
   python3 python3-pil python3-lzo python3-scipy libjpeg-turbo-progs libtiff-tools srecord
   poppler-utils fonts-liberation2
   libzxing-dev
+  util-linux mount
   "$@"
 )
 

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -157,6 +158,8 @@ int& WriteCount() {
 // The writes that wait for the end of a batch on this thread.
 thread_local int t_batchDepth = 0;
 
+std::atomic<std::int64_t> g_fileLockWaitMs{3000};
+
 CApplicationSettings::ProblemReporter& Reporter() {
   static CApplicationSettings::ProblemReporter reporter;
   return reporter;
@@ -297,7 +300,7 @@ bool Flush(const QString& filePath) {
     ReportProblem(filePath, cached.writeProblem, QStringLiteral("its folder cannot be created"));
     return false;
   }
-  const platform::FileLock lock(native);
+  const platform::FileLock lock(native, std::chrono::milliseconds(g_fileLockWaitMs.load()));
   if (!lock.Locked()) {
     ReportProblem(filePath, cached.writeProblem, QString::fromLocal8Bit(lock.Error().c_str()));
     return false;
@@ -488,6 +491,10 @@ QString CApplicationSettings::GetWritableFolder(const QString& name) {
   const QString dir = XdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/imvara/") + name;
   if (QDir().mkpath(dir) && QFileInfo(dir).isWritable()) return dir;
   return {};
+}
+
+void CApplicationSettings::SetFileLockWait(std::chrono::milliseconds wait) {
+  g_fileLockWaitMs.store(wait.count());
 }
 
 void CApplicationSettings::SetProblemReporter(ProblemReporter reporter) {

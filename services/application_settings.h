@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -87,6 +88,9 @@ class CApplicationSettings {
   // Problems met before a reporter was installed are handed to it at once. An empty function removes it.
   using ProblemReporter = std::function<void(const QString& text)>;
   static void SetProblemReporter(ProblemReporter reporter);
+  // How long a write waits for another program's lock on the file (3 s unless set) before it is said to be locked
+  // and this run's values are kept for the next write. Tests set it short.
+  static void SetFileLockWait(std::chrono::milliseconds wait);
 
   // The installation's data folder: share/imvara beside the running program's bin/ folder when that holds the
   // installed settings, else the source tree's data/ (a program run from its build tree).

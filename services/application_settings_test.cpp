@@ -14,12 +14,14 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <ctime>
 
 #include "platform/atomic_file.h"
+#include "platform/file_lock.h"
 #include "platform/ini_file.h"
 
 namespace {
@@ -43,6 +45,7 @@ class ApplicationSettingsTest : public ::testing::Test {
   }
   void TearDown() override {
     CApplicationSettings::SetProblemReporter({});
+    CApplicationSettings::SetFileLockWait(std::chrono::seconds(3));
     for (const char* name : {"IMVARA_SYSTEM_SETTINGS", "IMVARA_USER_SETTINGS", "TMPDIR", "XDG_STATE_HOME"}) {
       unsetenv(name);
     }
@@ -428,6 +431,30 @@ TEST_F(ApplicationSettingsTest, AFileThatBecomesUsableAgainGetsTheValuesOfTheRun
   EXPECT_EQ(UserRaw("Preferences", "CommPort"), "\"/dev/ttyUSB1\"");
   EXPECT_EQ(UserRaw("Preferences", "NewWindow"), "1");
   EXPECT_EQ(said.size(), 1);
+}
+
+// Another program that keeps the file's lock (stopped in a debugger, on a hung network file system) holds up a write
+// only for the set wait: the file is said to be locked, the value is kept and written once the lock is free.
+TEST_F(ApplicationSettingsTest, AFileLockedByAnotherProgramIsWaitedForOnlyBriefly) {
+  CApplicationSettings::SetFileLockWait(std::chrono::milliseconds(50));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(m_user).absolutePath()));
+  const std::string lockPath = platform::FileLock::LockPathFor(m_user.toStdString());
+  const int holder = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  QStringList said;
+  CApplicationSettings::SetProblemReporter([&said](const QString& text) { said.append(text); });
+
+  EXPECT_FALSE(CApplicationSettings::WriteSetting("Preferences\\CommPort", "/dev/ttyUSB1"));
+  ASSERT_EQ(said.size(), 1);
+  EXPECT_TRUE(said[0].contains(QLatin1String("locked by another program"))) << said[0].toStdString();
+  EXPECT_EQ(UserRaw("Preferences", "CommPort"), std::nullopt);
+  EXPECT_EQ(CApplicationSettings::ReadSetting("Preferences\\CommPort"), QStringLiteral("/dev/ttyUSB1"));
+
+  ::close(holder);
+  ASSERT_TRUE(CApplicationSettings::WriteSetting("Preferences\\NewWindow", 1));
+  EXPECT_EQ(UserRaw("Preferences", "CommPort"), "\"/dev/ttyUSB1\"");
+  EXPECT_EQ(UserRaw("Preferences", "NewWindow"), "1");
 }
 
 // One replacement of the file per action: copied defaults wait for the program's next write, and a batch of writes

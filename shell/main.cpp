@@ -89,6 +89,13 @@ int main(int argc, char** argv) {
   ImvaraApplication app(argc, argv);
   unhandled_exception::InstallTerminateHandler();
   InstallSettingsProblemReporter();
+  // Removed before `app` goes: a settings problem met later (a static's destructor writing) must not post to it.
+  struct ReporterGuard {
+    ReporterGuard() = default;
+    ReporterGuard(const ReporterGuard&) = delete;
+    ReporterGuard& operator=(const ReporterGuard&) = delete;
+    ~ReporterGuard() { RemoveSettingsProblemReporter(); }
+  } const reporterGuard;
 
   AboutDlg::ShowSplashScreen();
   WaitShowingSplash(EnvironmentNumber("IMVARA_SPLASH_MS", 2000));

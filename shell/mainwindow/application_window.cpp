@@ -323,9 +323,11 @@ bool frmApplicationWindow::RunClosingSequence() {
     g_bMdiClose = false;
     return false;
   }
+  // Disconnecting serves the event loop; a batch opened before it would hold back whatever handlers write meanwhile
+  // (lost if the disconnect hangs), so the batch covers only the layout saves after it.
+  DisconnectDevice();
   // Every window saves its layout on the way out: the settings file is replaced once, at the end.
   const CApplicationSettings::WriteBatch layoutSave;
-  DisconnectDevice();
   if (m_frmData) m_frmData->SetApplicationClosing(true);
   m_modules->Imaging().OnMainWindowClosing();
   m_modules->ScanData().OnMainWindowClosing();
