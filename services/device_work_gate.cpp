@@ -12,10 +12,11 @@ DeviceWorkGate& DeviceWorkGate::Instance() {
   return gate;
 }
 
-DeviceWorkGate::Outcome DeviceWorkGate::Run(const QString& name, QObject* context, std::function<void()> command) {
+DeviceWorkGate::Outcome DeviceWorkGate::Run(const QString& caption, QObject* context, std::function<void()> command) {
   if (!command) return Outcome::Dropped;
+  const QString name = DisplayName(caption);
   if (Busy()) {
-    if (name == m_running || (m_held && m_held->name == name)) return Outcome::Dropped;
+    if ((m_running && *m_running == name) || (m_held && m_held->name == name)) return Outcome::Dropped;
     if (m_held && m_held->context) {
       Say(RefusedText(name));
       return Outcome::Refused;
@@ -25,31 +26,45 @@ DeviceWorkGate::Outcome DeviceWorkGate::Run(const QString& name, QObject* contex
     return Outcome::Held;
   }
   const Work work(*this);
-  const QString outer = std::exchange(m_running, name);
+  const std::optional<QString> outer = std::exchange(m_running, name);
   command();
   m_running = outer;
   return Outcome::Ran;
 }
 
+QString DeviceWorkGate::DisplayName(const QString& caption) {
+  QString name = caption;
+  name.remove(u'&');
+  while (name.endsWith(u'.')) name.chop(1);
+  return name.trimmed();
+}
+
 void DeviceWorkGate::End() {
   if (--m_depth > 0) return;
   if (m_held && !m_runScheduled) {
-    if (QObject* context = m_held->context) {
+    if (m_held->context) {
       m_runScheduled = true;
-      // From the event loop: the work that made the command wait has left the stack by then.
-      QTimer::singleShot(0, context, [this] {
+      // From the event loop: the work that made the command wait has left the stack by then. The timer belongs to
+      // the gate, not to the command's window: a window closed meanwhile would take the timer with it and leave the
+      // run scheduled for good.
+      QTimer::singleShot(0, &m_timers, [this] {
         m_runScheduled = false;
         if (!m_held) return;
         Held held = std::move(*m_held);
         m_held.reset();
         Say(QString());
-        Run(held.name, held.context, std::move(held.command));
+        if (held.context) Run(held.name, held.context, std::move(held.command));
       });
     } else {
-      m_held.reset();
+      DiscardHeld();
     }
   }
   if (m_idle) m_idle();
+}
+
+void DeviceWorkGate::DiscardHeld() {
+  m_held.reset();
+  Say(QString());  // the waiting notice would otherwise stay for a command that never comes
 }
 
 void DeviceWorkGate::Say(const QString& text) const {

@@ -40,8 +40,11 @@ class DeviceWorkGate {
   // Runs `command` at once, as device work, when no device work runs. Otherwise: a second click on the command that
   // runs, or on the one already waiting, is dropped (a double click); one other command waits and runs from the
   // event loop once the work has ended (unless `context` is gone by then); any further command is refused. `name`
-  // tells the two apart and is what the user reads.
+  // tells the two apart and is what the user reads; a caption may be passed as it stands (see DisplayName).
   Outcome Run(const QString& name, QObject* context, std::function<void()> command);
+
+  // The command as the user reads it: a caption without its mnemonic marks and its trailing dots.
+  [[nodiscard]] static QString DisplayName(const QString& caption);
 
   // Where the program says that a command waits or was refused (the main window's status bar); an empty text takes
   // the word back once the waiting command has run.
@@ -58,9 +61,12 @@ class DeviceWorkGate {
   void Begin() { ++m_depth; }
   void End();
   void Say(const QString& text) const;
+  void DiscardHeld();
 
   int m_depth = 0;
-  QString m_running;  // the command run through the gate that is on the stack, if any
+  // The command run through the gate that is on the stack, if any; work begun outside Run() has none, and is not
+  // mistaken for a command without a name.
+  std::optional<QString> m_running;
   struct Held {
     QString name;
     QPointer<QObject> context;
@@ -68,6 +74,7 @@ class DeviceWorkGate {
   };
   std::optional<Held> m_held;
   bool m_runScheduled = false;
+  QObject m_timers;  // carries the queued run of the held command; goes with the gate
   Notice m_notice;
   std::function<void()> m_idle;
 };

@@ -99,4 +99,68 @@ TEST_F(GateTest, AWaitingCommandOfAWindowThatIsGoneDoesNotRun) {
   EXPECT_EQ(ran, QStringList{"Connect"});
 }
 
+TEST_F(GateTest, AWindowClosedBeforeItsWaitingCommandRunsLeavesTheGateWorking) {
+  auto window = std::make_unique<QObject>();
+  {
+    const DeviceWorkGate::Work work(gate);
+    EXPECT_EQ(gate.Run("Browse", window.get(), [this] { ran.append("Browse"); }), DeviceWorkGate::Outcome::Held);
+  }
+  // The run is queued; the window goes before the event loop comes to it.
+  window.reset();
+  Serve();
+  EXPECT_TRUE(ran.isEmpty());
+  EXPECT_EQ(said, QStringList({DeviceWorkGate::WaitingText("Browse"), QString()}));
+  // A command held by later work still runs.
+  {
+    const DeviceWorkGate::Work work(gate);
+    EXPECT_EQ(gate.Run("Connect", &context, [this] { ran.append("Connect"); }), DeviceWorkGate::Outcome::Held);
+  }
+  Serve();
+  EXPECT_EQ(ran, QStringList{"Connect"});
+  EXPECT_EQ(said.last(), QString());
+}
+
+TEST_F(GateTest, AWaitingCommandOfAWindowClosedDuringTheWorkIsDiscardedAndItsNoticeTakenBack) {
+  auto window = std::make_unique<QObject>();
+  {
+    const DeviceWorkGate::Work work(gate);
+    gate.Run("Browse", window.get(), [this] { ran.append("Browse"); });
+    window.reset();
+  }
+  Serve();
+  EXPECT_TRUE(ran.isEmpty());
+  EXPECT_EQ(said, QStringList({DeviceWorkGate::WaitingText("Browse"), QString()}));
+}
+
+TEST_F(GateTest, TheUserReadsACaptionWithoutItsMnemonicAndItsDots) {
+  const struct {
+    const char* caption;
+    const char* name;
+  } cases[] = {
+      {"&Connect", "Connect"},
+      {"Send &Raw...", "Send Raw"},
+      {"REV?.", "REV?"},
+      {"Display All", "Display All"},
+      {"...", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(DeviceWorkGate::DisplayName(QString::fromLatin1(c.caption)), QString::fromLatin1(c.name));
+  }
+  // The caption as a button shows it waits under its readable name, and the same command clicked again is dropped.
+  const DeviceWorkGate::Work work(gate);
+  EXPECT_EQ(gate.Run("Send &Raw...", &context, [] {}), DeviceWorkGate::Outcome::Held);
+  EXPECT_EQ(gate.Run("Send Raw", &context, [] {}), DeviceWorkGate::Outcome::Dropped);
+  EXPECT_EQ(said, QStringList{DeviceWorkGate::WaitingText("Send Raw")});
+}
+
+TEST_F(GateTest, ACommandWithoutANameWaitsForWorkThatIsNoCommand) {
+  {
+    const DeviceWorkGate::Work work(gate);
+    EXPECT_EQ(gate.Run(QString(), &context, [this] { ran.append("unnamed"); }), DeviceWorkGate::Outcome::Held);
+  }
+  Serve();
+  EXPECT_EQ(ran, QStringList{"unnamed"});
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "model/firmware_prompts.h"
 #include "model/vantor_device.h"
 #include "services/application_settings.h"
+#include "services/device_work_gate.h"
 #include "terminal/firmware_file_chooser.h"
 #include "terminal/firmware_information_extractor.h"
 #include "terminal/frm_download.h"
@@ -433,6 +434,24 @@ TEST_F(Settings, HexFileDialogNamesItsFilterOnceAndOffersHexFilesOfEitherCase) {
       chooser.ChooseFile(m_dir.path(), CApplicationSettings::GetStringLiteral(QStringLiteral("CONF_BIN_HEX_FILE")), 1));
   EXPECT_EQ(chooser.shownFilter, "Binary Files (*.HEX)");
   EXPECT_EQ(chooser.offered, (QStringList{"B.HEX", "a.hex"}));
+}
+
+TEST_F(Download, AButtonClickedWhileTheDeviceIsBusyIsNamedAsTheUserReadsIt) {
+  TestDownload window;
+  QStringList said;
+  DeviceWorkGate& gate = DeviceWorkGate::Instance();
+  gate.SetNotice([&said](const QString& text) { said << text; });
+  {
+    const DeviceWorkGate::Work busy;
+    QTest::mouseClick(window.findChild<QPushButton*>("m_btnBrowse"), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton*>("m_btnDWToRAM"), Qt::LeftButton);
+  }
+  gate.SetNotice({});
+  EXPECT_EQ(said, QStringList(
+                      {DeviceWorkGate::WaitingText("Browse"), DeviceWorkGate::RefusedText("Download To Device RAM")}));
+  EXPECT_TRUE(window.events.isEmpty());
+  // The waiting Browse runs once the work has ended.
+  EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.events.isEmpty(); }, 10000));
 }
 
 }  // namespace

@@ -102,6 +102,8 @@ frmDownload::frmDownload(QWidget* parent) : QWidget(parent) {
   topic(m_tbFilepath, "group_firmware_download.htm#file");
   m_btnBrowse = new QPushButton(QStringLiteral("..."), m_gbFWDownLoad);
   m_btnBrowse->setObjectName(QStringLiteral("m_btnBrowse"));
+  // Its caption is only dots: the name read aloud, and said when the click has to wait for the device.
+  m_btnBrowse->setAccessibleName(QStringLiteral("Browse"));
   m_btnBrowse->setGeometry(384, 48, 24, 23);
   topic(m_btnBrowse, "group_firmware_download.htm#File");
   m_btnDWToRAM = new QPushButton(QStringLiteral("Download To Device RAM"), m_gbFWDownLoad);
@@ -136,7 +138,8 @@ void frmDownload::frmDownload_Load() {
 }
 
 void frmDownload::RunDeviceCommand(QPushButton* button, Command command) {
-  DeviceWorkGate::Instance().Run(button->text(), this, [this, command] { (this->*command)(); });
+  const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+  DeviceWorkGate::Instance().Run(name, this, [this, command] { (this->*command)(); });
 }
 
 void frmDownload::m_btnQueryDevFWRev_Click() {

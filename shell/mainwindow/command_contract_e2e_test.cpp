@@ -18,12 +18,14 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "devicelink/handler/device_handler.h"
+#include "devicelink/session/device_session.h"
 #include "imaging/imaging_view.h"
 #include "services/device_work_gate.h"
 #include "shell/mainwindow/main_window_modules.h"
@@ -193,6 +195,11 @@ const Row& RowNamed(const std::string& name) {
 
 class CommandContractTest : public module_test::ModuleTest {
  public:
+  void TearDown() override {
+    // The device link is the process's: the next test finds the pause between bytes it had before.
+    if (savedByteTimeout) CDeviceHandler::GetInstance()->SetByteTimeout(*savedByteTimeout);
+    ModuleTest::TearDown();
+  }
   QToolBar& Toolbar() const { return *window->findChild<QToolBar*>(); }
   QAction* Action(const Row& row) const {
     MainMenu& menus = window->Menus();
@@ -435,6 +442,7 @@ class CommandContractTest : public module_test::ModuleTest {
     ASSERT_TRUE(window->IsDeviceConnected());
     // The device answers from here on: a loaded machine may hold its thread back longer than a real device's pause
     // between bytes, and a probe taken for silence would turn the imager's items off.
+    savedByteTimeout = CDeviceHandler::m_pDeviceSession->GetByteTimeout();
     ASSERT_EQ(CDeviceHandler::GetInstance()->SetByteTimeout(1000), 1);
     twoD = CDeviceHandler::GetInstance()->IsThis2DDevice(0) != 0;
     imager = CDeviceHandler::GetInstance()->IsThisImagerDevice(0) != 0;
@@ -456,6 +464,7 @@ class CommandContractTest : public module_test::ModuleTest {
   bool twoD = false;
   bool holdsPower = false;
   bool imager = false;
+  std::optional<int> savedByteTimeout;
 };
 
 TEST_F(CommandContractTest, NewerImager) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "devicelink/handler/device_handler.h"
@@ -23,18 +24,20 @@ namespace {
 class ConnectionProgressTest : public module_test::ModuleTest {
  public:
   void TearDown() override {
-    // The engine may outlive the window: it keeps the limits it had before.
-    if (CDeviceSession* session = CDeviceHandler::m_pDeviceSession) {
-      session->SetResponseTimeout(kResponseTimeoutMs);
-      session->SetByteTimeout(kByteTimeoutMs);
+    // The engine may outlive the window: it gets back the limits it had before.
+    if (CDeviceSession* session = CDeviceHandler::m_pDeviceSession; session != nullptr && m_saved) {
+      session->SetResponseTimeout(m_saved->response);
+      session->SetByteTimeout(m_saved->byte);
     }
     ModuleTest::TearDown();
   }
   // A silent device is looked for at every rate: each answer is waited for only briefly here.
-  static void ShortLimits() {
+  void ShortLimits() {
     CDeviceHandler::GetInstance()->InitializeDeviceSession();
-    CDeviceHandler::m_pDeviceSession->SetByteTimeout(20);
-    CDeviceHandler::m_pDeviceSession->SetResponseTimeout(100);
+    CDeviceSession* session = CDeviceHandler::m_pDeviceSession;
+    if (!m_saved) m_saved = Limits{session->GetResponseTimeout(), session->GetByteTimeout()};
+    session->SetByteTimeout(20);
+    session->SetResponseTimeout(100);
   }
 
   QString Panel(int panel) const { return window->StatusPanelText(panel); }
@@ -48,8 +51,11 @@ class ConnectionProgressTest : public module_test::ModuleTest {
     return nullptr;
   }
 
-  static constexpr int kResponseTimeoutMs = 10000;
-  static constexpr int kByteTimeoutMs = 300;
+  struct Limits {
+    int response;
+    int byte;
+  };
+  std::optional<Limits> m_saved;  // the limits found before the first ShortLimits()
 };
 
 // A base station that leaves its selections unconfirmed and loses the program's question for its number of

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "services/device_work_gate.h"
 #include "shell/mainwindow/glyphs.h"
 
 namespace {
@@ -339,11 +340,7 @@ bool MainMenu::IsDeviceCommand(const QAction* action) {
 }
 
 QString MainMenu::CommandName(const QAction* action) {
-  if (action == nullptr) return {};
-  QString name = action->text();
-  name.remove(u'&');
-  while (name.endsWith(u'.')) name.chop(1);
-  return name.trimmed();
+  return action == nullptr ? QString() : DeviceWorkGate::DisplayName(action->text());
 }
 
 void MainMenu::Enable(QAction* action, bool enabled) {
