@@ -30,6 +30,7 @@
 #include "services/ui_invoker.h"
 #include "shell/about_dlg.h"
 #include "shell/application_event_handler.h"
+#include "shell/mainwindow/configuration_orchestrator.h"
 #include "shell/mainwindow/glyphs.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
@@ -42,11 +43,6 @@
 #include "terminal/scan_data_form.h"
 
 frmApplicationWindow* frmApplicationWindow::s_pInstance = nullptr;
-
-// The running window is the modules' host.
-ModuleHost* ModuleHost::Instance() {
-  return frmApplicationWindow::Instance();
-}
 
 namespace {
 
@@ -64,24 +60,17 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
   m_eventHandler = std::make_unique<ApplicationEventHandler>(*this, *m_invoker);
   CreateNewDevice(DeviceRuntimeClass::Device);
   CDeviceHandler::GetInstance();
-  m_strCurrentOpenFile = QStringLiteral("Untitled");
   BuildControls();
-  ScanFlag = false;
-  CommandFlag = false;
-  CloseCommandCenterFlag = false;
-  StatusFlag = false;
-  g_TViewScanDataFlag = false;
   m_CurrentNode = SCAN_VIEW;
   m_PreviousNode = SCAN_VIEW;
-  m_CurrenImageMode = 1;
-  m_bIsImageDelayOn = Number(QStringLiteral("Imaging\\ImageDelayActive"), 0) > 0;
-  m_nImageDelay = std::max(0, Number(QStringLiteral("Imaging\\ImageDelaymsecs"), 0));
   m_portMonitor = std::make_unique<PortMonitor>([this](const PortEvent& event) { OnDeviceChange(event); }, this);
   if (m_options.listenForPorts) m_portMonitor->Start();
   // A pseudo-terminal or a hung-up line makes no udev event: the open port is also looked at now and then.
   m_portWatch = new QTimer(this);
   connect(m_portWatch, &QTimer::timeout, this, [this] { CheckPortStillThere(); });
   m_modules = std::make_unique<MainWindowModules>(*this);
+  connect(&m_modules->ScanData(), &ScanDataModule::LiveWindowShown, this,
+          [this](bool shown) { OnLiveScanDataWindow(shown); });
   // Device commands clicked while device work runs are said in the status bar; what waited for the end of the work
   // is taken up then.
   DeviceWorkGate& gate = DeviceWorkGate::Instance();
@@ -128,7 +117,7 @@ void frmApplicationWindow::BuildControls() {
   selector->setVisible(false);
   // A committed choice of the user; the window's own changes of the selection are no choice.
   connect(m_CmbBxDeviceTable, &QComboBox::activated, this, [this](int index) {
-    if (m_tableChangeHandler) m_tableChangeHandler(index);
+    if (m_modules) m_modules->Configuration().OnTableChosen(index);
   });
 
   // The explorer: a docking panel holding the tree.
@@ -300,25 +289,12 @@ void frmApplicationWindow::ApplyStartupPortSettingsVisibility() {
 // --- shut-down
 // --------------------------------------------------------------------------------------------------------
 
-bool frmApplicationWindow::ConfirmUnsavedConfiguration() {
-  if (!m_bForceUserToSaveFile) return true;
-  // Without a way to save, Yes would lose the changes while claiming to keep them: only No and Cancel are offered.
-  const QMessageBox::StandardButtons buttons = m_configurationSaver
-                                                   ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
-                                                   : (QMessageBox::No | QMessageBox::Cancel);
-  const auto answer =
-      MessageBoxes::ShowTitled(this, Literal("CONF_SAVE_CHG_TO") + m_strCurrentOpenFile, buttons, QMessageBox::Warning);
-  if (answer == QMessageBox::Cancel) return false;
-  if (answer == QMessageBox::Yes) return m_configurationSaver();
-  return true;
-}
-
 bool frmApplicationWindow::RunClosingSequence() {
   g_bMdiClose = true;
   m_bApplicationIsClosing = true;
   const bool ending = unhandled_exception::IsEnding();
   // Ask first and disconnect after: a cancelled exit keeps the program running with its device connected.
-  if (!ending && !ConfirmUnsavedConfiguration()) {
+  if (!ending && !m_modules->Configuration().ConfirmUnsavedAtExit()) {
     m_bApplicationIsClosing = false;
     g_bMdiClose = false;
     return false;
@@ -328,7 +304,6 @@ bool frmApplicationWindow::RunClosingSequence() {
   DisconnectDevice();
   // Every window saves its layout on the way out: the settings file is replaced once, at the end.
   const CApplicationSettings::WriteBatch layoutSave;
-  if (m_frmData) m_frmData->SetApplicationClosing(true);
   m_modules->Imaging().OnMainWindowClosing();
   m_modules->ScanData().OnMainWindowClosing();
   const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
@@ -408,9 +383,36 @@ void frmApplicationWindow::DownloadEventHandler(int code) {
 }
 
 bool frmApplicationWindow::AppendScanData(const QString& text) {
-  if (!m_frmData) return false;  // the scan-data window was never opened: the text is dropped
-  m_frmData->ConvertTextAndAppend(text);
-  return true;
+  // Dropped when the scan-data window was never opened.
+  return m_modules && m_modules->ScanData().AppendScanData(text);
+}
+
+int frmApplicationWindow::CurrentImageMode() const {
+  return m_modules ? m_modules->Imaging().CurrentImageMode() : 1;
+}
+
+bool frmApplicationWindow::IsPreviewModeActive() const {
+  return m_modules && m_modules->Imaging().IsPreviewModeActive();
+}
+
+int frmApplicationWindow::ImageDelayMs() const {
+  return m_modules ? m_modules->Imaging().ImageDelayMs() : 0;
+}
+
+ScanDataForm* frmApplicationWindow::ScanDataWindow() const {
+  return m_modules->ScanData().LiveWindow();
+}
+
+const QString& frmApplicationWindow::CurrentOpenFile() const {
+  return m_modules->Configuration().CurrentOpenFile();
+}
+
+bool frmApplicationWindow::HasUnsavedConfiguration() const {
+  return m_modules->Configuration().HasUnsavedChanges();
+}
+
+void frmApplicationWindow::SetUnsavedConfiguration(bool unsaved) {
+  m_modules->Configuration().SetUnsaved(unsaved);
 }
 
 void frmApplicationWindow::ChangeCursorToWait() {

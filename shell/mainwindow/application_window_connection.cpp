@@ -28,6 +28,7 @@
 #include "shell/application_event_handler.h"
 #include "shell/application_home.h"
 #include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/configuration_orchestrator.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/port_access.h"
 #include "shell/mainwindow/port_settings_module.h"
@@ -303,8 +304,7 @@ bool frmApplicationWindow::ConnectToDevice(const QString& requestedPort) {
                                .arg(m_pDevice->GetNumberOfTables())
                                .arg(m_pDevice->GetDeviceName().GetProductName());
     CreateForms(&dialog, 2);
-    m_bForceUserToSaveFile = false;
-    m_strCurrentOpenFile = QStringLiteral("Untitled");
+    m_modules->Configuration().StartUntitled();
   } else if (!unknown) {
     MessageBoxes::ShowTitled(this, WithReason(Literal("CMN_DEVICE_SETTINGS_FAILED"), m_pDevice->LastError()));
   }
@@ -444,10 +444,6 @@ void frmApplicationWindow::AdoptConfiguration(std::unique_ptr<Device> device, Va
   m_pDeviceDataFile = std::move(tabFile);
 }
 
-void frmApplicationWindow::RememberSelectedNode() {
-  if (m_trvLeftDisplay->currentItem() != nullptr) m_strSelectednode = SelectedNodePath();
-}
-
 bool frmApplicationWindow::CreateForms(ProgressReporter* dialog, int line) {
   // The old pages go with their windows; the window table forgets them.
   for (int key = 0; key < ConfigureManager::kMaxTreeItems; ++key) {
@@ -489,8 +485,7 @@ void frmApplicationWindow::BuildTableBox() {
       m_CmbBxDeviceTable->addItem(FormatMessageText(QStringLiteral("Group Table {0}"), {static_cast<int>(t)}));
     }
     m_CmbBxDeviceTable->setCurrentIndex(m_pDevice->GetCurrentTable());
-    // Choosing a table rebuilds the pages for it, which needs the configuration pages' handler.
-    m_CmbBxDeviceTable->setEnabled(static_cast<bool>(m_tableChangeHandler));
+    m_CmbBxDeviceTable->setEnabled(true);
     m_bCmbBoxDevTableExists = true;
   } else {
     m_CmbBxDeviceTable->setEnabled(false);

@@ -13,13 +13,16 @@
 #include "shell/mainwindow/port_settings_panel.h"
 #include "shell/mainwindow/port_settings_panel_model.h"
 
+class CImagingModule;
 class ModuleHost;
 class ModuleCommands;
 class QDockWidget;
 
 class PortSettingsModule : public QObject {
  public:
-  PortSettingsModule(ModuleHost& window, ModuleCommands& commands);
+  // The panel goes into the window's port-settings panel; its commands are registered in `commands`; the Imaging
+  // module's capture buttons follow a port opened with the panel's settings.
+  PortSettingsModule(ModuleHost& window, ModuleCommands& commands, CImagingModule& imaging);
   ~PortSettingsModule() override;
   PortSettingsModule(const PortSettingsModule&) = delete;
   PortSettingsModule& operator=(const PortSettingsModule&) = delete;
@@ -93,6 +96,7 @@ class PortSettingsModule : public QObject {
   void FollowUpReconnection();
 
   ModuleHost& m_window;
+  CImagingModule& m_imaging;
   QDockWidget* m_dock = nullptr;
   QPointer<PortSettingsPanel> m_panel;
   bool m_bFilling = false;  // the fields are being filled by the program, not changed by the user
