@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/device_link.h"
 #include "model/device_name.h"
 #include "model/vantor_device_data_file.h"
 #include "shell/application_event_sink.h"
@@ -284,6 +285,9 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   bool ConfirmUnsavedConfiguration();
 
   static frmApplicationWindow* s_pInstance;
+
+  // What the menus and toolbar ask of the device.
+  DeviceLink& m_link = FacadeDeviceLink::Instance();
 
   // Controls.
   MainMenu m_menu;
