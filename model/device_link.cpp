@@ -21,6 +21,8 @@ namespace {
 constexpr int kFirstRoom = 64 * 1024;
 // More rates than any port offers.
 constexpr int kMaxBaudRates = 30;
+// Room for each field of the firmware revision.
+constexpr int kRevisionRoom = 100;
 
 // The boot loader's line of a link that has none.
 class NoBootLoaderPort final : public BootLoaderPort {
@@ -35,6 +37,15 @@ class NoBootLoaderPort final : public BootLoaderPort {
   bool Reopen(const QString&) override { return false; }
   std::optional<QByteArray> QueryMenu(const QByteArray&) override { return std::nullopt; }
   void DetermineDeviceType() override {}
+};
+
+// The facade's loan of the port, or nothing where the worker does not read it.
+class FacadePortLoan final : public DeviceLink::PortLoan {
+ public:
+  explicit FacadePortLoan(CDeviceHandler* handler) : m_loan(handler) {}
+
+ private:
+  CDeviceHandler::PortLoan m_loan;
 };
 
 }  // namespace
@@ -108,6 +119,30 @@ DeviceLink::StreamResult DeviceLink::SendImageStream(const QByteArray&, const QB
 
 std::unique_ptr<BootLoaderPort> DeviceLink::OpenBootLoaderPort() {
   return std::make_unique<NoBootLoaderPort>();
+}
+
+bool DeviceLink::Is2D() {
+  return false;
+}
+
+bool DeviceLink::IsVantor() {
+  return false;
+}
+
+bool DeviceLink::AskIsImager() {
+  return false;
+}
+
+int DeviceLink::CtsState() {
+  return -1;
+}
+
+std::optional<DeviceLink::FirmwareRevision> DeviceLink::ReadFirmwareRevision() {
+  return std::nullopt;
+}
+
+std::unique_ptr<DeviceLink::PortLoan> DeviceLink::LendPort() {
+  return std::make_unique<PortLoan>();
 }
 
 // --- the facade -----------------------------------------------------------------------------------------------------
@@ -320,4 +355,37 @@ DeviceLink::StreamResult FacadeDeviceLink::SendImageStream(const QByteArray& hea
 
 std::unique_ptr<BootLoaderPort> FacadeDeviceLink::OpenBootLoaderPort() {
   return BootLoaderPort::ForFacade();
+}
+
+bool FacadeDeviceLink::Is2D() {
+  return CDeviceHandler::GetInstance()->IsThis2DDevice(0) == 1;
+}
+
+bool FacadeDeviceLink::IsVantor() {
+  return CDeviceHandler::GetInstance()->IsVantorDevice(0) == 1;
+}
+
+bool FacadeDeviceLink::AskIsImager() {
+  return CDeviceHandler::GetInstance()->IsThisImagerDevice(1) == 1;
+}
+
+int FacadeDeviceLink::CtsState() {
+  return CDeviceHandler::GetInstance()->CheckCTSStatus();
+}
+
+std::optional<DeviceLink::FirmwareRevision> FacadeDeviceLink::ReadFirmwareRevision() {
+  char product[kRevisionRoom + 1] = {};
+  char revision[kRevisionRoom + 1] = {};
+  char date[kRevisionRoom + 1] = {};
+  if (CDeviceHandler::GetInstance()->GetFirmwareRevision(product, revision, date, nullptr, nullptr, kRevisionRoom) ==
+      0) {
+    return std::nullopt;
+  }
+  return FirmwareRevision{QString::fromLatin1(product), QString::fromLatin1(revision), QString::fromLatin1(date)};
+}
+
+std::unique_ptr<DeviceLink::PortLoan> FacadeDeviceLink::LendPort() {
+  CDeviceHandler* handler = CDeviceHandler::GetInstance();
+  if (handler->GetCommunicationHandler() == nullptr || !handler->IsThreaded()) return std::make_unique<PortLoan>();
+  return std::make_unique<FacadePortLoan>(handler);
 }

@@ -10,13 +10,13 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "devicelink/handler/device_handler.h"
 #include "forms/config/form_configure_progress_bar.h"
 #include "imaging/device_image_decoder.h"
 #include "imaging/dib_doc.h"
 #include "imaging/image_processing.h"
 #include "imaging/image_save_formats.h"
 #include "imaging/picture_files.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 #include "services/print_options.h"
 #include "shell/mainwindow/module_commands.h"
@@ -45,8 +45,8 @@ std::shared_ptr<CDibDoc> DocumentOf(const std::shared_ptr<DecodedDeviceImage>& i
 
 }  // namespace
 
-CImagingModule::CImagingModule(ModuleHost& window, ModuleCommands& commands, CPrintOptions*& printing)
-    : m_window(window), m_printing(printing) {
+CImagingModule::CImagingModule(ModuleHost& window, ModuleCommands& commands, CPrintOptions*& printing, DeviceLink* link)
+    : m_window(window), m_printing(printing), m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
   m_imageDelayOn = window_settings::Number(QStringLiteral("Imaging\\ImageDelayActive"), 0) > 0;
   m_imageDelayMs = std::max(0, window_settings::Number(QStringLiteral("Imaging\\ImageDelaymsecs"), 0));
   m_panels = std::make_unique<CImagingPanels>();
@@ -190,8 +190,7 @@ void CImagingModule::OnModuleChanged(int module) {
     }
   }
   if (imaging) {
-    CDeviceHandler* facade = CDeviceHandler::GetInstance();
-    EnableImagingOptions(facade->IsDeviceConnected() == 1 && facade->IsThisImagerDevice(1) == 1);
+    EnableImagingOptions(m_link.IsDeviceConnected() && m_link.AskIsImager());
     EnableZoom();
   }
 }
@@ -237,15 +236,14 @@ void CImagingModule::EnableImagingOptions(bool enable) {
 }
 
 void CImagingModule::ShowImageButtons() {
-  EnableImagingOptions(CDeviceHandler::GetInstance()->IsThisImagerDevice(1) == 1);
+  EnableImagingOptions(m_link.AskIsImager());
 }
 
 bool CImagingModule::CaptureGate() {
-  CDeviceHandler* facade = CDeviceHandler::GetInstance();
-  if (facade->IsPreviewModeEnabled() == 1) return true;
+  if (m_link.IsPreviewOn()) return true;
   // Just after preview stopped, its last picture may still be on the line and spoil one probe's answer.
-  const bool connected = facade->IsDeviceConnected() == 1 || facade->IsDeviceConnected() == 1;
-  return connected && facade->IsThisImagerDevice(1) == 1;
+  const bool connected = m_link.IsDeviceConnected() || m_link.IsDeviceConnected();
+  return connected && m_link.AskIsImager();
 }
 
 void CImagingModule::CaptureBaseline() {

@@ -29,6 +29,7 @@
 #include "shell/application_event_sink.h"
 
 class CPrintOptions;
+class DeviceLink;
 class FormConfigureProgressBar;
 class ModuleCommands;
 class QAction;
@@ -39,8 +40,8 @@ class ModuleHost;
 class CImagingModule : public QObject, public DeviceImageSink, public ImageWindowHost {
  public:
   // The module's commands are registered in `commands`; `printing` is the window's printing service, which may be
-  // replaced.
-  CImagingModule(ModuleHost& window, ModuleCommands& commands, CPrintOptions*& printing);
+  // replaced. The capture gates ask the device through `link`; none: the program's link.
+  CImagingModule(ModuleHost& window, ModuleCommands& commands, CPrintOptions*& printing, DeviceLink* link = nullptr);
   ~CImagingModule() override;
   CImagingModule(const CImagingModule&) = delete;
   CImagingModule& operator=(const CImagingModule&) = delete;
@@ -144,6 +145,7 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
 
   ModuleHost& m_window;
   CPrintOptions*& m_printing;
+  DeviceLink& m_link;
   std::atomic<int> m_imageMode{1};
   std::atomic<bool> m_previewActive{false};
   std::atomic<bool> m_imageDelayOn{false};

@@ -14,6 +14,7 @@
 #include "shell/mainwindow/port_settings_panel_model.h"
 
 class CImagingModule;
+class DeviceLink;
 class ModuleHost;
 class ModuleCommands;
 class QDockWidget;
@@ -21,8 +22,9 @@ class QDockWidget;
 class PortSettingsModule : public QObject {
  public:
   // The panel goes into the window's port-settings panel; its commands are registered in `commands`; the Imaging
-  // module's capture buttons follow a port opened with the panel's settings.
-  PortSettingsModule(ModuleHost& window, ModuleCommands& commands, CImagingModule& imaging);
+  // module's capture buttons follow a port opened with the panel's settings. The port's lines are driven through
+  // `link`; none: the program's link.
+  PortSettingsModule(ModuleHost& window, ModuleCommands& commands, CImagingModule& imaging, DeviceLink* link = nullptr);
   ~PortSettingsModule() override;
   PortSettingsModule(const PortSettingsModule&) = delete;
   PortSettingsModule& operator=(const PortSettingsModule&) = delete;
@@ -97,6 +99,7 @@ class PortSettingsModule : public QObject {
 
   ModuleHost& m_window;
   CImagingModule& m_imaging;
+  DeviceLink& m_link;
   QDockWidget* m_dock = nullptr;
   QPointer<PortSettingsPanel> m_panel;
   bool m_bFilling = false;  // the fields are being filled by the program, not changed by the user

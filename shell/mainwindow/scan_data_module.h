@@ -22,6 +22,7 @@ class CImagingModule;
 class CPrintOptions;
 class ChildForm;
 class CommandCenter;
+class DeviceLink;
 class ModuleCommands;
 class ModuleWindow;
 class QAction;
@@ -34,8 +35,10 @@ class ScanDataModule : public QObject {
 
  public:
   // The module's commands are registered in `commands`; image windows are the Imaging module's; `printing` is the
-  // window's printing service, which may be replaced.
-  ScanDataModule(ModuleWindow& window, ModuleCommands& commands, CImagingModule& imaging, CPrintOptions*& printing);
+  // window's printing service, which may be replaced. Escape reaches the device's port through `link`; none: the
+  // program's link.
+  ScanDataModule(ModuleWindow& window, ModuleCommands& commands, CImagingModule& imaging, CPrintOptions*& printing,
+                 DeviceLink* link = nullptr);
   ~ScanDataModule() override;
   ScanDataModule(const ScanDataModule&) = delete;
   ScanDataModule& operator=(const ScanDataModule&) = delete;
@@ -138,6 +141,7 @@ class ScanDataModule : public QObject {
   ModuleWindow& m_window;
   CImagingModule& m_imaging;
   CPrintOptions*& m_printing;
+  DeviceLink& m_link;
   QPointer<ScanDataForm> m_liveWindow;
   QPointer<QMdiSubWindow> m_liveFrame;
   bool m_bLiveWindowWanted = false;     // View > Scan Data Window
