@@ -32,6 +32,7 @@
 #include "services/application_settings.h"
 #include "services/message_format.h"
 #include "services/print_options.h"
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/file_prompts.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/module_host.h"
@@ -91,7 +92,8 @@ ConfigurationOrchestrator::ConfigurationOrchestrator(ModuleHost& window, ModuleC
     // Changing the table is device work: it waits for work that runs, or is refused and the selector names the
     // table the pages show again.
     const QString name = m_window.TableSelector()->itemText(index);
-    const auto outcome = m_window.RunDeviceCommand(name, [this, index] { GroupTableCmbBox_Changed(index); });
+    const auto outcome =
+        m_window.Connection().RunDeviceCommand(name, [this, index] { GroupTableCmbBox_Changed(index); });
     if (outcome == DeviceWorkGate::Outcome::Refused || outcome == DeviceWorkGate::Outcome::Dropped) {
       const QSignalBlocker block(m_window.TableSelector());
       m_window.TableSelector()->setCurrentIndex(Model().GetCurrentTable());
@@ -155,7 +157,7 @@ ConfigurationOrchestrator::~ConfigurationOrchestrator() {
 }
 
 Device& ConfigurationOrchestrator::Model() const {
-  return *m_window.GetDevice();
+  return *m_window.Connection().GetDevice();
 }
 
 FormConfigure* ConfigurationOrchestrator::PageOf(const QWidget* control) {
@@ -232,7 +234,7 @@ bool ConfigurationOrchestrator::KillFocus() {
 
 void ConfigurationOrchestrator::GetAllConfigureControlSettings() {
   const ConfigureManager* pages = m_window.ConfMgr();
-  if (pages == nullptr || m_window.GetDevice() == nullptr) return;
+  if (pages == nullptr || m_window.Connection().GetDevice() == nullptr) return;
   try {
     pages->CollectValues(Model());
   } catch (const std::exception& error) {
@@ -309,10 +311,11 @@ void ConfigurationOrchestrator::HandleButtonClickOnConfigureForm(QPushButton* bu
   if (info->m_strButtonType == QLatin1String("COMMAND") || info->m_strButtonType == QLatin1String("MSGCMD")) {
     const bool showAnswer = info->m_strButtonType == QLatin1String("MSGCMD");
     // Device work, one at a time: a page rebuilt meanwhile (by a connection) takes the button along.
-    m_window.RunDeviceCommand(info->m_strText, [this, page = QPointer<FormConfigure>(page),
-                                                button = QPointer<QPushButton>(button), command, showAnswer] {
-      if (page && button) RunCommandButton(*page, *button, command, showAnswer);
-    });
+    m_window.Connection().RunDeviceCommand(
+        info->m_strText,
+        [this, page = QPointer<FormConfigure>(page), button = QPointer<QPushButton>(button), command, showAnswer] {
+          if (page && button) RunCommandButton(*page, *button, command, showAnswer);
+        });
   }
 }
 
@@ -321,7 +324,7 @@ void ConfigurationOrchestrator::RunCommandButton(FormConfigure& page, QPushButto
   const QString label = page.InfoOf(&button)->m_strText;
   DeviceLink::Answer answer;
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     DeviceLink& link = Model().Link();
     if (!link.IsDeviceConnected()) {
       MessageBoxes::ShowTitled(&m_window, Literal("CONF_COMMAND_NOT_PROPER"));
@@ -338,7 +341,7 @@ void ConfigurationOrchestrator::RunCommandButton(FormConfigure& page, QPushButto
     return;
   }
   if (!showAnswer) {
-    if (command == QLatin1String("DEFCUS")) m_window.ConnectDevice();
+    if (command == QLatin1String("DEFCUS")) m_window.Connection().ConnectDevice();
     return;
   }
   // The answer without its echo, status byte and terminator; an answer too short for them shows empty.
@@ -377,9 +380,9 @@ bool ConfigurationOrchestrator::PrepareToWriteSettings() {
     }
   }
   // The device identified by the last connection, else the one the search found.
-  const DeviceName* connected = m_window.DocDeviceName() != nullptr ? m_window.DocDeviceName()
-                                : found                             ? &*found
-                                                                    : nullptr;
+  const DeviceName* connected = m_window.Connection().DocDeviceName() != nullptr ? m_window.Connection().DocDeviceName()
+                                : found                                          ? &*found
+                                                                                 : nullptr;
   if (connected != nullptr && !device.IsRevisionCompatible(*connected)) {
     const auto answer = MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_INCOMP_MENU_COMM"),
                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning);
@@ -475,7 +478,7 @@ void ConfigurationOrchestrator::DisplayWriteSettingsErrors() {
 void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
   m_window.RememberSelectedNode();
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     if (!PrepareToWriteSettings()) return;
     FormConfigureProgressBar dialog(2, &m_window);
     dialog.SetTitle(Literal("CONF_WRITE_NEW_SETTING"));
@@ -503,13 +506,13 @@ void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
     dialog.Close();
   }
   // The written values are read back by a new connection.
-  m_window.ConnectDevice();
+  m_window.Connection().ConnectDevice();
 }
 
 void ConfigurationOrchestrator::WriteAllTablesFromToolbar() {
   m_window.RememberSelectedNode();
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     if (!PrepareToWriteSettings()) return;
     GetAllConfigureControlSettings();
     const int tables = std::max(1, Model().GetNumberOfTables());
@@ -531,7 +534,7 @@ void ConfigurationOrchestrator::WriteAllTablesFromToolbar() {
     DisplayWriteSettingsErrors();
     dialog.Close();
   }
-  m_window.ConnectDevice();
+  m_window.Connection().ConnectDevice();
 }
 
 // --- tables and the data formatter ---------------------------------------------------------------------------------
@@ -554,7 +557,7 @@ void ConfigurationOrchestrator::LoadNewTable(int table) {
   if (table == device.GetCurrentTable()) return;
   bool selected = false;
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     selected = device.SetCurrentTableIndex(table, device.GetDeviceName().IsOffline());
   }
   m_window.ShowUnconfirmedTableSelection();
@@ -580,7 +583,7 @@ bool ConfigurationOrchestrator::LoadNewValues() {
 }
 
 void ConfigurationOrchestrator::OnDataFormatterWizard() {
-  Device* device = m_window.GetDevice();
+  Device* device = m_window.Connection().GetDevice();
   if (device == nullptr) return;
   const int table = std::clamp(device->GetCurrentTable(), 0, Device::kMaxTables - 1);
   DataFormatterStates states;
@@ -672,7 +675,7 @@ bool ConfigurationOrchestrator::ReadConfigurationFile(const QString& file) {
     return false;
   }
   VantorDeviceDataFile tabFile;
-  if (!m_window.LoadDeviceTabFile(loaded->device->GetDeviceName().GetProdIDString(), tabFile)) {
+  if (!m_window.Connection().LoadDeviceTabFile(loaded->device->GetDeviceName().GetProdIDString(), tabFile)) {
     shown.Restore();
     return false;
   }
@@ -687,7 +690,7 @@ bool ConfigurationOrchestrator::ReadConfigurationFile(const QString& file) {
   dialog.HighlightItem(0);
   m_ConfigFileInfo = std::move(loaded->info);
   m_pCurrentFocusedTxtBox = nullptr;
-  m_window.AdoptConfiguration(std::move(loaded->device), std::move(tabFile));
+  m_window.Connection().AdoptConfiguration(std::move(loaded->device), std::move(tabFile));
   m_window.SetCurrentOpenFile(file);
   m_window.CreateForms(&dialog, 0);
   MainMenu::Enable(m_window.Menus().Button(TB_DATA_FORMATTER), true);

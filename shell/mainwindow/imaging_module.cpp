@@ -19,6 +19,7 @@
 #include "imaging/picture_files.h"
 #include "services/application_settings.h"
 #include "services/print_options.h"
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/module_host.h"
@@ -64,7 +65,7 @@ CImagingModule::CImagingModule(ModuleHost& window, MainWindowModules& modules) :
   // The capture, snapshot and preview buttons talk to the device: one command at a time.
   const auto device = [this](QPushButton* button, void (CImagingModule::*command)()) {
     connect(button, &QPushButton::clicked, this, [this, button, command] {
-      m_window.RunDeviceCommand(button->text(), [this, command] { (this->*command)(); });
+      m_window.Connection().RunDeviceCommand(button->text(), [this, command] { (this->*command)(); });
     });
   };
   device(m_controls.m_pBtnCaptureImage, &CImagingModule::CaptureBaseline);
@@ -168,7 +169,7 @@ QMdiSubWindow* CImagingModule::ShowView() {
     m_viewFrame->setProperty("imvaraModuleView", true);
     m_ImagingView->frmImagingView_Load();
   }
-  m_ImagingView->SetCropRectangle(m_window.ImageWidth() + 1, m_window.ImageHeight() + 1);
+  m_ImagingView->SetCropRectangle(m_window.Connection().ImageWidth() + 1, m_window.Connection().ImageHeight() + 1);
   m_viewFrame->showMaximized();
   m_window.DocumentArea()->setActiveSubWindow(m_viewFrame);
   return m_viewFrame;
@@ -251,7 +252,7 @@ void CImagingModule::CaptureBaseline() {
   ModuleHost::m_bIsPreviewModeActive = false;
   ChangeCursorToWait();
   if (CaptureGate()) {
-    m_ImagingView->btnCaptureImage_Click(m_window.ImageWidth(), m_window.ImageHeight());
+    m_ImagingView->btnCaptureImage_Click(m_window.Connection().ImageWidth(), m_window.Connection().ImageHeight());
     ModuleHost::m_CurrenImageMode = 1;
   } else {
     ChangeMouseCursorToDefault();
@@ -269,7 +270,7 @@ void CImagingModule::CaptureProcessed() {
     return;
   }
   ModuleHost::m_bIsPreviewModeActive = false;
-  m_ImagingView->btnCaptureProcess_Click(m_window.ImageWidth(), m_window.ImageHeight());
+  m_ImagingView->btnCaptureProcess_Click(m_window.Connection().ImageWidth(), m_window.Connection().ImageHeight());
   ModuleHost::m_CurrenImageMode = 2;
   if (m_viewFrame && !m_viewFrame->isMinimized()) {
     m_viewFrame->showNormal();

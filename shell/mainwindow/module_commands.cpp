@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/module_host.h"
 
 ModuleCommands::ModuleCommands(ModuleHost& window) : m_window(window) {}
@@ -46,7 +47,7 @@ void ModuleCommands::Trigger(Entry& entry) {
   // A copy: the handler may register again or end the window's module.
   const std::function<void()> run = *handler;
   if (MainMenu::IsDeviceCommand(entry.action)) {
-    m_window.RunDeviceCommand(MainMenu::CommandName(entry.action), run);
+    m_window.Connection().RunDeviceCommand(MainMenu::CommandName(entry.action), run);
     return;
   }
   run();

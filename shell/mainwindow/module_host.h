@@ -13,32 +13,17 @@
 #include <functional>
 #include <memory>
 
-#include "services/device_work_gate.h"
 #include "shell/mainwindow/main_menu.h"
 
-class ApplicationEventHandler;
 class ConfigureManager;
-class Device;
-class DeviceName;
+class DeviceConnection;
 class MainWindowModules;
-class PortSettingsModule;
 class ProgressReporter;
 class QComboBox;
 class QDockWidget;
 class QMdiArea;
 class QTreeWidget;
 class ScanDataForm;
-class VantorDeviceDataFile;
-
-// Waits and switches of the main window; tests make the waits short.
-struct ApplicationWindowOptions {
-  int reconnectPauseMs = 500;           // between closing the port and connecting again (Device > Connect)
-  int firmwareReconnectPauseMs = 1000;  // between closing the port and reopening it after a firmware download
-  int purgeMs = 50;                     // input waited for and discarded before the port is closed
-  int manualOpenPauseMs = 1000;         // between closing the port and opening it with the panel's settings
-  bool listenForPorts = true;           // start the udev port monitor
-  int portWatchMs = 500;                // how often the open port is checked for a device that is gone; 0: never
-};
 
 class ModuleHost : public QMainWindow {
  public:
@@ -89,17 +74,10 @@ class ModuleHost : public QMainWindow {
   virtual void ShowScanDataView() = 0;
 
   // --- device connection -------------------------------------------------------------------------------------------
-  [[nodiscard]] virtual Device* GetDevice() const = 0;
-  [[nodiscard]] virtual const DeviceName* DocDeviceName() const = 0;
-  [[nodiscard]] virtual bool IsConnectionInProgress() const = 0;
-  // The whole connection: true when the device's settings were read and the pages built.
-  virtual bool ConnectToDevice(const QString& port) = 0;
-  // Device > Connect: the session is closed and the device on the preferred port connected again.
-  virtual void ConnectDevice() = 0;
+  // The device model, the connection and device work.
+  [[nodiscard]] virtual DeviceConnection& Connection() = 0;
   // Rebuilds the pages (through the page builder, when there is one) and the tree; always true.
   virtual bool CreateForms(ProgressReporter* dialog, int line) = 0;
-  [[nodiscard]] virtual int ImageWidth() const = 0;
-  [[nodiscard]] virtual int ImageHeight() const = 0;
   // The page builder of the configuration pages (none before the first build).
   [[nodiscard]] virtual ConfigureManager* ConfMgr() const = 0;
   // What the configuration pages' events do (see frmApplicationWindow).
@@ -114,56 +92,28 @@ class ModuleHost : public QMainWindow {
   virtual void SetModuleMenuHook(std::function<void(int module)> hook) = 0;
   // The modules' own work: the Configure module's orchestration, the Scan Data module, the port-settings panel.
   [[nodiscard]] virtual MainWindowModules& Modules() = 0;
-  // Whether a device operation runs now (a nested event loop may be serving the user meanwhile).
-  [[nodiscard]] bool IsDeviceWorkRunning() const { return DeviceWorkGate::Instance().Busy(); }
-  // Counts a device operation in progress. A close requested meanwhile (from a nested event loop) is carried out
-  // once the outermost operation has finished.
-  class DeviceWork {
-   public:
-    explicit DeviceWork(ModuleHost* /*window*/) {}
-
-   private:
-    DeviceWorkGate::Work m_work;
-  };
-  // A command the user gave that talks to the device: run now, or, while device work runs, held until it has ended
-  // or refused (the status bar says which). `name` is the command as the user knows it.
-  DeviceWorkGate::Outcome RunDeviceCommand(const QString& name, std::function<void()> command) {
-    return DeviceWorkGate::Instance().Run(name, this, std::move(command));
-  }
-  [[nodiscard]] virtual QString GetCurrentConnectionString() const = 0;
-  [[nodiscard]] static QString GetConnectionString(const QString& port, unsigned baud, char parity, int dataBits,
-                                                   int stopBits);
 
   // --- configuration state -----------------------------------------------------------------------------------------
   [[nodiscard]] virtual const QString& CurrentOpenFile() const = 0;
   virtual void SetCurrentOpenFile(const QString& file) = 0;
-  // Replaces the model and its settings-table file with a configuration read aside (from a file); the pages are
-  // rebuilt by the caller.
-  virtual void AdoptConfiguration(std::unique_ptr<Device> device, VantorDeviceDataFile tabFile) = 0;
-  // Loads the settings-table file of a product into `file`; false (the user told why) when it cannot be loaded.
-  virtual bool LoadDeviceTabFile(const QString& prodId, VantorDeviceDataFile& file) = 0;
   // The selected node becomes the one selected again once the tree is rebuilt.
   virtual void RememberSelectedNode() = 0;
+  // The node kept so, and the one to keep instead.
+  [[nodiscard]] virtual QString RememberedNode() const = 0;
+  virtual void SetRememberedNode(const QString& path) = 0;
   [[nodiscard]] virtual bool HasUnsavedConfiguration() const = 0;
   virtual void SetUnsavedConfiguration(bool unsaved) = 0;
   // How a configuration is saved before the program ends; answers false when the save was cancelled.
   virtual void SetConfigurationSaver(std::function<bool()> saver) = 0;
   [[nodiscard]] virtual bool IsClosing() const = 0;
 
- protected:
-  explicit ModuleHost(ApplicationWindowOptions options, QWidget* parent) : QMainWindow(parent), m_options(options) {}
-
-  // The port-settings panel's manual opening takes the session down and up as a connection does.
-  friend class PortSettingsModule;
+  // The port-settings panel shown or hidden as the module of `key` has it.
   virtual void ShowAndHidePortSettingsWindow(int key) = 0;
+  // What the module views say about the device and its settings.
   virtual void RefreshModuleViews() = 0;
-  // Ends the session (after waiting out and dropping pending input, with purge).
-  virtual void CloseSession(bool purge) = 0;
-  [[nodiscard]] virtual ApplicationEventHandler* EventHandler() const = 0;
 
-  ApplicationWindowOptions m_options;
+ protected:
+  explicit ModuleHost(QWidget* parent) : QMainWindow(parent) {}
+
   QString m_strSelectednode;
-  bool m_bDeviceConnected = false;
-  bool m_bIsWorkingWithPortSettings = false;
-  bool m_bProgressCallbackSet = false;
 };

@@ -21,6 +21,7 @@
 #include "devicelink/strings/tstring.h"
 #include "imaging/child_form.h"
 #include "services/print_options.h"
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/file_prompts.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
@@ -424,7 +425,7 @@ bool ScanDataModule::eventFilter(QObject* watched, QEvent* event) {
     } else if (plain && key->key() >= Qt::Key_F2 && key->key() <= Qt::Key_F12) {
       // The string goes to the device: one command at a time, as from View > Strings.
       const int k = key->key() - Qt::Key_F2;
-      m_window.RunDeviceCommand(QStringLiteral("F%1").arg(k + 2), [this, k] { SendString(k); });
+      m_window.Connection().RunDeviceCommand(QStringLiteral("F%1").arg(k + 2), [this, k] { SendString(k); });
     }
   }
   return QObject::eventFilter(watched, event);
