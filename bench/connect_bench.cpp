@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "bench/base_station_tables.h"
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/winutil/win_util.h"
 #include "model/device.h"
@@ -61,15 +62,12 @@ std::optional<double> Connect(Station& station, const VantorDeviceDataFile& tabF
 
 void BM_ConnectToABaseStationThatDoesNotConfirmItsTables(benchmark::State& state) {
   ClearAbortFlag();
-  if (qEnvironmentVariableIsEmpty("IMVARA_SOURCE_DIR")) qputenv("IMVARA_SOURCE_DIR", IMVARA_SOURCE_DIR);
-  const QString dataSet = QStringLiteral(IMVARA_SOURCE_DIR "/data/config/dat files");
-  DeviceName::SetDeviceFile(dataSet + QStringLiteral("/kddevfil.dat"));
-  VantorDeviceDataFile tabFile(dataSet + QStringLiteral("/VB7200.dat"), VantorDeviceDataFile::TabFileTitles(),
-                               QStringLiteral(","));
-  if (tabFile.LoadData() != VantorDeviceDataFile::LOAD_OK) {
+  const std::optional<VantorDeviceDataFile> tables = bench_data::LoadBaseStationTables();
+  if (!tables) {
     state.SkipWithError("no settings table");
     return;
   }
+  const VantorDeviceDataFile& tabFile = *tables;
   Device::SetTiming(DeviceTiming{});
   Station acknowledging(true);
   Station unconfirmed(false);

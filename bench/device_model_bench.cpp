@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
+#include "bench/base_station_tables.h"
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/winutil/win_util.h"
 #include "model/device_link.h"
@@ -63,15 +65,12 @@ class CountingLink final : public DeviceLink {
 
 void BM_ReadAllSettingsOfTheBaseStation(benchmark::State& state) {
   ClearAbortFlag();
-  if (qEnvironmentVariableIsEmpty("IMVARA_SOURCE_DIR")) qputenv("IMVARA_SOURCE_DIR", IMVARA_SOURCE_DIR);
-  const QString dataSet = QStringLiteral(IMVARA_SOURCE_DIR "/data/config/dat files");
-  DeviceName::SetDeviceFile(dataSet + QStringLiteral("/kddevfil.dat"));
-  VantorDeviceDataFile tabFile(dataSet + QStringLiteral("/VB7200.dat"), VantorDeviceDataFile::TabFileTitles(),
-                               QStringLiteral(","));
-  if (tabFile.LoadData() != VantorDeviceDataFile::LOAD_OK) {
+  const std::optional<VantorDeviceDataFile> tables = bench_data::LoadBaseStationTables();
+  if (!tables) {
     state.SkipWithError("no settings table");
     return;
   }
+  const VantorDeviceDataFile& tabFile = *tables;
   Device::SetTiming(state.range(0) == 0 ? DeviceTiming{} : DeviceTiming{0, 0, 0});
 
   auto personality = std::make_shared<devsim::CordlessBase>(std::vector<std::string>{"SCN-A", "SCN-B"});

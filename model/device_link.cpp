@@ -21,6 +21,8 @@ namespace {
 constexpr int kFirstRoom = 64 * 1024;
 // More rates than any port offers.
 constexpr int kMaxBaudRates = 30;
+// Room for each field of the firmware revision.
+constexpr int kRevisionRoom = 100;
 
 // The boot loader's line of a link that has none.
 class NoBootLoaderPort final : public BootLoaderPort {
@@ -35,6 +37,15 @@ class NoBootLoaderPort final : public BootLoaderPort {
   bool Reopen(const QString&) override { return false; }
   std::optional<QByteArray> QueryMenu(const QByteArray&) override { return std::nullopt; }
   void DetermineDeviceType() override {}
+};
+
+// The facade's loan of the port, or nothing where the worker does not read it.
+class FacadePortLoan final : public DeviceLink::PortLoan {
+ public:
+  explicit FacadePortLoan(CDeviceHandler* handler) : m_loan(handler) {}
+
+ private:
+  CDeviceHandler::PortLoan m_loan;
 };
 
 }  // namespace
@@ -110,6 +121,30 @@ std::unique_ptr<BootLoaderPort> DeviceLink::OpenBootLoaderPort() {
   return std::make_unique<NoBootLoaderPort>();
 }
 
+bool DeviceLink::Is2D() {
+  return false;
+}
+
+bool DeviceLink::IsVantor() {
+  return false;
+}
+
+bool DeviceLink::AskIsImager() {
+  return false;
+}
+
+int DeviceLink::CtsState() {
+  return -1;
+}
+
+std::optional<DeviceLink::FirmwareRevision> DeviceLink::ReadFirmwareRevision() {
+  return std::nullopt;
+}
+
+std::unique_ptr<DeviceLink::PortLoan> DeviceLink::LendPort() {
+  return std::make_unique<PortLoan>();
+}
+
 void DeviceLink::OpenPortlessSession() {}
 
 bool DeviceLink::OpenSession(const QString&, int, const QByteArray&, bool, bool, int*) {
@@ -143,10 +178,6 @@ QString DeviceLink::DropLostPort(const QString& fallback) {
 }
 
 bool DeviceLink::RunDeviceAction(DeviceAction) {
-  return false;
-}
-
-bool DeviceLink::AskIsImager() {
   return false;
 }
 
@@ -366,23 +397,42 @@ std::unique_ptr<BootLoaderPort> FacadeDeviceLink::OpenBootLoaderPort() {
   return BootLoaderPort::ForFacade();
 }
 
+bool FacadeDeviceLink::Is2D() {
+  return CDeviceHandler::GetInstance()->IsThis2DDevice(0) == 1;
+}
+
+bool FacadeDeviceLink::IsVantor() {
+  return CDeviceHandler::GetInstance()->IsVantorDevice(0) == 1;
+}
+
+bool FacadeDeviceLink::AskIsImager() {
+  return CDeviceHandler::GetInstance()->IsThisImagerDevice(1) == 1;
+}
+
+int FacadeDeviceLink::CtsState() {
+  return CDeviceHandler::GetInstance()->CheckCTSStatus();
+}
+
+std::optional<DeviceLink::FirmwareRevision> FacadeDeviceLink::ReadFirmwareRevision() {
+  char product[kRevisionRoom + 1] = {};
+  char revision[kRevisionRoom + 1] = {};
+  char date[kRevisionRoom + 1] = {};
+  if (CDeviceHandler::GetInstance()->GetFirmwareRevision(product, revision, date, nullptr, nullptr, kRevisionRoom) ==
+      0) {
+    return std::nullopt;
+  }
+  return FirmwareRevision{QString::fromLatin1(product), QString::fromLatin1(revision), QString::fromLatin1(date)};
+}
+
+std::unique_ptr<DeviceLink::PortLoan> FacadeDeviceLink::LendPort() {
+  CDeviceHandler* handler = CDeviceHandler::GetInstance();
+  if (handler->GetCommunicationHandler() == nullptr || !handler->IsThreaded()) return std::make_unique<PortLoan>();
+  return std::make_unique<FacadePortLoan>(handler);
+}
+
 // --- the connection's own work --------------------------------------------------------------------------------------
 
 namespace {
-
-// The session's port, lent by the worker while an object of this class lives.
-class LentPort {
- public:
-  LentPort() : m_handler(CDeviceHandler::GetInstance()), m_comm(m_handler->GetCommunicationHandler()) {
-    if (m_comm != nullptr && m_handler->IsThreaded()) m_loan = std::make_unique<CDeviceHandler::PortLoan>(m_handler);
-  }
-  [[nodiscard]] CCommunicationHandler* Comm() const { return m_comm; }
-
- private:
-  CDeviceHandler* m_handler;
-  CCommunicationHandler* m_comm;
-  std::unique_ptr<CDeviceHandler::PortLoan> m_loan;
-};
 
 // The port's name as the communication handler holds it; nullopt when it holds none.
 std::optional<QString> PortNameOf(CCommunicationHandler& comm) {
@@ -427,8 +477,8 @@ void FacadeDeviceLink::SetReceivedDataReceiver(XEventHandler* receiver) {
 }
 
 std::optional<DeviceLink::LineSettings> FacadeDeviceLink::OpenPortLine() {
-  const LentPort lent;
-  CCommunicationHandler* comm = lent.Comm();
+  const std::unique_ptr<PortLoan> loan = LendPort();
+  CCommunicationHandler* comm = Port();
   if (comm == nullptr || comm->IsOpen() == 0) return std::nullopt;
   const std::optional<QString> port = PortNameOf(*comm);
   if (!port) return std::nullopt;
@@ -442,13 +492,13 @@ std::optional<DeviceLink::LineSettings> FacadeDeviceLink::OpenPortLine() {
 }
 
 void FacadeDeviceLink::PurgePortInput(int ms) {
-  const LentPort lent;
-  if (lent.Comm() != nullptr) lent.Comm()->WaitAndPurgeInput(static_cast<unsigned>(std::max(ms, 0)));
+  const std::unique_ptr<PortLoan> loan = LendPort();
+  if (CCommunicationHandler* comm = Port()) comm->WaitAndPurgeInput(static_cast<unsigned>(std::max(ms, 0)));
 }
 
 bool FacadeDeviceLink::OnPortChange(PortChange change, const QString& name) {
-  const LentPort lent;
-  CCommunicationHandler* comm = lent.Comm();
+  const std::unique_ptr<PortLoan> loan = LendPort();
+  CCommunicationHandler* comm = Port();
   if (comm == nullptr) return false;
   const QByteArray path = name.toLocal8Bit().left(256);
   switch (change) {
@@ -471,8 +521,8 @@ bool FacadeDeviceLink::IsPortLost() {
 }
 
 QString FacadeDeviceLink::DropLostPort(const QString& fallback) {
-  const LentPort lent;
-  CCommunicationHandler* comm = lent.Comm();
+  const std::unique_ptr<PortLoan> loan = LendPort();
+  CCommunicationHandler* comm = Port();
   if (comm == nullptr) return fallback;
   const QString port = PortNameOf(*comm).value_or(QString());
   if (port.isEmpty()) return DropPort(*comm, fallback);
@@ -492,10 +542,6 @@ bool FacadeDeviceLink::RunDeviceAction(DeviceAction action) {
       return handler->TriggerOff() == 1;
   }
   return false;
-}
-
-bool FacadeDeviceLink::AskIsImager() {
-  return CDeviceHandler::GetInstance()->IsThisImagerDevice(1) != 0;
 }
 
 QSize FacadeDeviceLink::AskSensorSize() {

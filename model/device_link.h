@@ -1,6 +1,7 @@
 // What the code above the device link asks of it: the device model's open and identify, close, probe, menu exchanges
 // and waiting for stale input to pass; the windows' commands sent without waiting, the port's lines and rates, the
-// imager's captures and settings, images shipped and firmware written. The program's link (FacadeDeviceLink) goes
+// imager's captures and settings, images shipped and firmware written; what the device is and its firmware revision,
+// for the windows' menus. The program's link (FacadeDeviceLink) goes
 // through the facade CDeviceHandler; tests can give a scripted link. Every answer is handed over whole: no reply room
 // cuts it.
 #pragma once
@@ -96,6 +97,30 @@ class DeviceLink {
   // when the link has none.
   [[nodiscard]] virtual std::unique_ptr<BootLoaderPort> OpenBootLoaderPort();
 
+  // --- What the main window and its modules ask for their menus, panels and the Download window. A link that
+  // cannot tell answers no (false, nothing, -1, a loan that holds nothing).
+
+  // The device as it was identified: reads two-dimensional symbols; is of the newer platform.
+  virtual bool Is2D();
+  virtual bool IsVantor();
+  // Whether the device is an imager, asked of the device again rather than taken from its identification.
+  virtual bool AskIsImager();
+  // The port's CTS output flow control: 2 on, 1 off, -1 no port.
+  virtual int CtsState();
+  // The firmware's product name, software revision and date as the device gives them; nullopt when it did not.
+  struct FirmwareRevision {
+    QString product;
+    QString revision;
+    QString date;
+  };
+  virtual std::optional<FirmwareRevision> ReadFirmwareRevision();
+  // Keeps the worker off the port while it lives, so this thread can use Port() beside the request queue.
+  class PortLoan {
+   public:
+    virtual ~PortLoan() = default;
+  };
+  [[nodiscard]] virtual std::unique_ptr<PortLoan> LendPort();
+
   // --- The connection's own work: sessions, where the device's reports go, the open port, and the device menu's
   // power and trigger commands. A link without them refuses as above.
 
@@ -133,8 +158,6 @@ class DeviceLink {
   virtual QString DropLostPort(const QString& fallback);
   enum class DeviceAction { HoldPower, RemovePower, TriggerOn, TriggerOff };
   virtual bool RunDeviceAction(DeviceAction action);
-  // Whether the device is an imager, asked of the device again.
-  virtual bool AskIsImager();
   // The image sensor's size asked of the device; empty when it did not tell.
   virtual QSize AskSensorSize();
 };
@@ -176,6 +199,13 @@ class FacadeDeviceLink final : public DeviceLink {
   StreamResult SendImageStream(const QByteArray& header, const QByteArray& data) override;
   std::unique_ptr<BootLoaderPort> OpenBootLoaderPort() override;
 
+  bool Is2D() override;
+  bool IsVantor() override;
+  bool AskIsImager() override;
+  int CtsState() override;
+  std::optional<FirmwareRevision> ReadFirmwareRevision() override;
+  std::unique_ptr<PortLoan> LendPort() override;
+
   void OpenPortlessSession() override;
   bool OpenSession(const QString& port, int baud, const QByteArray& framing, bool identify, bool searchRates,
                    int* baudOut) override;
@@ -188,7 +218,6 @@ class FacadeDeviceLink final : public DeviceLink {
   bool IsPortLost() override;
   QString DropLostPort(const QString& fallback) override;
   bool RunDeviceAction(DeviceAction action) override;
-  bool AskIsImager() override;
   QSize AskSensorSize() override;
 
  private:

@@ -41,13 +41,14 @@ class ScriptedDeviceLink : public DeviceLink {
   StreamResult streamResult = StreamResult::Sent;  // SendImageStream
   QByteArray streamHeader;                         // what the last SendImageStream was given
   QByteArray streamData;
+  std::optional<FirmwareRevision> firmware;  // ReadFirmwareRevision
   // OpenBootLoaderPort's port when set; else one that is not available.
   std::function<std::unique_ptr<BootLoaderPort>()> bootLoaderPort;
 
   // What was asked for, in order: "menu:<command>", "query:<tag>", "purge:<ms>", "open:<port>|<baud>|<framing>",
   // "close-session", "close-device", "probe", "sensor", "pause:<ms>"; "send-menu:", "send-nonmenu:", "send-raw:"
   // with the command, "names:<0|1>", "rts:<0|1>", "application:<bytes>|<flash 0|1>", "stream:<header>|<bytes>",
-  // "snapshot", "cancel-snapshot", "preview:<0|1>".
+  // "snapshot", "cancel-snapshot", "preview:<0|1>", "firmware".
   QStringList log;
   // The menu commands alone.
   QList<QByteArray> Commands() const {
@@ -133,5 +134,9 @@ class ScriptedDeviceLink : public DeviceLink {
     streamHeader = header;
     streamData = data;
     return streamResult;
+  }
+  std::optional<FirmwareRevision> ReadFirmwareRevision() override {
+    log.append(QStringLiteral("firmware"));
+    return firmware;
   }
 };

@@ -20,6 +20,7 @@
 #include "model/dcf/configuration_file_info.h"
 #include "model/device.h"
 #include "model/firmware_prompts.h"
+#include "model/scripted_device_link.h"
 #include "model/vantor_device.h"
 #include "services/application_settings.h"
 #include "services/device_work_gate.h"
@@ -175,7 +176,7 @@ TEST_F(Extender, ConfigurationModeShowsTheDescriptionOfADcfFile) {
 // Records messages and events instead of showing boxes.
 class TestDownload : public frmDownload {
  public:
-  TestDownload() {
+  explicit TestDownload(DeviceLink* link = nullptr) : frmDownload(nullptr, link) {
     connect(this, &frmDownload::DownloadEvent, [this](QObject* sender, int code) {
       EXPECT_EQ(sender, this);
       events << code;
@@ -347,6 +348,61 @@ TEST_F(Download, QueriesTheRevisionChoosesTheClassAndDownloads) {
   EXPECT_TRUE(window.messages[0].startsWith("Imvara|Successfully flashed")) << window.messages[0].toStdString();
   EXPECT_EQ(window.events, QList<int>{frmDownload::EV_RECONNECTDEVICE});
   EXPECT_EQ(static_cast<VantorDevice*>(window.get_Device())->m_FirmWareFileSize, static_cast<int>(image.size()));
+}
+
+// The window asks the link it is given: the revision shown is the link's, and the device object identified for the
+// file choice talks to the same link.
+TEST_F(Settings, TheRevisionAndTheDeviceComeFromTheWindowsLink) {
+  auto chooser = std::make_shared<FixedChooser>(QString());
+  FirmwarePrompts prompts;
+  prompts.fileChooser = chooser;
+  FirmwarePrompts::Install(prompts);
+  struct Case {
+    const char* name;
+    std::optional<DeviceLink::FirmwareRevision> firmware;
+    QStringList shown;  // product, revision, date
+    QStringList messages;
+    QList<int> events;
+  };
+  const Case cases[] = {
+      {"told",
+       DeviceLink::FirmwareRevision{"VX5600", "BF000123BAB", "2024/05/06"},
+       {"VX5600", "BF000123BAB", "2024/05/06"},
+       {},
+       {}},
+      {"silent",
+       std::nullopt,
+       {"", "", ""},
+       {"Imvara|Device not connected. Please reconnect the device."},
+       {frmDownload::EV_DEVICE_MISSING}},
+  };
+  for (const Case& c : cases) {
+    ScriptedDeviceLink link;
+    link.firmware = c.firmware;
+    TestDownload window(&link);
+    for (const char* box : {"m_tbProduct", "m_tbRevision", "m_tbDate"})
+      window.findChild<QLineEdit*>(box)->setText("stale");
+    QTest::mouseClick(window.findChild<QPushButton*>("m_btnQueryDevFWRev"), Qt::LeftButton);
+    EXPECT_EQ(link.log, QStringList{"firmware"}) << c.name;
+    EXPECT_EQ((QStringList{window.findChild<QLineEdit*>("m_tbProduct")->text(),
+                           window.findChild<QLineEdit*>("m_tbRevision")->text(),
+                           window.findChild<QLineEdit*>("m_tbDate")->text()}),
+              c.shown)
+        << c.name;
+    EXPECT_EQ(window.messages, c.messages) << c.name;
+    EXPECT_EQ(window.events, c.events) << c.name;
+
+    // A link that does not tell the part number has no device behind it for the file choice.
+    link.log.clear();
+    window.messages.clear();
+    window.events.clear();
+    QTest::mouseClick(window.findChild<QPushButton*>("m_btnBrowse"), Qt::LeftButton);
+    EXPECT_TRUE(link.log.contains("query:rev_kd.")) << c.name << ": " << link.log.join(' ').toStdString();
+    EXPECT_EQ(window.events,
+              (QList<int>{frmDownload::EV_BROWSE_ON, frmDownload::EV_DEVICE_MISSING, frmDownload::EV_BROWSE_OFF}))
+        << c.name;
+  }
+  EXPECT_EQ(chooser->asked, 0);
 }
 
 // "Product :", "Revision :" and "Date :" stand whole above their boxes, not over them.

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "devicelink/handler/device_handler.h"
 #include "model/device.h"
 #include "model/device_link.h"
 #include "model/firmware_prompts.h"
@@ -29,7 +28,6 @@
 namespace {
 
 constexpr int kCompressionMode = 6;
-constexpr int kRevisionRoom = 100;
 const char* const kHelpTopic = help::kTopicProperty;
 
 // A button at its designed place, at least its designed width and as wide as its text needs in the font in use.
@@ -49,7 +47,8 @@ class CursorScope {
 
 }  // namespace
 
-frmDownload::frmDownload(QWidget* parent) : QWidget(parent) {
+frmDownload::frmDownload(QWidget* parent, DeviceLink* link)
+    : QWidget(parent), m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
   setWindowTitle(QStringLiteral("Download"));
   setObjectName(QStringLiteral("frmDownload"));
   resize(704, 446);
@@ -129,7 +128,7 @@ frmDownload::frmDownload(QWidget* parent) : QWidget(parent) {
 frmDownload::~frmDownload() = default;
 
 void frmDownload::frmDownload_Load() {
-  m_pDevice = std::make_unique<Device>();
+  m_pDevice = std::make_unique<Device>(&m_link);
   m_strFileName = CApplicationSettings::ReadSetting(kLastFirmwarePathSetting, "");
   m_ApplicationPath = CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"), "");
   m_tbFilepath->clear();
@@ -144,13 +143,10 @@ void frmDownload::RunDeviceCommand(QPushButton* button, Command command) {
 
 void frmDownload::m_btnQueryDevFWRev_Click() {
   const CursorScope wait(Qt::WaitCursor);
-  char product[kRevisionRoom + 1] = {};
-  char revision[kRevisionRoom + 1] = {};
-  char date[kRevisionRoom + 1] = {};
-  if (CDeviceHandler::GetInstance()->GetFirmwareRevision(product, revision, date, nullptr, nullptr, kRevisionRoom)) {
-    m_tbProduct->setText(QString::fromLatin1(product));
-    m_tbRevision->setText(QString::fromLatin1(revision));
-    m_tbDate->setText(QString::fromLatin1(date));
+  if (const auto firmware = m_link.ReadFirmwareRevision()) {
+    m_tbProduct->setText(firmware->product);
+    m_tbRevision->setText(firmware->revision);
+    m_tbDate->setText(firmware->date);
     return;
   }
   m_tbProduct->clear();
@@ -169,7 +165,7 @@ void frmDownload::ReportDeviceMissing() {
 bool frmDownload::ChooseTypeOfDevice() {
   m_ApplicationPath = CApplicationSettings::ReadSetting(QStringLiteral("ApplicationHome"), "");
   const QString port = CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort"), "/dev/ttyS0");
-  m_pDevice = std::make_unique<Device>();
+  m_pDevice = std::make_unique<Device>(&m_link);
   m_pDevice->SetCommPort(port);
   if (!DeviceName::SetDeviceFile(VantorDeviceDataFile::DeviceListPath(m_ApplicationPath)))
     ShowMessage(CApplicationSettings::GetStringLiteral("CMN_CORRUPT_DAT_FILE"),
@@ -185,7 +181,7 @@ bool frmDownload::ChooseTypeOfDevice() {
                 CApplicationSettings::GetStringLiteral("CMN_MSG_TITLE"));
     return false;
   }
-  std::unique_ptr<Device> device = CreateDevice(*cls);
+  std::unique_ptr<Device> device = CreateDevice(*cls, &m_link);
   *device->m_pDeviceName = m_pDevice->GetDeviceName();
   device->SetCommPort(port);
   m_pDevice = std::move(device);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class Device;
+class DeviceLink;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -32,7 +33,8 @@ class frmDownload : public QWidget {
     EV_DEVICE_MISSING = 8,
   };
 
-  explicit frmDownload(QWidget* parent = nullptr);
+  // The device is reached through `link`; none: the program's link.
+  explicit frmDownload(QWidget* parent = nullptr, DeviceLink* link = nullptr);
   ~frmDownload() override;
 
   // The state at load: a new device object of the base class, the last firmware folder, an empty path box.
@@ -87,6 +89,7 @@ class frmDownload : public QWidget {
   QPushButton* m_btnDWToRAM = nullptr;
   QPushButton* m_btnDwnToDev = nullptr;
 
+  DeviceLink& m_link;
   std::unique_ptr<Device> m_pDevice;
   QString m_strFileName;
   QString m_ApplicationPath;

@@ -61,8 +61,7 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
   m_strSelectednode = Text(QStringLiteral("LayoutSettings\\Common\\SelectedNode"), "Scan Data");
   m_invoker = std::make_unique<UiInvoker>(this);
   m_eventHandler = std::make_unique<ApplicationEventHandler>(*this, *m_invoker);
-  m_connection =
-      std::make_unique<DeviceConnection>(FacadeDeviceLink::Instance(), *this, *m_eventHandler, *m_invoker, options);
+  m_connection = std::make_unique<DeviceConnection>(m_link, *this, *m_eventHandler, *m_invoker, options);
   CDeviceHandler::GetInstance();
   m_strCurrentOpenFile = QStringLiteral("Untitled");
   BuildControls();

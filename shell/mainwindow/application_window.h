@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/device_link.h"
 #include "model/device_name.h"
 #include "model/vantor_device_data_file.h"
 #include "shell/application_event_sink.h"
@@ -240,6 +241,9 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   bool ConfirmUnsavedConfiguration();
 
   static frmApplicationWindow* s_pInstance;
+
+  // What the menus and toolbar ask of the device.
+  DeviceLink& m_link = FacadeDeviceLink::Instance();
 
   // Controls.
   MainMenu m_menu;

@@ -185,9 +185,8 @@ void frmApplicationWindow::ShowHideMenuItems() {
     for (int item : {file_item::SAVE, file_item::PRINT_SETUP, file_item::PRINT_PREVIEW}) {
       MainMenu::Enable(m_menu.Item(MENU_FILE, item), true);
     }
-    CDeviceHandler* facade = CDeviceHandler::GetInstance();
     MainMenu::Enable(m_menu.Item(MENU_FILE, file_item::PRINT_CLONING_BAR_CODE),
-                     m_connection->IsDeviceConnected() && facade->IsThis2DDevice(0) != 0);
+                     m_connection->IsDeviceConnected() && m_link.Is2D());
   } else if (module == IMAGING_VIEW) {
     MainMenu::Enable(m_menu.Item(MENU_VIEW, view_item::ZOOM_IN), true);
     MainMenu::Enable(m_menu.Item(MENU_VIEW, view_item::ZOOM_OUT), true);
@@ -213,7 +212,7 @@ void frmApplicationWindow::ShowHideToolbarButton() {
   Modules().Imaging().OnModuleChanged(module);
   // Preview mode ends with the module that started it.
   if (m_bIsPreviewModeActive.load()) {
-    CDeviceHandler::GetInstance()->PreviewMode(false, 0, 0, 0);
+    m_link.SetPreview(false, 0, 0, 0);
     m_bIsPreviewModeActive = false;
   }
   if (!m_toolbar->isVisibleTo(this)) return;
@@ -226,7 +225,7 @@ void frmApplicationWindow::ShowHideToolbarButton() {
     case SCAN_VIEW:
       hide(TB_WRITE_NEW_SETTINGS, TB_SEP_11);
       ShowHideGroupTableComboBox(false);
-      EnableScanOptions(CDeviceHandler::GetInstance()->IsDeviceConnected() != 0);
+      EnableScanOptions(m_link.IsDeviceConnected());
       break;
     case CONFIGURE_VIEW:
       hide(TB_ZOOM_IN, TB_SEP_6);
@@ -272,8 +271,7 @@ void frmApplicationWindow::EnableScanOptions(bool enable) {
   }
   // Only an imager or a device of the newer platform holds its power on request; for any other the items would send
   // nothing and say nothing.
-  CDeviceHandler* facade = CDeviceHandler::GetInstance();
-  const bool power = enable && (facade->IsThisImagerDevice(0) != 0 || facade->IsVantorDevice(0) != 0);
+  const bool power = enable && (m_link.IsImager() || m_link.IsVantor());
   for (int item : {device_item::HOLD_POWER, device_item::REMOVE_POWER_HOLD}) {
     MainMenu::Enable(m_menu.Item(MENU_DEVICE, item), power);
   }

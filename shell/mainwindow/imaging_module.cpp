@@ -10,13 +10,13 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "devicelink/handler/device_handler.h"
 #include "forms/config/form_configure_progress_bar.h"
 #include "imaging/device_image_decoder.h"
 #include "imaging/dib_doc.h"
 #include "imaging/image_processing.h"
 #include "imaging/image_save_formats.h"
 #include "imaging/picture_files.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 #include "services/print_options.h"
 #include "shell/mainwindow/device_connection.h"
@@ -46,7 +46,8 @@ std::shared_ptr<CDibDoc> DocumentOf(const std::shared_ptr<DecodedDeviceImage>& i
 
 }  // namespace
 
-CImagingModule::CImagingModule(ModuleHost& window, MainWindowModules& modules) : m_window(window), m_modules(modules) {
+CImagingModule::CImagingModule(ModuleHost& window, MainWindowModules& modules, DeviceLink* link)
+    : m_window(window), m_modules(modules), m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
   m_panels = std::make_unique<CImagingPanels>();
   m_controls = m_panels->LoadControls();
   const auto dock = [&](QWidget* panel, const char* name, Qt::DockWidgetArea area) {
@@ -189,8 +190,7 @@ void CImagingModule::OnModuleChanged(int module) {
     }
   }
   if (imaging) {
-    CDeviceHandler* facade = CDeviceHandler::GetInstance();
-    EnableImagingOptions(facade->IsDeviceConnected() == 1 && facade->IsThisImagerDevice(1) == 1);
+    EnableImagingOptions(m_link.IsDeviceConnected() && m_link.AskIsImager());
     EnableZoom();
   }
 }
@@ -236,15 +236,14 @@ void CImagingModule::EnableImagingOptions(bool enable) {
 }
 
 void CImagingModule::ShowImageButtons() {
-  EnableImagingOptions(CDeviceHandler::GetInstance()->IsThisImagerDevice(1) == 1);
+  EnableImagingOptions(m_link.AskIsImager());
 }
 
 bool CImagingModule::CaptureGate() {
-  CDeviceHandler* facade = CDeviceHandler::GetInstance();
-  if (facade->IsPreviewModeEnabled() == 1) return true;
+  if (m_link.IsPreviewOn()) return true;
   // Just after preview stopped, its last picture may still be on the line and spoil one probe's answer.
-  const bool connected = facade->IsDeviceConnected() == 1 || facade->IsDeviceConnected() == 1;
-  return connected && facade->IsThisImagerDevice(1) == 1;
+  const bool connected = m_link.IsDeviceConnected() || m_link.IsDeviceConnected();
+  return connected && m_link.AskIsImager();
 }
 
 void CImagingModule::CaptureBaseline() {

@@ -26,6 +26,7 @@
 #include "imaging/imaging_view.h"
 #include "shell/application_event_sink.h"
 
+class DeviceLink;
 class FormConfigureProgressBar;
 class MainWindowModules;
 class QAction;
@@ -35,8 +36,9 @@ class ModuleHost;
 
 class CImagingModule : public QObject, public DeviceImageSink, public ImageWindowHost {
  public:
-  // Made by the window's modules, whose command table and printing service it uses.
-  CImagingModule(ModuleHost& window, MainWindowModules& modules);
+  // Made by the window's modules, whose command table and printing service it uses. The capture gates ask the device
+  // through `link`; none: the program's link.
+  CImagingModule(ModuleHost& window, MainWindowModules& modules, DeviceLink* link = nullptr);
   ~CImagingModule() override;
   CImagingModule(const CImagingModule&) = delete;
   CImagingModule& operator=(const CImagingModule&) = delete;
@@ -132,6 +134,7 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
 
   ModuleHost& m_window;
   MainWindowModules& m_modules;
+  DeviceLink& m_link;
   std::unique_ptr<CImagingPanels> m_panels;
   CImageSettings m_controls;
   QPointer<frmImagingView> m_ImagingView;

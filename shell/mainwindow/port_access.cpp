@@ -7,9 +7,10 @@
 
 namespace port_access {
 
-PortAccess::PortAccess() : m_facade(CDeviceHandler::GetInstance()) {
-  m_comm = m_facade->GetCommunicationHandler();
-  if (m_comm != nullptr && m_facade->IsThreaded()) m_loan = std::make_unique<CDeviceHandler::PortLoan>(m_facade);
+PortAccess::PortAccess(DeviceLink* link) {
+  DeviceLink& device = link != nullptr ? *link : FacadeDeviceLink::Instance();
+  m_comm = device.Port();
+  m_loan = device.LendPort();
 }
 
 CCommunicationHandler* PortAccess::OpenComm() const {

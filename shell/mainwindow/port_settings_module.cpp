@@ -15,6 +15,7 @@
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/strings/tstring.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 #include "services/message_format.h"
 #include "shell/mainwindow/device_connection.h"
@@ -40,8 +41,10 @@ QStringList Entries(const QComboBox* list) {
 
 }  // namespace
 
-PortSettingsModule::PortSettingsModule(ModuleHost& window, ModuleCommands& commands)
-    : m_window(window), m_dock(window.PortSettingsPanel()) {
+PortSettingsModule::PortSettingsModule(ModuleHost& window, ModuleCommands& commands, DeviceLink* link)
+    : m_window(window),
+      m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()),
+      m_dock(window.PortSettingsPanel()) {
   m_panel = new PortSettingsPanel(m_dock);
   m_dock->setWidget(m_panel);
   m_dock->installEventFilter(this);
@@ -230,7 +233,7 @@ void PortSettingsModule::ShowOpenPortValues() {
   int stopBits = -1;
   char parity = 0;
   {
-    port_access::PortAccess loan;
+    port_access::PortAccess loan(&m_link);
     CCommunicationHandler* comm = loan.OpenComm();
     if (comm == nullptr) return;
     std::unique_ptr<TSTRING> name(comm->GetPortName());
@@ -249,7 +252,7 @@ void PortSettingsModule::ShowOpenPortValues() {
 void PortSettingsModule::SetBaudRateInPortSettingsWindow() {
   int baud = -1;
   {
-    port_access::PortAccess loan;
+    port_access::PortAccess loan(&m_link);
     if (CCommunicationHandler* comm = loan.Comm()) baud = comm->GetBaudRate();
   }
   if (baud == -1) return;
@@ -313,7 +316,7 @@ int PortSettingsModule::PanelBaudRate() const {
 
 bool PortSettingsModule::ApplyHandShaking(HandShaking handShaking) {
   const bool hardware = handShaking == HandShaking::RtsCts;
-  port_access::PortAccess loan;
+  port_access::PortAccess loan(&m_link);
   CCommunicationHandler* comm = loan.OpenComm();
   if (comm == nullptr) return false;
   if (hardware) {
@@ -482,16 +485,15 @@ void PortSettingsModule::FollowUpReconnection() {
 // --- lines -----------------------------------------------------------------------------------------------------------
 
 void PortSettingsModule::RTSActive_Click() {
-  CDeviceHandler* facade = CDeviceHandler::GetInstance();
   const bool raise = !m_panel->IsRtsShownActive();
   // A port without an RTS line refuses; the button stays as it was.
-  if (facade->SetClearRTS(raise ? 3 : 4) == -1) return;
+  if (m_link.SetRts(raise) == -1) return;
   m_panel->ShowRts(raise);
 }
 
 void PortSettingsModule::SetCTSStatus() {
   // The device layer reports no change of its own: a state other than the one shown is the change.
-  const int status = CDeviceHandler::GetInstance()->CheckCTSStatus();
+  const int status = m_link.CtsState();
   if (status == m_nLastCts) return;
   m_nLastCts = status;
   m_panel->ShowCts(status);

@@ -14,13 +14,15 @@
 #include "shell/mainwindow/port_settings_panel.h"
 #include "shell/mainwindow/port_settings_panel_model.h"
 
+class DeviceLink;
 class ModuleHost;
 class ModuleCommands;
 class QDockWidget;
 
 class PortSettingsModule : public QObject, public PortPanelView {
  public:
-  PortSettingsModule(ModuleHost& window, ModuleCommands& commands);
+  // The port's lines are driven through `link`; none: the program's link.
+  PortSettingsModule(ModuleHost& window, ModuleCommands& commands, DeviceLink* link = nullptr);
   ~PortSettingsModule() override;
   PortSettingsModule(const PortSettingsModule&) = delete;
   PortSettingsModule& operator=(const PortSettingsModule&) = delete;
@@ -94,6 +96,7 @@ class PortSettingsModule : public QObject, public PortPanelView {
   void FollowUpReconnection();
 
   ModuleHost& m_window;
+  DeviceLink& m_link;
   QDockWidget* m_dock = nullptr;
   QPointer<PortSettingsPanel> m_panel;
   bool m_bFilling = false;  // the fields are being filled by the program, not changed by the user

@@ -16,10 +16,10 @@
 #include <exception>
 #include <memory>
 
-#include "devicelink/handler/device_handler.h"
 #include "devicelink/serial/communication_handler.h"
 #include "devicelink/strings/tstring.h"
 #include "imaging/child_form.h"
+#include "model/device_link.h"
 #include "services/print_options.h"
 #include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/file_prompts.h"
@@ -57,7 +57,8 @@ void FitFrameToDesign(QMdiSubWindow* frame, QWidget* content, QSize designed) {
 
 }  // namespace
 
-ScanDataModule::ScanDataModule(ModuleHost& window, MainWindowModules& modules) : m_window(window), m_modules(modules) {
+ScanDataModule::ScanDataModule(ModuleHost& window, MainWindowModules& modules, DeviceLink* link)
+    : m_window(window), m_modules(modules), m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
   WireCommands();
   GetIntialSettings();
   // The main window sees the keys before its windows do: they reach its own window first.
@@ -404,13 +405,11 @@ void ScanDataModule::SendString(int k) {
 }
 
 void ScanDataModule::OnStopReader() {
-  CDeviceHandler* facade = CDeviceHandler::GetInstance();
-  CCommunicationHandler* port = facade->GetCommunicationHandler();
-  if (port == nullptr || !facade->IsSessionOpen()) return;
+  CCommunicationHandler* port = m_link.Port();
+  if (port == nullptr || !m_link.IsSessionOpen()) return;
   // Past the request queue, which may be busy with the very reading this stops; the worker keeps off the port
   // meanwhile.
-  std::unique_ptr<CDeviceHandler::PortLoan> loan;
-  if (facade->IsThreaded()) loan = std::make_unique<CDeviceHandler::PortLoan>(facade);
+  const auto loan = m_link.LendPort();
   TSTRING escape("\x1b", 1u);
   port->Write(&escape, 0, 1, true);
 }

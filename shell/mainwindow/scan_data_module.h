@@ -19,6 +19,7 @@
 
 class ChildForm;
 class CommandCenter;
+class DeviceLink;
 class MainWindowModules;
 class QAction;
 class QDialog;
@@ -28,7 +29,8 @@ class ModuleHost;
 
 class ScanDataModule : public QObject {
  public:
-  ScanDataModule(ModuleHost& window, MainWindowModules& modules);
+  // Escape reaches the device's port through `link`; none: the program's link.
+  ScanDataModule(ModuleHost& window, MainWindowModules& modules, DeviceLink* link = nullptr);
   ~ScanDataModule() override;
   ScanDataModule(const ScanDataModule&) = delete;
   ScanDataModule& operator=(const ScanDataModule&) = delete;
@@ -113,6 +115,7 @@ class ScanDataModule : public QObject {
 
   ModuleHost& m_window;
   MainWindowModules& m_modules;
+  DeviceLink& m_link;
   QPointer<CommandCenter> m_CmdForm;
   QPointer<ScanDataForm> m_frmScan;
   StringSetFile m_sets;
