@@ -31,6 +31,7 @@
 #include "services/ui_invoker.h"
 #include "shell/about_dlg.h"
 #include "shell/application_event_handler.h"
+#include "shell/mainwindow/configuration_orchestrator.h"
 #include "shell/mainwindow/glyphs.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
@@ -43,11 +44,6 @@
 #include "terminal/scan_data_form.h"
 
 frmApplicationWindow* frmApplicationWindow::s_pInstance = nullptr;
-
-// The running window is the modules' host.
-ModuleHost* ModuleHost::Instance() {
-  return frmApplicationWindow::Instance();
-}
 
 namespace {
 
@@ -63,19 +59,12 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
   m_eventHandler = std::make_unique<ApplicationEventHandler>(*this, *m_invoker);
   m_connection = std::make_unique<DeviceConnection>(m_link, *this, *m_eventHandler, *m_invoker, options);
   CDeviceHandler::GetInstance();
-  m_strCurrentOpenFile = QStringLiteral("Untitled");
   BuildControls();
-  ScanFlag = false;
-  CommandFlag = false;
-  CloseCommandCenterFlag = false;
-  StatusFlag = false;
-  g_TViewScanDataFlag = false;
   m_CurrentNode = SCAN_VIEW;
   m_PreviousNode = SCAN_VIEW;
-  m_CurrenImageMode = 1;
-  m_bIsImageDelayOn = Number(QStringLiteral("Imaging\\ImageDelayActive"), 0) > 0;
-  m_nImageDelay = std::max(0, Number(QStringLiteral("Imaging\\ImageDelaymsecs"), 0));
   m_modules = std::make_unique<MainWindowModules>(*this);
+  connect(&m_modules->ScanData(), &ScanDataModule::LiveWindowShown, this,
+          [this](bool shown) { OnLiveScanDataWindow(shown); });
   m_connection->SetPortPanel(&m_modules->PortSettings());
   // A close asked for during device work is carried out once the work has ended.
   connect(m_connection.get(), &DeviceConnection::DeviceWorkEnded, this, [this] {
@@ -84,10 +73,8 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
     QTimer::singleShot(0, this, [this] { close(); });
   });
   // Settings read from the device are a configuration of its own, not yet saved anywhere.
-  connect(m_connection.get(), &DeviceConnection::SettingsRead, this, [this] {
-    m_bForceUserToSaveFile = false;
-    m_strCurrentOpenFile = QStringLiteral("Untitled");
-  });
+  connect(m_connection.get(), &DeviceConnection::SettingsRead, this,
+          [this] { m_modules->Configuration().StartUntitled(); });
   FormConfigureProgressBar::SetOwner(this);
   s_pInstance = this;
 }
@@ -127,7 +114,7 @@ void frmApplicationWindow::BuildControls() {
   selector->setVisible(false);
   // A committed choice of the user; the window's own changes of the selection are no choice.
   connect(m_CmbBxDeviceTable, &QComboBox::activated, this, [this](int index) {
-    if (m_tableChangeHandler) m_tableChangeHandler(index);
+    if (m_modules) m_modules->Configuration().OnTableChosen(index);
   });
 
   // The explorer: a docking panel holding the tree.
@@ -293,25 +280,12 @@ void frmApplicationWindow::ApplyStartupPortSettingsVisibility() {
 // --- shut-down
 // --------------------------------------------------------------------------------------------------------
 
-bool frmApplicationWindow::ConfirmUnsavedConfiguration() {
-  if (!m_bForceUserToSaveFile) return true;
-  // Without a way to save, Yes would lose the changes while claiming to keep them: only No and Cancel are offered.
-  const QMessageBox::StandardButtons buttons = m_configurationSaver
-                                                   ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
-                                                   : (QMessageBox::No | QMessageBox::Cancel);
-  const auto answer =
-      MessageBoxes::ShowTitled(this, Literal("CONF_SAVE_CHG_TO") + m_strCurrentOpenFile, buttons, QMessageBox::Warning);
-  if (answer == QMessageBox::Cancel) return false;
-  if (answer == QMessageBox::Yes) return m_configurationSaver();
-  return true;
-}
-
 bool frmApplicationWindow::RunClosingSequence() {
   g_bMdiClose = true;
   m_bApplicationIsClosing = true;
   const bool ending = unhandled_exception::IsEnding();
   // Ask first and disconnect after: a cancelled exit keeps the program running with its device connected.
-  if (!ending && !ConfirmUnsavedConfiguration()) {
+  if (!ending && !m_modules->Configuration().ConfirmUnsavedAtExit()) {
     m_bApplicationIsClosing = false;
     g_bMdiClose = false;
     return false;
@@ -321,7 +295,6 @@ bool frmApplicationWindow::RunClosingSequence() {
   m_connection->DisconnectDevice();
   // Every window saves its layout on the way out: the settings file is replaced once, at the end.
   const CApplicationSettings::WriteBatch layoutSave;
-  if (m_frmData) m_frmData->SetApplicationClosing(true);
   m_modules->Imaging().OnMainWindowClosing();
   m_modules->ScanData().OnMainWindowClosing();
   const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
@@ -401,9 +374,36 @@ void frmApplicationWindow::DownloadEventHandler(int code) {
 }
 
 bool frmApplicationWindow::AppendScanData(const QString& text) {
-  if (!m_frmData) return false;  // the scan-data window was never opened: the text is dropped
-  m_frmData->ConvertTextAndAppend(text);
-  return true;
+  // Dropped when the scan-data window was never opened.
+  return m_modules && m_modules->ScanData().AppendScanData(text);
+}
+
+int frmApplicationWindow::CurrentImageMode() const {
+  return m_modules ? m_modules->Imaging().CurrentImageMode() : 1;
+}
+
+bool frmApplicationWindow::IsPreviewModeActive() const {
+  return m_modules && m_modules->Imaging().IsPreviewModeActive();
+}
+
+int frmApplicationWindow::ImageDelayMs() const {
+  return m_modules ? m_modules->Imaging().ImageDelayMs() : 0;
+}
+
+ScanDataForm* frmApplicationWindow::ScanDataWindow() const {
+  return m_modules->ScanData().LiveWindow();
+}
+
+const QString& frmApplicationWindow::CurrentOpenFile() const {
+  return m_modules->Configuration().CurrentOpenFile();
+}
+
+bool frmApplicationWindow::HasUnsavedConfiguration() const {
+  return m_modules->Configuration().HasUnsavedChanges();
+}
+
+void frmApplicationWindow::SetUnsavedConfiguration(bool unsaved) {
+  m_modules->Configuration().SetUnsaved(unsaved);
 }
 
 void frmApplicationWindow::ChangeCursorToWait() {

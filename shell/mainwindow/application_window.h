@@ -6,8 +6,10 @@
 //
 // The operations are spread over application_window*.cpp by subject: creation, start-up and shut-down here;
 // menus, toolbar and status bar; the explorer tree, module views and docking panels; the connection's view.
-// The modules (mainwindow/*_module.cpp and their helpers) see the window only through ModuleHost (module_host.h),
-// which it implements, so that the window can include their headers without their including this one.
+// The modules (mainwindow/*_module.cpp and their helpers) see the window only through ModuleWindow and ModuleExplorer
+// (module_window.h) and, for the device connection, ModuleHost (module_host.h), which it implements, so that the
+// window can include their headers without their including this one. The window owns the modules
+// (MainWindowModules) and tells them of its own events (a change of module, a page event, closing) directly.
 #pragma once
 
 #include <QHash>
@@ -49,7 +51,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class UiInvoker;
 
-// ModuleHost also holds the module state the windows share.
 class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, public ConnectionView {
  public:
   static constexpr int kWindowTableSize = 100;
@@ -64,6 +65,8 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   void frmApplicationWindow_Load();
   // The window the program runs; null outside a run (tests create their own).
   static frmApplicationWindow* Instance() { return s_pInstance; }
+  // The modules the window owns (for the program's entry and tests; modules are given what they need instead).
+  [[nodiscard]] MainWindowModules& Modules() { return *m_modules; }
 
   // --- menus, toolbar, status bar (application_window_menus.cpp) -------------------------------------------------
   [[nodiscard]] MainMenu& Menus() override { return m_menu; }
@@ -82,16 +85,22 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   // --- explorer tree, module views and docking panels (application_window_tree.cpp) ------------------------------
   void LoadTreeView(bool deviceDetected, const QStringList& pageNames = {}) override;
   [[nodiscard]] const ExplorerTreePlan& TreePlan() const { return m_treePlan; }
-  [[nodiscard]] QTreeWidget* Tree() const override { return m_trvLeftDisplay; }
+  [[nodiscard]] QTreeWidget* Tree() const { return m_trvLeftDisplay; }
   // Selects the node of a path (parts joined by "."), as a click would; false when the selection was refused.
   bool SelectNodePath(const QString& path) override;
   [[nodiscard]] QString SelectedNodePath() const override;
+  QString RememberSelectedNode() override;
+  void RememberNode(const QString& path) override { m_strSelectednode = path; }
+  void ClearNodeSelection() override;
+  void FocusTree() override;
   [[nodiscard]] int CurrentKey() const override { return m_nCurrentSelModule; }
   // The module window of a key, when one has been made.
   [[nodiscard]] QMdiSubWindow* ModuleWindow(int key) const;
   [[nodiscard]] QMdiArea* DocumentArea() const override { return m_mdiArea; }
   // Selects the next (+1) or previous (-1) visible explorer node.
   void SelectAdjacentNode(int direction);
+  // Window > Next and Prev in the Configure module, by the node selected.
+  void EnableAdjacentNodeItems();
   void ShowHideApplicationExplorer();
   void mnuRestoreDefaultLayout_Click();
   void SaveTreeLayoutSettings();
@@ -106,9 +115,7 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   void DockPanelOnMouseUp(QDockWidget* panel);
 
   // The live scan-data window, once the Scan Data module has made it.
-  [[nodiscard]] ScanDataForm* ScanDataWindow() const override { return m_frmData; }
-  // Shows the live scan-data window when ScanFlag asks for it, else hides it and shows the module's own view.
-  void ShowScanDataView() override;
+  [[nodiscard]] ScanDataForm* ScanDataWindow() const;
 
   // --- window commands ---------------------------------------------------------------------------------------------
   void CloseAllWindows();
@@ -125,23 +132,12 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   void ShowUnconfirmedTableSelection() override;
   // The page builder of the configuration pages (none before the first build).
   [[nodiscard]] ConfigureManager* ConfMgr() const override { return m_pConfMgr.get(); }
-  // What the configuration pages' events do (code 10 a value changed or a page button, 11 the data formatter,
-  // 12/13 text-box focus, 29 a list choice). Without one, a changed value marks the configuration changed and the
-  // pages' command buttons are disabled.
-  void SetPageEventHandler(PageEventHandler handler) override { m_pageEventHandler = std::move(handler); }
   // The Download window, once the Download module has made it.
   [[nodiscard]] frmDownload* DownloadWindow() const { return m_DownloadForm; }
   // The Download window's events (show or hide the port-settings panel, its file dialog, reconnect).
   void DownloadEventHandler(int code);
-  // What choosing a table in the table selector does (rebuilding the pages for it).
-  void SetTableChangeHandler(std::function<void(int)> handler) override { m_tableChangeHandler = std::move(handler); }
-  // The focus check of the configuration pages, asked before a command or a node change; true lets it go on.
-  void SetFocusCheck(std::function<bool()> check) override { m_focusCheck = std::move(check); }
+  // The focus check of the configuration pages (the Configure module's), asked before a command or a node change.
   bool KillFocus() override;
-  // Runs at every change of module, before the menus are set for it (also once at start-up).
-  void SetModuleMenuHook(std::function<void(int module)> hook) override { m_moduleMenuHook = std::move(hook); }
-  // The modules' own work: the Configure module's orchestration, the Scan Data module, the port-settings panel.
-  [[nodiscard]] MainWindowModules& Modules() override { return *m_modules; }
 
   // --- ConnectionView (application_window_connection.cpp) ----------------------------------------------------------
   void PaintStatusNow() override;
@@ -152,18 +148,10 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   void BuildTableSelector() override;
   void ShowDeviceTable() override;
 
-  // --- configuration state -----------------------------------------------------------------------------------------
-  [[nodiscard]] const QString& CurrentOpenFile() const override { return m_strCurrentOpenFile; }
-  void SetCurrentOpenFile(const QString& file) override { m_strCurrentOpenFile = file; }
-  // The selected node becomes the one selected again once the tree is rebuilt.
-  void RememberSelectedNode() override;
-  [[nodiscard]] QString RememberedNode() const override { return m_strSelectednode; }
-  void SetRememberedNode(const QString& path) override { m_strSelectednode = path; }
-  [[nodiscard]] bool HasUnsavedConfiguration() const override { return m_bForceUserToSaveFile; }
-  void SetUnsavedConfiguration(bool unsaved) override { m_bForceUserToSaveFile = unsaved; }
-  // How a configuration is saved before the program ends; without one, the exit prompt offers No and Cancel only.
-  // Answers false when the save was cancelled.
-  void SetConfigurationSaver(std::function<bool()> saver) override { m_configurationSaver = std::move(saver); }
+  // --- configuration state (the Configure module's) -----------------------------------------------------------------
+  [[nodiscard]] const QString& CurrentOpenFile() const;
+  [[nodiscard]] bool HasUnsavedConfiguration() const;
+  void SetUnsavedConfiguration(bool unsaved);
 
   // --- shut-down -----------------------------------------------------------------------------------------------------
   // File > Exit: the closing sequence, then the window closes; false when the user cancelled.
@@ -173,9 +161,9 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   // --- ApplicationEventSink
   // --------------------------------------------------------------------------------------------
   int CurrentModule() const override { return m_CurrentNode.load(); }
-  int CurrentImageMode() const override { return m_CurrenImageMode.load(); }
-  bool IsPreviewModeActive() const override { return m_bIsPreviewModeActive.load(); }
-  int ImageDelayMs() const override { return m_bIsImageDelayOn.load() ? m_nImageDelay.load() : 0; }
+  int CurrentImageMode() const override;
+  bool IsPreviewModeActive() const override;
+  int ImageDelayMs() const override;
   ConnectionProgressAccess* ConnectionProgress() override;
   QString DevicePortName() override;
   void ShipImageProgress(int eventType, int totalTransmitted, int totalToBeSent) override;
@@ -223,13 +211,11 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   [[nodiscard]] QTreeWidgetItem* FindNode(const QStringList& labels) const;
   [[nodiscard]] static QString NodePath(const QTreeWidgetItem* node);
   QMdiSubWindow* ShowModuleView(int key, int module, const QString& caption);
-  // Creates the live scan-data window the first time the Scan Data module is shown, and shows it or the module's
-  // own view.
-  void ShowScanDataModule();
+  // The Scan Data module showed (true) or hid its live window: the module's own view goes or takes its place.
+  void OnLiveScanDataWindow(bool shown);
   void ShowDownloadModule();
   // A configuration page in its document window; false when the pages hold no page of that index.
   bool ShowConfigurationPage(int key, const QString& caption);
-  void OnPageEvent(QWidget* sender, int code);
   void SetTreeDefaultSettings();
   // Widens the explorer panel so that no node's name is cut.
   void FitExplorerToTree();
@@ -238,7 +224,6 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
 
   // Shut-down.
   bool RunClosingSequence();
-  bool ConfirmUnsavedConfiguration();
 
   static frmApplicationWindow* s_pInstance;
 
@@ -256,16 +241,15 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   QLabel* m_statusPanels[6] = {};
 
   // Module state.
+  std::atomic<int> m_CurrentNode{SCAN_VIEW};  // CurrentSelection shown; read by the callback object on its thread
   int m_PreviousNode = SCAN_VIEW;
+  QString m_strSelectednode;  // the node selected again when the tree is rebuilt
   int m_nCurrentSelModule = SCAN;
   int m_nLastDisplayFormIndex = -1;
-  QString m_strCurrentOpenFile;
   ExplorerTreePlan m_treePlan;
   std::map<int, QPointer<QMdiSubWindow>> frmItems;  // window table, by key
   QHash<int, QPointer<ModuleEmptyView>> m_moduleViews;
   QHash<int, QPointer<QMdiSubWindow>> m_moduleViewFrames;
-  QPointer<ScanDataForm> m_frmData;
-  QPointer<QMdiSubWindow> m_scanDataFrame;
   bool m_bRestoreScanModule = false;
   bool m_bIntialCheckForPortSett = false;
   bool m_bRebuildingTree = false;
@@ -277,17 +261,11 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   bool m_bCmbBoxDevTableExists = false;
   bool m_bCloseRequested = false;
   std::unique_ptr<ConfigureManager> m_pConfMgr;
-  PageEventHandler m_pageEventHandler;
   QPointer<frmDownload> m_DownloadForm;
-  std::function<void(int)> m_tableChangeHandler;
-  std::function<bool()> m_focusCheck;
-  std::function<void(int)> m_moduleMenuHook;
 
   // Configuration and shut-down state.
-  bool m_bForceUserToSaveFile = false;
   bool m_bApplicationIsClosing = false;
   bool m_bCloseApproved = false;
-  std::function<bool()> m_configurationSaver;
 
   // Device events.
   std::unique_ptr<UiInvoker> m_invoker;

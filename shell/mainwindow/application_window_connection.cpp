@@ -114,10 +114,6 @@ void frmApplicationWindow::ShowDeviceTable() {
   ShowUnconfirmedTableSelection();
 }
 
-void frmApplicationWindow::RememberSelectedNode() {
-  if (m_trvLeftDisplay->currentItem() != nullptr) m_strSelectednode = SelectedNodePath();
-}
-
 bool frmApplicationWindow::CreateForms(ProgressReporter* dialog, int line) {
   // The old pages go with their windows; the window table forgets them.
   for (int key = 0; key < ConfigureManager::kMaxTreeItems; ++key) {
@@ -161,8 +157,7 @@ void frmApplicationWindow::BuildTableBox() {
       m_CmbBxDeviceTable->addItem(FormatMessageText(QStringLiteral("Group Table {0}"), {static_cast<int>(t)}));
     }
     m_CmbBxDeviceTable->setCurrentIndex(device->GetCurrentTable());
-    // Choosing a table rebuilds the pages for it, which needs the configuration pages' handler.
-    m_CmbBxDeviceTable->setEnabled(static_cast<bool>(m_tableChangeHandler));
+    m_CmbBxDeviceTable->setEnabled(true);
     m_bCmbBoxDevTableExists = true;
   } else {
     m_CmbBxDeviceTable->setEnabled(false);

@@ -93,7 +93,7 @@ TEST_F(ApplicationWindowTest, WithoutAutomaticConnectionAPortlessSessionShowsThe
   EXPECT_EQ(TopNodes(), QStringList({"Scan Data", "Configure", "Imaging", "Download"}));
   EXPECT_EQ(ConfigureChildren(), 0);
   EXPECT_EQ(window.SelectedNodePath(), QStringLiteral("Imaging"));
-  EXPECT_EQ(frmApplicationWindow::m_CurrentNode.load(), IMAGING_VIEW);
+  EXPECT_EQ(window.CurrentModule(), IMAGING_VIEW);
   // The Imaging view, its capture buttons off without an imager.
   ASSERT_NE(window.Modules().Imaging().View(), nullptr);
   EXPECT_EQ(window.DocumentArea()->currentSubWindow()->widget(), window.Modules().Imaging().View());

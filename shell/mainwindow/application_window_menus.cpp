@@ -17,6 +17,7 @@
 #include "shell/application_home.h"
 #include "shell/frm_preferences.h"
 #include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/configuration_orchestrator.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/window_settings.h"
@@ -109,6 +110,9 @@ void frmApplicationWindow::WireCommands() {
   on(
       m_menu.Item(MENU_WINDOW, window_item::NEXT), [this] { SelectAdjacentNode(+1); }, false);
   on(m_menu.Item(MENU_WINDOW, window_item::PREV), [this] { SelectAdjacentNode(-1); });
+  connect(m_menu.Menu(MENU_WINDOW), &QMenu::aboutToShow, this, [this] {
+    if (m_CurrentNode.load() == CONFIGURE_VIEW) EnableAdjacentNodeItems();
+  });
 
   on(m_menu.Item(MENU_HELP, help_item::HELP_TOPICS), [this] { OnHelpTopics(); });
   on(m_menu.Item(MENU_HELP, help_item::ABOUT), [this] { OnAbout(); });
@@ -125,7 +129,7 @@ void frmApplicationWindow::WireCommands() {
 }
 
 bool frmApplicationWindow::KillFocus() {
-  return !m_focusCheck || m_focusCheck();
+  return !m_modules || m_modules->Configuration().KillFocus();
 }
 
 void frmApplicationWindow::OnHelpTopics() {
@@ -171,7 +175,7 @@ void frmApplicationWindow::HideAllMenuItems() {
 
 void frmApplicationWindow::ShowHideMenuItems() {
   const int module = m_CurrentNode.load();
-  if (m_moduleMenuHook) m_moduleMenuHook(module);
+  if (m_modules) m_modules->OnModuleChanged(module);
   // Help asked for where no control names a page opens the page of the module shown.
   help::SetTopic(this, ModuleHelpTopic(module));
   HideAllMenuItems();
@@ -209,11 +213,11 @@ void frmApplicationWindow::ShowHideGroupTableComboBox(bool show) {
 
 void frmApplicationWindow::ShowHideToolbarButton() {
   const int module = m_CurrentNode.load();
-  Modules().Imaging().OnModuleChanged(module);
+  m_modules->Imaging().OnModuleChanged(module);
   // Preview mode ends with the module that started it.
-  if (m_bIsPreviewModeActive.load()) {
+  if (m_modules->Imaging().IsPreviewModeActive()) {
     m_link.SetPreview(false, 0, 0, 0);
-    m_bIsPreviewModeActive = false;
+    m_modules->Imaging().SetPreviewModeActive(false);
   }
   if (!m_toolbar->isVisibleTo(this)) return;
   for (int b = 0; b < TB_COUNT; ++b) m_menu.Button(b)->setVisible(true);

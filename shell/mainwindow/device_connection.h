@@ -73,8 +73,8 @@ class ConnectionView {
   virtual void EnableScanOptions(bool enable) = 0;
   // What the module views say about the device.
   virtual void RefreshModuleViews() = 0;
-  // The selected node becomes the one selected again once the tree is rebuilt.
-  virtual void RememberSelectedNode() = 0;
+  // The selected node becomes the one selected again once the tree is rebuilt; its path.
+  virtual QString RememberSelectedNode() = 0;
   [[nodiscard]] virtual bool IsClosing() const = 0;
 };
 

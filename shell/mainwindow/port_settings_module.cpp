@@ -21,7 +21,6 @@
 #include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/explorer_tree_plan.h"
 #include "shell/mainwindow/imaging_module.h"
-#include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/port_access.h"
@@ -41,8 +40,10 @@ QStringList Entries(const QComboBox* list) {
 
 }  // namespace
 
-PortSettingsModule::PortSettingsModule(ModuleHost& window, ModuleCommands& commands, DeviceLink* link)
+PortSettingsModule::PortSettingsModule(ModuleHost& window, ModuleCommands& commands, CImagingModule& imaging,
+                                       DeviceLink* link)
     : m_window(window),
+      m_imaging(imaging),
       m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()),
       m_dock(window.PortSettingsPanel()) {
   m_panel = new PortSettingsPanel(m_dock);
@@ -70,10 +71,10 @@ void PortSettingsModule::WireControls() {
   });
   // Both talk to the port: one command at a time with the program's other device work.
   connect(m_panel->m_pBtnConfigComm, &QPushButton::clicked, this, [this] {
-    m_window.Connection().RunDeviceCommand(m_panel->m_pBtnConfigComm->text(), [this] { PortSetting_Configure(); });
+    m_window.RunDeviceCommand(m_panel->m_pBtnConfigComm->text(), [this] { PortSetting_Configure(); });
   });
   connect(m_panel->m_btnRts, &QPushButton::clicked, this,
-          [this] { m_window.Connection().RunDeviceCommand(m_panel->m_btnRts->text(), [this] { RTSActive_Click(); }); });
+          [this] { m_window.RunDeviceCommand(m_panel->m_btnRts->text(), [this] { RTSActive_Click(); }); });
 }
 
 void PortSettingsModule::WireCommands(ModuleCommands& commands) {
@@ -104,11 +105,11 @@ void PortSettingsModule::ShowPortSettingWindow(bool show) {
 
 void PortSettingsModule::TogglePortSettingsFromMenu(QAction* /*item*/) {
   // The action has already turned its own check over: the panel's state says what the click asked for.
-  ShowPortSettingWindow(!m_dock->isVisibleTo(&m_window));
+  ShowPortSettingWindow(!m_dock->isVisibleTo(&m_window.Frame()));
 }
 
 void PortSettingsModule::PortSettingsFromToolbar() {
-  ShowPortSettingWindow(!m_dock->isVisibleTo(&m_window));
+  ShowPortSettingWindow(!m_dock->isVisibleTo(&m_window.Frame()));
 }
 
 void PortSettingsModule::PortSetting_Close() {
@@ -118,8 +119,9 @@ void PortSettingsModule::PortSetting_Close() {
 bool PortSettingsModule::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_dock) {
     // Only the panel's own showing and hiding; the whole window going counts for neither.
-    if (event->type() == QEvent::Show && m_dock->isVisibleTo(&m_window)) m_pnlPortSettings_VisibleChanged(true);
-    if (event->type() == QEvent::Hide && !m_dock->isVisibleTo(&m_window)) m_pnlPortSettings_VisibleChanged(false);
+    if (event->type() == QEvent::Show && m_dock->isVisibleTo(&m_window.Frame())) m_pnlPortSettings_VisibleChanged(true);
+    if (event->type() == QEvent::Hide && !m_dock->isVisibleTo(&m_window.Frame()))
+      m_pnlPortSettings_VisibleChanged(false);
   }
   return QObject::eventFilter(watched, event);
 }
@@ -275,14 +277,14 @@ void PortSettingsModule::SavePortSettings() {
 // --- marking changes -------------------------------------------------------------------------------------------------
 
 void PortSettingsModule::OnListChanged() {
-  if (m_bFilling || !m_dock->isVisibleTo(&m_window)) return;
+  if (m_bFilling || !m_dock->isVisibleTo(&m_window.Frame())) return;
   m_panel->SetConfigCommMatches(false);
 }
 
 bool PortSettingsModule::PortNumber_Validating() {
   const QString text = m_panel->m_cmbPortNumber->currentText();
   if (PortSettingsPanelModel::NamesSerialDevice(text, ListedPorts())) return true;
-  MessageBoxes::ShowTitled(&m_window, FormatMessageText(Literal("PORTNO_VALIDATION"), {text.trimmed()}));
+  MessageBoxes::ShowTitled(&m_window.Frame(), FormatMessageText(Literal("PORTNO_VALIDATION"), {text.trimmed()}));
   return false;
 }
 
@@ -341,15 +343,15 @@ void PortSettingsModule::PortSetting_Configure() {
     if (*error == PortFieldError::NotSerialDevice) {
       PortNumber_Validating();
     } else {
-      MessageBoxes::ShowTitled(&m_window, Literal("CMN_INVALID_DATA_FORMAT"));
+      MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CMN_INVALID_DATA_FORMAT"));
     }
     return;
   }
   const ManualPortSettings settings = std::get<ManualPortSettings>(parsed);
 
   // 1. The question.
-  if (MessageBoxes::ShowTitled(&m_window, Literal("CMN_DEVICE_CONNECTION_LOST"), QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::Question) != QMessageBox::Yes) {
+  if (MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CMN_DEVICE_CONNECTION_LOST"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes) {
     return;
   }
   DeviceConnection& connection = m_window.Connection();
@@ -360,16 +362,12 @@ void PortSettingsModule::PortSetting_Configure() {
 
   // 6, 7. The configuration read before belongs to a device no longer spoken to: the default tree.
   if (opened) {
-    if (ModuleHost::m_CurrentNode.load() == IMAGING_VIEW) m_window.Modules().Imaging().ShowImageButtons();
+    if (m_window.CurrentModule() == IMAGING_VIEW) m_imaging.ShowImageButtons();
   } else {
     m_window.SetStatusPanelText(6, QStringLiteral(" "));
   }
-  m_window.RememberSelectedNode();
-  m_pStrConfigCommNode = m_window.RememberedNode();
-  {
-    const QSignalBlocker block(m_window.Tree());
-    m_window.Tree()->setCurrentItem(nullptr);
-  }
+  m_pStrConfigCommNode = m_window.RememberSelectedNode();
+  m_window.ClearNodeSelection();
   m_window.EnableSettingsCommands(false);
   m_window.LoadTreeView(false);
 
@@ -448,7 +446,7 @@ bool PortSettingsModule::ReconnectToDevice() {
   m_window.ShowAndHidePortSettingsWindow(CONFIGURE);
   m_bDeviceReconnect = true;
   m_window.Connection().SetManualMode(false);
-  const auto answer = MessageBoxes::Show(&m_window, Literal("CMN_NOT_CONNECT"), Literal("CONF_AUTO_DETECT"),
+  const auto answer = MessageBoxes::Show(&m_window.Frame(), Literal("CMN_NOT_CONNECT"), Literal("CONF_AUTO_DETECT"),
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
   if (answer != QMessageBox::Yes) {
     m_bIsReconnectinNo = true;
@@ -458,8 +456,7 @@ bool PortSettingsModule::ReconnectToDevice() {
   m_bIsReconnectinNo = false;
   DeviceConnection::DeviceWork work(m_window.Connection());
   m_window.Connection().CloseSession(true);
-  m_window.RememberSelectedNode();
-  m_strNodeToSelect = m_window.RememberedNode();
+  m_strNodeToSelect = m_window.RememberSelectedNode();
   if (!m_window.Connection().ConnectToDevice(port)) {
     m_bIsReconnectToDeviceExecFinished = true;
     return false;
@@ -473,7 +470,7 @@ void PortSettingsModule::FollowUpReconnection() {
   if (!m_bIsReconnectToDeviceExecFinished || !m_bDeviceReconnect) return;
   m_bIsReconnectToDeviceExecFinished = false;
   if (m_bIsReconnectinNo) {
-    m_window.SetRememberedNode(QStringLiteral("Configure"));
+    m_window.RememberNode(QStringLiteral("Configure"));
     m_window.LoadTreeView(false);
   } else if (m_window.SelectedNodePath() != m_strNodeToSelect) {
     m_window.SelectNodePath(m_strNodeToSelect);

@@ -14,6 +14,7 @@
 #include "shell/mainwindow/port_settings_panel.h"
 #include "shell/mainwindow/port_settings_panel_model.h"
 
+class CImagingModule;
 class DeviceLink;
 class ModuleHost;
 class ModuleCommands;
@@ -21,8 +22,10 @@ class QDockWidget;
 
 class PortSettingsModule : public QObject, public PortPanelView {
  public:
-  // The port's lines are driven through `link`; none: the program's link.
-  PortSettingsModule(ModuleHost& window, ModuleCommands& commands, DeviceLink* link = nullptr);
+  // The panel goes into the window's port-settings panel; its commands are registered in `commands`; the Imaging
+  // module's capture buttons follow a port opened with the panel's settings. The port's lines are driven through
+  // `link`; none: the program's link.
+  PortSettingsModule(ModuleHost& window, ModuleCommands& commands, CImagingModule& imaging, DeviceLink* link = nullptr);
   ~PortSettingsModule() override;
   PortSettingsModule(const PortSettingsModule&) = delete;
   PortSettingsModule& operator=(const PortSettingsModule&) = delete;
@@ -96,6 +99,7 @@ class PortSettingsModule : public QObject, public PortPanelView {
   void FollowUpReconnection();
 
   ModuleHost& m_window;
+  CImagingModule& m_imaging;
   DeviceLink& m_link;
   QDockWidget* m_dock = nullptr;
   QPointer<PortSettingsPanel> m_panel;
