@@ -25,6 +25,7 @@
 #include "forms/config/configure_manager.h"
 #include "forms/config/form_configure_progress_bar.h"
 #include "model/device.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 #include "services/message_format.h"
 #include "services/ui_invoker.h"
@@ -50,32 +51,30 @@ using namespace window_settings;
 
 }  // namespace
 
-frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWidget* parent)
-    : ModuleHost(options, parent) {
+frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWidget* parent) : ModuleHost(parent) {
   // A failure here leaves no usable window: it propagates to the program entry, which logs it and tells the user.
-  m_bProgressCallbackSet = false;
   m_nCurrentSelModule = SCAN;
   m_strSelectednode = Text(QStringLiteral("LayoutSettings\\Common\\SelectedNode"), "Scan Data");
   m_invoker = std::make_unique<UiInvoker>(this);
   m_eventHandler = std::make_unique<ApplicationEventHandler>(*this, *m_invoker);
-  CreateNewDevice(DeviceRuntimeClass::Device);
+  m_connection = std::make_unique<DeviceConnection>(m_link, *this, *m_eventHandler, *m_invoker, options);
   CDeviceHandler::GetInstance();
   BuildControls();
   m_CurrentNode = SCAN_VIEW;
   m_PreviousNode = SCAN_VIEW;
-  m_portMonitor = std::make_unique<PortMonitor>([this](const PortEvent& event) { OnDeviceChange(event); }, this);
-  if (m_options.listenForPorts) m_portMonitor->Start();
-  // A pseudo-terminal or a hung-up line makes no udev event: the open port is also looked at now and then.
-  m_portWatch = new QTimer(this);
-  connect(m_portWatch, &QTimer::timeout, this, [this] { CheckPortStillThere(); });
   m_modules = std::make_unique<MainWindowModules>(*this);
   connect(&m_modules->ScanData(), &ScanDataModule::LiveWindowShown, this,
           [this](bool shown) { OnLiveScanDataWindow(shown); });
-  // Device commands clicked while device work runs are said in the status bar; what waited for the end of the work
-  // is taken up then.
-  DeviceWorkGate& gate = DeviceWorkGate::Instance();
-  gate.SetNotice([this](const QString& text) { ShowDeviceBusyNotice(text); });
-  gate.SetIdleHook([this] { DeviceWorkEnds(); });
+  m_connection->SetPortPanel(&m_modules->PortSettings());
+  // A close asked for during device work is carried out once the work has ended.
+  connect(m_connection.get(), &DeviceConnection::DeviceWorkEnded, this, [this] {
+    if (!m_bCloseRequested) return;
+    m_bCloseRequested = false;
+    QTimer::singleShot(0, this, [this] { close(); });
+  });
+  // Settings read from the device are a configuration of its own, not yet saved anywhere.
+  connect(m_connection.get(), &DeviceConnection::SettingsRead, this,
+          [this] { m_modules->Configuration().StartUntitled(); });
   FormConfigureProgressBar::SetOwner(this);
   s_pInstance = this;
 }
@@ -83,8 +82,6 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
 frmApplicationWindow::~frmApplicationWindow() {
   // The worker must never wait for this thread while this thread waits for it to end.
   m_invoker->Shutdown();
-  DeviceWorkGate::Instance().SetNotice({});
-  DeviceWorkGate::Instance().SetIdleHook({});
   FormConfigureProgressBar::SetOwner(nullptr);
   if (CDeviceHandler* facade = CDeviceHandler::GetInstance()) facade->CloseReaderSession();
   CDeviceHandler::CloseInstance();
@@ -228,9 +225,7 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
   m_nLastDisplayFormIndex = -1;
   activateWindow();
 
-  // 3. Image size and the panels' layout.
-  m_nImgWidth = 639;
-  m_nImgHeight = 479;
+  // 3. The panels' layout.
   RestoreTreeLayoutSettings();
 
   // 4. Explorer visibility.
@@ -250,18 +245,14 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
   const QString port = Text(QStringLiteral("Preferences\\CommPort"), "/dev/ttyS0");
 
   // 7. A session without a port tells the port lists; it is closed again.
-  CDeviceHandler* facade = CDeviceHandler::GetInstance();
-  facade->OpenReaderSession(nullptr, 0);
-  m_modules->PortSettings().FillLists();
-  facade->CloseDevice();
-  facade->CloseReaderSession();
+  m_connection->InPortlessSession([this] { m_modules->PortSettings().FillLists(); });
 
   // 8. Connect, or keep a portless session with the default tree.
   if (autoDetect && !port.isEmpty()) {
-    m_bIsConnected = ConnectToDevice(port);
+    m_bIsConnected = m_connection->ConnectToDevice(port);
   } else {
     m_bIsConnected = false;
-    OpenPortlessSession();
+    m_connection->OpenPortlessSession();
     m_modules->PortSettings().SetDefaultPortSettingValue();
   }
 
@@ -279,7 +270,7 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
   // 11. The port-settings panel as it was left.
   ApplyStartupPortSettingsVisibility();
 
-  if (m_options.portWatchMs > 0) m_portWatch->start(m_options.portWatchMs);
+  m_connection->StartPortWatch();
 }
 
 void frmApplicationWindow::ApplyStartupPortSettingsVisibility() {
@@ -301,7 +292,7 @@ bool frmApplicationWindow::RunClosingSequence() {
   }
   // Disconnecting serves the event loop; a batch opened before it would hold back whatever handlers write meanwhile
   // (lost if the disconnect hangs), so the batch covers only the layout saves after it.
-  DisconnectDevice();
+  m_connection->DisconnectDevice();
   // Every window saves its layout on the way out: the settings file is replaced once, at the end.
   const CApplicationSettings::WriteBatch layoutSave;
   m_modules->Imaging().OnMainWindowClosing();
@@ -323,7 +314,7 @@ void frmApplicationWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (IsDeviceWorkRunning()) {
+  if (m_connection->IsDeviceWorkRunning()) {
     // A device operation is on the stack below this nested event loop: close once it has finished.
     m_bCloseRequested = true;
     event->ignore();
@@ -370,7 +361,7 @@ void frmApplicationWindow::DownloadEventHandler(int code) {
       m_portSettingsDock->hide();
       break;
     case frmDownload::EV_RECONNECTDEVICE:
-      AfterFirmWareDownLoadReconnectDevice();
+      m_connection->AfterFirmWareDownLoadReconnectDevice();
       break;
     case frmDownload::EV_DEVICE_MISSING:
       // The port may still be open, but what answers there is no longer the device whose settings are shown.

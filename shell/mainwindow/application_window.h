@@ -1,10 +1,11 @@
 // frmApplicationWindow: the program's one top-level window. It holds the four modules (Scan Data, Configure, Imaging,
 // Download) as document windows, switches between them and the configuration pages through the explorer tree, sets
-// its menus, toolbar and six-panel status bar for the module shown, connects to the device and owns the device model,
-// the callback object that receives device events and the layout kept in the settings store.
+// its menus, toolbar and six-panel status bar for the module shown, owns the device connection (DeviceConnection,
+// which it shows and to which it forwards the user's actions), the callback object that receives device events and
+// the layout kept in the settings store.
 //
 // The operations are spread over application_window*.cpp by subject: creation, start-up and shut-down here;
-// menus, toolbar and status bar; the explorer tree, module views and docking panels; the device connection.
+// menus, toolbar and status bar; the explorer tree, module views and docking panels; the connection's view.
 // The modules (mainwindow/*_module.cpp and their helpers) see the window only through ModuleWindow and ModuleExplorer
 // (module_window.h) and, for the device connection, ModuleHost (module_host.h), which it implements, so that the
 // window can include their headers without their including this one. The window owns the modules
@@ -27,18 +28,16 @@
 #include "model/device_name.h"
 #include "model/vantor_device_data_file.h"
 #include "shell/application_event_sink.h"
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/explorer_tree_plan.h"
 #include "shell/mainwindow/main_menu.h"
 #include "shell/mainwindow/module_host.h"
-#include "shell/port_monitor.h"
 #include "terminal/frm_download.h"
 #include "terminal/scan_data_form.h"
 
 class ApplicationEventHandler;
 class ConfigureManager;
-class CDeviceHandler;
 class Device;
-class FormConfigureProgressBar;
 class MainWindowModules;
 class ModuleEmptyView;
 class ProgressReporter;
@@ -47,13 +46,12 @@ class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
-class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class UiInvoker;
 
-class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
+class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, public ConnectionView {
  public:
   static constexpr int kWindowTableSize = 100;
 
@@ -80,7 +78,7 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   void EnableScanOptions(bool enable) override;
   // Write and data-formatter buttons and items, Window > Next and Prev, by whether the device's settings were read.
   void EnableSettingsCommands(bool settingsRead) override;
-  [[nodiscard]] QString StatusPanelText(int panel) const;  // panels 1..6
+  [[nodiscard]] QString StatusPanelText(int panel) const override;  // panels 1..6
   void SetStatusPanelText(int panel, const QString& text) override;
   [[nodiscard]] QComboBox* TableSelector() const override { return m_CmbBxDeviceTable; }
 
@@ -126,34 +124,12 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   [[nodiscard]] QList<QMdiSubWindow*> DocumentWindows() const;
 
   // --- device connection (application_window_connection.cpp) -----------------------------------------------------
-  // The device model: a generic one until a device is identified or a configuration file is opened.
-  [[nodiscard]] Device* GetDevice() const override { return m_pDevice.get(); }
-  // The identity of the device found by the last connection.
-  [[nodiscard]] const DeviceName* DocDeviceName() const override { return m_pDocDeviceName.get(); }
-  [[nodiscard]] bool IsDeviceConnected() const { return m_bDeviceConnected; }
-  [[nodiscard]] bool IsConnectionInProgress() const override { return m_bIsConnectionInProgress; }
-  // The whole connection: true when the device's settings were read and the pages built.
-  bool ConnectToDevice(const QString& port) override;
-  // Device > Connect: the session is closed and the device on the preferred port connected again.
-  void ConnectDevice() override;
-  // Device > Disconnect.
-  void DisconnectDevice();
-  void OpenPortlessSession();
-  // After a firmware download: the session is opened again on the preferred port and the device identified.
-  void AfterFirmWareDownLoadReconnectDevice();
-  // After the preferences dialog changed the port: connect to the new port, or keep a portless session.
-  void ApplyPortPreferenceChange(const QString& previousPort);
-  bool PrepareDeviceTabFileData();
-  bool LoadSettingsFromDevice(ProgressReporter* dialog);
+  [[nodiscard]] DeviceConnection& Connection() override { return *m_connection; }
   // Rebuilds the pages (through the page builder, when there is one) and the tree; always true.
   bool CreateForms(ProgressReporter* dialog, int line) override;
   void BuildTableBox();
   // Says once, in the status bar, that the device did not acknowledge a table selection since it was last said.
   void ShowUnconfirmedTableSelection() override;
-  void QueryDeviceForWidthHeight();
-  [[nodiscard]] int ImageWidth() const override { return m_nImgWidth; }
-  [[nodiscard]] int ImageHeight() const override { return m_nImgHeight; }
-  [[nodiscard]] const VantorDeviceDataFile& DeviceDataFile() const { return m_pDeviceDataFile; }
   // The page builder of the configuration pages (none before the first build).
   [[nodiscard]] ConfigureManager* ConfMgr() const override { return m_pConfMgr.get(); }
   // The Download window, once the Download module has made it.
@@ -162,21 +138,18 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   void DownloadEventHandler(int code);
   // The focus check of the configuration pages (the Configure module's), asked before a command or a node change.
   bool KillFocus() override;
-  void OnDeviceChange(const PortEvent& event);
-  void UpdateGUIOnDeviceConnectDisconnect(bool connected);
-  // While the status bar shows an open port, a port that hung up or was closed under the session (a write or a
-  // search that found no device) is closed and the device shown as gone, with a message that says so.
-  void CheckPortStillThere();
-  [[nodiscard]] QString GetCurrentConnectionString() const override;
-  [[nodiscard]] PortMonitor& Ports() { return *m_portMonitor; }
+
+  // --- ConnectionView (application_window_connection.cpp) ----------------------------------------------------------
+  void PaintStatusNow() override;
+  void ShowMessage(const QString& text) override;
+  std::unique_ptr<ConnectionProgressDialog> MakeConnectionProgress() override;
+  void RebuildPages(ProgressReporter* dialog, int line) override;
+  void ShowDefaultTree() override;
+  void BuildTableSelector() override;
+  void ShowDeviceTable() override;
 
   // --- configuration state (the Configure module's) -----------------------------------------------------------------
   [[nodiscard]] const QString& CurrentOpenFile() const;
-  // Replaces the model and its settings-table file with a configuration read aside (from a file); the pages are
-  // rebuilt by the caller.
-  void AdoptConfiguration(std::unique_ptr<Device> device, VantorDeviceDataFile tabFile) override;
-  // Loads the settings-table file of a product into `file`; false (the user told why) when it cannot be loaded.
-  bool LoadDeviceTabFile(const QString& prodId, VantorDeviceDataFile& file) override;
   [[nodiscard]] bool HasUnsavedConfiguration() const;
   void SetUnsavedConfiguration(bool unsaved);
 
@@ -209,15 +182,9 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // What the port-settings panel's manual opening uses (ModuleHost).
+  // The port-settings panel and the module views (ModuleHost).
   void ShowAndHidePortSettingsWindow(int key) override;
   void RefreshModuleViews() override;
-  void CloseSession(bool purge) override;
-  [[nodiscard]] ApplicationEventHandler* EventHandler() const override { return m_eventHandler.get(); }
-  // Once the outermost device operation has ended: what was put off meanwhile (port events, a close request).
-  void DeviceWorkEnds();
-  // What the device-work gate says about a command clicked meanwhile, in status panel 1.
-  void ShowDeviceBusyNotice(const QString& text);
 
   // Creation.
   void BuildControls();
@@ -255,19 +222,6 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   void DockPanel(QDockWidget* panel, Qt::DockWidgetArea area, int width);
   QWidget* MakePanelTitle(QDockWidget* panel, const QString& caption);
 
-  // Connection (application_window_connection.cpp).
-  enum class ConnectFailure { Detection, Initialisation, Settings };
-  bool ConnectionFailed(ConnectFailure failure);
-  // The status bar's word on a failed connection: the port looked at and what was found there.
-  [[nodiscard]] QString ConnectionFailureNote(ConnectFailure failure, bool denied) const;
-  void DoDisconnect();
-  void CreateNewDevice(DeviceRuntimeClass cls);
-  [[nodiscard]] QString DescribeDevice() const;
-  bool IdentifiesAsReadDevice();
-  void DeviceCommand(int (CDeviceHandler::*request)());
-  // Shows the disconnection at once, painted, before the port is closed for a new search.
-  void ShowDisconnectedNow();
-
   // Shut-down.
   bool RunClosingSequence();
 
@@ -302,26 +256,12 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
 
   // Connection state.
   bool m_bIsConnected = false;
-  bool m_bIsConnectionInProgress = false;
   bool m_bShipImageOffered = false;
   bool m_bShipImagePropertiesOffered = false;
   bool m_bCmbBoxDevTableExists = false;
-  int m_nImgWidth = 639;
-  int m_nImgHeight = 479;
-  QString m_strBusyNotice;  // what panel 1 says about a command clicked during device work
   bool m_bCloseRequested = false;
-  QString m_strDeviceDescription;  // what the module views say about the device
-  QString m_strConnectingPort;     // the port of the connection in progress
-  QString m_strSettingsSummary;    // what was read, while no pages show it
-  bool m_bDeviceIsImager = false;
-  std::unique_ptr<Device> m_pDevice;
-  std::unique_ptr<DeviceName> m_pDocDeviceName;
-  VantorDeviceDataFile m_pDeviceDataFile;
-  std::unique_ptr<FormConfigureProgressBar> m_pFrmProgressBar;
-  std::unique_ptr<ConnectionProgressAccess> m_connectionBar;  // the same dialog, as the auto-baud search moves it
   std::unique_ptr<ConfigureManager> m_pConfMgr;
   QPointer<frmDownload> m_DownloadForm;
-  std::vector<PortEvent> m_pendingPortEvents;
 
   // Configuration and shut-down state.
   bool m_bApplicationIsClosing = false;
@@ -330,7 +270,6 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink {
   // Device events.
   std::unique_ptr<UiInvoker> m_invoker;
   std::unique_ptr<ApplicationEventHandler> m_eventHandler;
-  std::unique_ptr<PortMonitor> m_portMonitor;
-  QTimer* m_portWatch = nullptr;
+  std::unique_ptr<DeviceConnection> m_connection;
   std::unique_ptr<MainWindowModules> m_modules;
 };

@@ -55,7 +55,7 @@ void frmApplicationWindow::WireCommands() {
     connect(action, &QAction::triggered, this, [this, action, handler = std::move(handler), focusCheck] {
       if (focusCheck && !KillFocus()) return;
       if (MainMenu::IsDeviceCommand(action)) {
-        RunDeviceCommand(MainMenu::CommandName(action), handler);
+        m_connection->RunDeviceCommand(MainMenu::CommandName(action), handler);
         return;
       }
       handler();
@@ -90,18 +90,16 @@ void frmApplicationWindow::WireCommands() {
   on(
       m_menu.Item(MENU_VIEW, view_item::RESTORE_DEFAULT_LAYOUT), [this] { mnuRestoreDefaultLayout_Click(); }, false);
 
-  on(m_menu.Item(MENU_DEVICE, device_item::CONNECT), [this] { ConnectDevice(); });
-  on(m_menu.Item(MENU_DEVICE, device_item::DISCONNECT), [this] { DisconnectDevice(); });
+  on(m_menu.Item(MENU_DEVICE, device_item::CONNECT), [this] { m_connection->ConnectDevice(); });
+  on(m_menu.Item(MENU_DEVICE, device_item::DISCONNECT), [this] { m_connection->DisconnectDevice(); });
   on(
-      m_menu.Item(MENU_DEVICE, device_item::HOLD_POWER), [this] { DeviceCommand(&CDeviceHandler::HoldPower); }, false);
+      m_menu.Item(MENU_DEVICE, device_item::HOLD_POWER), [this] { m_connection->HoldPower(); }, false);
   on(
-      m_menu.Item(MENU_DEVICE, device_item::REMOVE_POWER_HOLD), [this] { DeviceCommand(&CDeviceHandler::RemovePower); },
-      false);
+      m_menu.Item(MENU_DEVICE, device_item::REMOVE_POWER_HOLD), [this] { m_connection->RemovePower(); }, false);
   on(
-      m_menu.Item(MENU_DEVICE, device_item::TRIGGER_ON), [this] { DeviceCommand(&CDeviceHandler::TriggerOn); }, false);
+      m_menu.Item(MENU_DEVICE, device_item::TRIGGER_ON), [this] { m_connection->TriggerOn(); }, false);
   on(
-      m_menu.Item(MENU_DEVICE, device_item::TRIGGER_OFF), [this] { DeviceCommand(&CDeviceHandler::TriggerOff); },
-      false);
+      m_menu.Item(MENU_DEVICE, device_item::TRIGGER_OFF), [this] { m_connection->TriggerOff(); }, false);
 
   on(
       m_menu.Item(MENU_WINDOW, window_item::CASCADE), [this] { m_mdiArea->cascadeSubWindows(); }, false);
@@ -119,8 +117,8 @@ void frmApplicationWindow::WireCommands() {
   on(m_menu.Item(MENU_HELP, help_item::HELP_TOPICS), [this] { OnHelpTopics(); });
   on(m_menu.Item(MENU_HELP, help_item::ABOUT), [this] { OnAbout(); });
 
-  on(m_menu.Button(TB_CONNECT), [this] { ConnectDevice(); });
-  on(m_menu.Button(TB_DISCONNECT), [this] { DisconnectDevice(); });
+  on(m_menu.Button(TB_CONNECT), [this] { m_connection->ConnectDevice(); });
+  on(m_menu.Button(TB_DISCONNECT), [this] { m_connection->DisconnectDevice(); });
   // The toolbar's buttons take no focus: the control that has it is the one the help is for.
   on(m_menu.Button(TB_HELP), [this] {
     QWidget* focus = QApplication::focusWidget();
@@ -159,8 +157,8 @@ void frmApplicationWindow::OnPreferences() {
   frmPreferences dialog(this);
   if (dialog.exec() != QDialog::Accepted) return;
   // A changed port is connected: device work, which waits for any that runs.
-  RunDeviceCommand(MainMenu::CommandName(m_menu.Item(MENU_FILE, file_item::PREFERENCES)),
-                   [this, previousPort] { ApplyPortPreferenceChange(previousPort); });
+  m_connection->RunDeviceCommand(MainMenu::CommandName(m_menu.Item(MENU_FILE, file_item::PREFERENCES)),
+                                 [this, previousPort] { m_connection->ApplyPortPreferenceChange(previousPort); });
 }
 
 void frmApplicationWindow::OnAbout() {
@@ -191,7 +189,8 @@ void frmApplicationWindow::ShowHideMenuItems() {
     for (int item : {file_item::SAVE, file_item::PRINT_SETUP, file_item::PRINT_PREVIEW}) {
       MainMenu::Enable(m_menu.Item(MENU_FILE, item), true);
     }
-    MainMenu::Enable(m_menu.Item(MENU_FILE, file_item::PRINT_CLONING_BAR_CODE), m_bDeviceConnected && m_link.Is2D());
+    MainMenu::Enable(m_menu.Item(MENU_FILE, file_item::PRINT_CLONING_BAR_CODE),
+                     m_connection->IsDeviceConnected() && m_link.Is2D());
   } else if (module == IMAGING_VIEW) {
     MainMenu::Enable(m_menu.Item(MENU_VIEW, view_item::ZOOM_IN), true);
     MainMenu::Enable(m_menu.Item(MENU_VIEW, view_item::ZOOM_OUT), true);

@@ -371,9 +371,9 @@ bool frmApplicationWindow::ShowConfigurationPage(int key, const QString& caption
 
 void frmApplicationWindow::RefreshModuleViews() {
   if (m_modules && m_CurrentNode.load() == IMAGING_VIEW) {
-    m_modules->Imaging().EnableImagingOptions(m_bDeviceConnected && m_bDeviceIsImager);
+    m_modules->Imaging().EnableImagingOptions(m_connection->IsDeviceConnected() && m_connection->IsImager());
   }
-  const QString device = m_strDeviceDescription;
+  const QString device = m_connection->DeviceDescription();
   const QString port = CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort"), "/dev/ttyS0");
   const QString connectHint = QStringLiteral("Device > Connect looks for the device on %1.").arg(port);
   if (auto view = m_moduleViews.value(SCAN)) {
@@ -388,8 +388,8 @@ void frmApplicationWindow::RefreshModuleViews() {
     if (hasPages) {
       view->SetMessage(QStringLiteral("Choose a page below %1 in the Application Explorer.")
                            .arg(SelectedNodePath().section(ExplorerTreePlan::kSeparator, -1)));
-    } else if (!m_strSettingsSummary.isEmpty()) {
-      view->SetMessage(m_strSettingsSummary);
+    } else if (!m_connection->SettingsSummary().isEmpty()) {
+      view->SetMessage(m_connection->SettingsSummary());
     } else {
       view->SetMessage(QStringLiteral("No device settings are loaded."),
                        QStringLiteral("Connect a device to read its settings."));
@@ -398,7 +398,7 @@ void frmApplicationWindow::RefreshModuleViews() {
   if (auto view = m_moduleViews.value(IMAGING)) {
     if (device.isEmpty()) {
       view->SetMessage(QStringLiteral("No imager is connected."), connectHint);
-    } else if (!m_bDeviceIsImager) {
+    } else if (!m_connection->IsImager()) {
       view->SetMessage(QStringLiteral("The device connected is no imager: %1.").arg(device));
     } else {
       view->SetMessage(QStringLiteral("Imager connected: %1.").arg(device));

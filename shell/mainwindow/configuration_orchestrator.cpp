@@ -32,6 +32,7 @@
 #include "services/application_settings.h"
 #include "services/message_format.h"
 #include "services/print_options.h"
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/file_prompts.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/module_host.h"
@@ -158,7 +159,7 @@ void ConfigurationOrchestrator::StartUntitled() {
 }
 
 Device& ConfigurationOrchestrator::Model() const {
-  return *m_window.GetDevice();
+  return *m_window.Connection().GetDevice();
 }
 
 FormConfigure* ConfigurationOrchestrator::PageOf(const QWidget* control) {
@@ -235,7 +236,7 @@ bool ConfigurationOrchestrator::KillFocus() {
 
 void ConfigurationOrchestrator::GetAllConfigureControlSettings() {
   const ConfigureManager* pages = m_window.ConfMgr();
-  if (pages == nullptr || m_window.GetDevice() == nullptr) return;
+  if (pages == nullptr || m_window.Connection().GetDevice() == nullptr) return;
   try {
     pages->CollectValues(Model());
   } catch (const std::exception& error) {
@@ -324,7 +325,7 @@ void ConfigurationOrchestrator::RunCommandButton(FormConfigure& page, QPushButto
   const QString label = page.InfoOf(&button)->m_strText;
   DeviceLink::Answer answer;
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     DeviceLink& link = Model().Link();
     if (!link.IsDeviceConnected()) {
       MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_COMMAND_NOT_PROPER"));
@@ -341,7 +342,7 @@ void ConfigurationOrchestrator::RunCommandButton(FormConfigure& page, QPushButto
     return;
   }
   if (!showAnswer) {
-    if (command == QLatin1String("DEFCUS")) m_window.ConnectDevice();
+    if (command == QLatin1String("DEFCUS")) m_window.Connection().ConnectDevice();
     return;
   }
   // The answer without its echo, status byte and terminator; an answer too short for them shows empty.
@@ -380,9 +381,9 @@ bool ConfigurationOrchestrator::PrepareToWriteSettings() {
     }
   }
   // The device identified by the last connection, else the one the search found.
-  const DeviceName* connected = m_window.DocDeviceName() != nullptr ? m_window.DocDeviceName()
-                                : found                             ? &*found
-                                                                    : nullptr;
+  const DeviceName* connected = m_window.Connection().DocDeviceName() != nullptr ? m_window.Connection().DocDeviceName()
+                                : found                                          ? &*found
+                                                                                 : nullptr;
   if (connected != nullptr && !device.IsRevisionCompatible(*connected)) {
     const auto answer = MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_DEVICE_INCOMP_MENU_COMM"),
                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning);
@@ -478,7 +479,7 @@ void ConfigurationOrchestrator::DisplayWriteSettingsErrors() {
 void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
   m_window.RememberSelectedNode();
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     if (!PrepareToWriteSettings()) return;
     FormConfigureProgressBar dialog(2, &m_window.Frame());
     dialog.SetTitle(Literal("CONF_WRITE_NEW_SETTING"));
@@ -506,13 +507,13 @@ void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
     dialog.Close();
   }
   // The written values are read back by a new connection.
-  m_window.ConnectDevice();
+  m_window.Connection().ConnectDevice();
 }
 
 void ConfigurationOrchestrator::WriteAllTablesFromToolbar() {
   m_window.RememberSelectedNode();
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     if (!PrepareToWriteSettings()) return;
     GetAllConfigureControlSettings();
     const int tables = std::max(1, Model().GetNumberOfTables());
@@ -534,7 +535,7 @@ void ConfigurationOrchestrator::WriteAllTablesFromToolbar() {
     DisplayWriteSettingsErrors();
     dialog.Close();
   }
-  m_window.ConnectDevice();
+  m_window.Connection().ConnectDevice();
 }
 
 // --- tables and the data formatter ---------------------------------------------------------------------------------
@@ -557,7 +558,7 @@ void ConfigurationOrchestrator::LoadNewTable(int table) {
   if (table == device.GetCurrentTable()) return;
   bool selected = false;
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     selected = device.SetCurrentTableIndex(table, device.GetDeviceName().IsOffline());
   }
   m_window.ShowUnconfirmedTableSelection();
@@ -583,7 +584,7 @@ bool ConfigurationOrchestrator::LoadNewValues() {
 }
 
 void ConfigurationOrchestrator::OnDataFormatterWizard() {
-  Device* device = m_window.GetDevice();
+  Device* device = m_window.Connection().GetDevice();
   if (device == nullptr) return;
   const int table = std::clamp(device->GetCurrentTable(), 0, Device::kMaxTables - 1);
   DataFormatterStates states;
@@ -676,7 +677,7 @@ bool ConfigurationOrchestrator::ReadConfigurationFile(const QString& file) {
     return false;
   }
   VantorDeviceDataFile tabFile;
-  if (!m_window.LoadDeviceTabFile(loaded->device->GetDeviceName().GetProdIDString(), tabFile)) {
+  if (!m_window.Connection().LoadDeviceTabFile(loaded->device->GetDeviceName().GetProdIDString(), tabFile)) {
     shown.Restore();
     return false;
   }
@@ -691,7 +692,7 @@ bool ConfigurationOrchestrator::ReadConfigurationFile(const QString& file) {
   dialog.HighlightItem(0);
   m_ConfigFileInfo = std::move(loaded->info);
   m_pCurrentFocusedTxtBox = nullptr;
-  m_window.AdoptConfiguration(std::move(loaded->device), std::move(tabFile));
+  m_window.Connection().AdoptConfiguration(std::move(loaded->device), std::move(tabFile));
   m_strCurrentOpenFile = file;
   m_window.CreateForms(&dialog, 0);
   MainMenu::Enable(m_window.Menus().Button(TB_DATA_FORMATTER), true);

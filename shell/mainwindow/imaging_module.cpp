@@ -19,6 +19,7 @@
 #include "model/device_link.h"
 #include "services/application_settings.h"
 #include "services/print_options.h"
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/window_settings.h"
@@ -170,7 +171,7 @@ QMdiSubWindow* CImagingModule::ShowView() {
     m_viewFrame->setProperty("imvaraModuleView", true);
     m_ImagingView->frmImagingView_Load();
   }
-  m_ImagingView->SetCropRectangle(m_window.ImageWidth() + 1, m_window.ImageHeight() + 1);
+  m_ImagingView->SetCropRectangle(m_window.Connection().ImageWidth() + 1, m_window.Connection().ImageHeight() + 1);
   m_viewFrame->showMaximized();
   m_window.DocumentArea()->setActiveSubWindow(m_viewFrame);
   return m_viewFrame;
@@ -251,7 +252,7 @@ void CImagingModule::CaptureBaseline() {
   m_previewActive = false;
   ChangeCursorToWait();
   if (CaptureGate()) {
-    m_ImagingView->btnCaptureImage_Click(m_window.ImageWidth(), m_window.ImageHeight());
+    m_ImagingView->btnCaptureImage_Click(m_window.Connection().ImageWidth(), m_window.Connection().ImageHeight());
     m_imageMode = 1;
   } else {
     ChangeMouseCursorToDefault();
@@ -269,7 +270,7 @@ void CImagingModule::CaptureProcessed() {
     return;
   }
   m_previewActive = false;
-  m_ImagingView->btnCaptureProcess_Click(m_window.ImageWidth(), m_window.ImageHeight());
+  m_ImagingView->btnCaptureProcess_Click(m_window.Connection().ImageWidth(), m_window.Connection().ImageHeight());
   m_imageMode = 2;
   if (m_viewFrame && !m_viewFrame->isMinimized()) {
     m_viewFrame->showNormal();

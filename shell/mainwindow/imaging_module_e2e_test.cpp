@@ -146,7 +146,7 @@ class ImagingModuleTest : public module_test::ModuleTest {
 
 TEST_F(ImagingModuleTest, CapturesArriveInTheViewAndTheProcessedWindowAndAreSaved) {
   frmApplicationWindow& window = StartWith<devsim::NewerImager>();
-  ASSERT_TRUE(window.IsDeviceConnected());
+  ASSERT_TRUE(window.Connection().IsDeviceConnected());
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Imaging")));
   const CImageSettings& c = Module().Controls();
   ASSERT_TRUE(c.m_pBtnCaptureImage->isEnabled());

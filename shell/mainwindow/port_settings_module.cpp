@@ -18,7 +18,7 @@
 #include "model/device_link.h"
 #include "services/application_settings.h"
 #include "services/message_format.h"
-#include "shell/application_event_handler.h"
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/explorer_tree_plan.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/module_commands.h"
@@ -31,9 +31,6 @@
 namespace {
 
 using namespace window_settings;
-
-using port_access::PauseWithoutUserInput;
-using port_access::Wide;
 
 QStringList Entries(const QComboBox* list) {
   QStringList entries;
@@ -336,7 +333,7 @@ bool PortSettingsModule::ApplyHandShaking(HandShaking handShaking) {
 }
 
 void PortSettingsModule::PortSetting_Configure() {
-  if (m_window.IsConnectionInProgress()) return;
+  if (m_window.Connection().IsConnectionInProgress()) return;
   // The fields are checked before anything is closed: a refused field leaves the port as it is.
   const auto parsed = PortSettingsPanelModel::ParseFields(
       m_panel->m_cmbPortNumber->currentText(), m_panel->m_cmbBaudRate->currentText(),
@@ -357,51 +354,31 @@ void PortSettingsModule::PortSetting_Configure() {
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes) {
     return;
   }
-  ModuleHost::DeviceWork work(&m_window);
+  DeviceConnection& connection = m_window.Connection();
+  DeviceConnection::DeviceWork work(connection);
 
-  // 2. The session ends.
-  m_window.CloseSession(true);
-  PauseWithoutUserInput(m_window.m_options.manualOpenPauseMs);
-
-  // 4. The progress receivers, once.
-  CDeviceHandler* facade = CDeviceHandler::GetInstance();
-  if (!m_window.m_bProgressCallbackSet) {
-    facade->InitializeDeviceSession();
-    facade->ProgressUpdateHandler(m_window.EventHandler());
-    facade->ProgressUpdateWithParametersArrayHandler(m_window.EventHandler());
-    m_window.m_bProgressCallbackSet = true;
-  }
-
-  // 5. The port with the panel's settings, without identification or rate search.
-  int openResult = 0;
-  int found = 921600;
-  const std::u16string port = Wide(settings.port);
-  const QByteArray framing = settings.framing.toLatin1();
-  const bool opened = facade->OpenReaderSessionAndIdentifyDevice(true, port.c_str(), settings.baud, framing.constData(),
-                                                                 &openResult, false, false, &found) != 0 &&
-                      facade->GetCommunicationHandler() != nullptr && facade->GetCommunicationHandler()->IsOpen() != 0;
+  // 2-5. The session ends, and the port opens with the panel's settings, without identification or rate search.
+  const bool opened = connection.OpenWithPanelSettings(settings.port, settings.baud, settings.framing);
 
   // 6, 7. The configuration read before belongs to a device no longer spoken to: the default tree.
   if (opened) {
-    facade->ReceivedDataHandler(m_window.EventHandler());
     if (m_window.CurrentModule() == IMAGING_VIEW) m_imaging.ShowImageButtons();
   } else {
     m_window.SetStatusPanelText(6, QStringLiteral(" "));
   }
   m_pStrConfigCommNode = m_window.RememberSelectedNode();
   m_window.ClearNodeSelection();
-  m_window.m_bDeviceConnected = false;
   m_window.EnableSettingsCommands(false);
   m_window.LoadTreeView(false);
 
   bool success = opened;
   if (opened) {
-    const QString wanted = ModuleHost::GetConnectionString(settings.port, static_cast<unsigned>(settings.baud),
-                                                           settings.parity, settings.dataBits, settings.stopBits);
+    const QString wanted = DeviceConnection::GetConnectionString(settings.port, static_cast<unsigned>(settings.baud),
+                                                                 settings.parity, settings.dataBits, settings.stopBits);
     // A port that took other settings than those asked for, or does not keep the flow control, is not what the
     // user chose.
-    success = wanted == m_window.GetCurrentConnectionString() && ApplyHandShaking(settings.handShaking);
-    if (!success) m_window.CloseSession(true);
+    success = wanted == connection.GetCurrentConnectionString() && ApplyHandShaking(settings.handShaking);
+    if (!success) connection.CloseSession(true);
   }
 
   // 8, 9, 10.
@@ -409,8 +386,8 @@ void PortSettingsModule::PortSetting_Configure() {
 }
 
 void PortSettingsModule::ConfigCommEnding(bool success) {
-  m_window.m_bIsWorkingWithPortSettings = success;
-  m_window.SetStatusPanelText(6, success ? m_window.GetCurrentConnectionString() : QStringLiteral(" "));
+  m_window.Connection().SetManualMode(success);
+  m_window.SetStatusPanelText(6, success ? m_window.Connection().GetCurrentConnectionString() : QStringLiteral(" "));
   m_window.SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
   m_window.EnableScanOptions(success);
   m_window.RefreshModuleViews();
@@ -442,20 +419,20 @@ void PortSettingsModule::ConfigCommEnding(bool success) {
 }
 
 bool PortSettingsModule::IsManualMode() const {
-  return m_window.m_bIsWorkingWithPortSettings;
+  return m_window.Connection().IsManualMode();
 }
 
 // --- reconnection offer ----------------------------------------------------------------------------------------------
 
 void PortSettingsModule::AfterNodeSelection(int key) {
   if (key == SCAN || key == IMAGING || key == DOWNLOAD) return;
-  if (!m_window.m_bIsWorkingWithPortSettings || m_bOfferPending) return;
+  if (!IsManualMode() || m_bOfferPending) return;
   // The offer may rebuild the tree: it waits until the selection that led to it has finished.
   m_bOfferPending = true;
   QTimer::singleShot(0, this, [this] {
     m_bOfferPending = false;
-    if (!m_window.m_bIsWorkingWithPortSettings || m_window.IsClosing()) return;
-    if (m_window.IsDeviceWorkRunning()) {
+    if (!IsManualMode() || m_window.IsClosing()) return;
+    if (m_window.Connection().IsDeviceWorkRunning()) {
       AfterNodeSelection(m_window.CurrentKey());
       return;
     }
@@ -468,7 +445,7 @@ bool PortSettingsModule::ReconnectToDevice() {
   const QString port = m_panel->m_cmbPortNumber->currentText().trimmed();
   m_window.ShowAndHidePortSettingsWindow(CONFIGURE);
   m_bDeviceReconnect = true;
-  m_window.m_bIsWorkingWithPortSettings = false;
+  m_window.Connection().SetManualMode(false);
   const auto answer = MessageBoxes::Show(&m_window.Frame(), Literal("CMN_NOT_CONNECT"), Literal("CONF_AUTO_DETECT"),
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
   if (answer != QMessageBox::Yes) {
@@ -477,10 +454,10 @@ bool PortSettingsModule::ReconnectToDevice() {
     return false;
   }
   m_bIsReconnectinNo = false;
-  ModuleHost::DeviceWork work(&m_window);
-  m_window.CloseSession(true);
+  DeviceConnection::DeviceWork work(m_window.Connection());
+  m_window.Connection().CloseSession(true);
   m_strNodeToSelect = m_window.RememberSelectedNode();
-  if (!m_window.ConnectToDevice(port)) {
+  if (!m_window.Connection().ConnectToDevice(port)) {
     m_bIsReconnectToDeviceExecFinished = true;
     return false;
   }
@@ -498,7 +475,7 @@ void PortSettingsModule::FollowUpReconnection() {
   } else if (m_window.SelectedNodePath() != m_strNodeToSelect) {
     m_window.SelectNodePath(m_strNodeToSelect);
   }
-  if (!m_bRetValReconnect) m_window.m_bIsWorkingWithPortSettings = true;
+  if (!m_bRetValReconnect) m_window.Connection().SetManualMode(true);
   m_bDeviceReconnect = false;
 }
 
