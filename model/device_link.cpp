@@ -145,6 +145,8 @@ std::unique_ptr<DeviceLink::PortLoan> DeviceLink::LendPort() {
   return std::make_unique<PortLoan>();
 }
 
+void DeviceLink::PassTriggerEvent(int /*value*/) {}
+
 // --- the facade -----------------------------------------------------------------------------------------------------
 
 FacadeDeviceLink& FacadeDeviceLink::Instance() {
@@ -388,4 +390,8 @@ std::unique_ptr<DeviceLink::PortLoan> FacadeDeviceLink::LendPort() {
   CDeviceHandler* handler = CDeviceHandler::GetInstance();
   if (handler->GetCommunicationHandler() == nullptr || !handler->IsThreaded()) return std::make_unique<PortLoan>();
   return std::make_unique<FacadePortLoan>(handler);
+}
+
+void FacadeDeviceLink::PassTriggerEvent(int value) {
+  if (CDeviceSession* session = CDeviceHandler::m_pDeviceSession) session->OnTriggerEvent(value);
 }

@@ -119,6 +119,8 @@ class DeviceLink {
     virtual ~PortLoan() = default;
   };
   [[nodiscard]] virtual std::unique_ptr<PortLoan> LendPort();
+  // Hands a trigger event the device reported to the session that waits for it (called on the worker thread).
+  virtual void PassTriggerEvent(int value);
 };
 
 // The device link of the program: the process-wide facade.
@@ -164,6 +166,7 @@ class FacadeDeviceLink final : public DeviceLink {
   int CtsState() override;
   std::optional<FirmwareRevision> ReadFirmwareRevision() override;
   std::unique_ptr<PortLoan> LendPort() override;
+  void PassTriggerEvent(int value) override;
 
  private:
   FacadeDeviceLink() = default;
