@@ -146,6 +146,45 @@ std::unique_ptr<DeviceLink::PortLoan> DeviceLink::LendPort() {
 }
 
 void DeviceLink::PassTriggerEvent(int /*value*/) {}
+void DeviceLink::OpenPortlessSession() {}
+
+bool DeviceLink::OpenSession(const QString&, int, const QByteArray&, bool, bool, int*) {
+  return false;
+}
+
+void DeviceLink::SetProgressReceiver(XEventHandler*) {}
+
+void DeviceLink::SetReceivedDataReceiver(XEventHandler*) {}
+
+std::optional<DeviceLink::LineSettings> DeviceLink::OpenPortLine() {
+  return std::nullopt;
+}
+
+void DeviceLink::PurgePortInput(int) {}
+
+bool DeviceLink::OnPortChange(PortChange, const QString&) {
+  return false;
+}
+
+bool DeviceLink::IsBusy() {
+  return false;
+}
+
+bool DeviceLink::IsPortLost() {
+  return false;
+}
+
+QString DeviceLink::DropLostPort(const QString& fallback) {
+  return fallback;
+}
+
+bool DeviceLink::RunDeviceAction(DeviceAction) {
+  return false;
+}
+
+QSize DeviceLink::AskSensorSize() {
+  return {};
+}
 
 // --- the facade -----------------------------------------------------------------------------------------------------
 
@@ -394,4 +433,125 @@ std::unique_ptr<DeviceLink::PortLoan> FacadeDeviceLink::LendPort() {
 
 void FacadeDeviceLink::PassTriggerEvent(int value) {
   if (CDeviceSession* session = CDeviceHandler::m_pDeviceSession) session->OnTriggerEvent(value);
+}
+
+// --- the connection's own work --------------------------------------------------------------------------------------
+
+namespace {
+
+// The port's name as the communication handler holds it; nullopt when it holds none.
+std::optional<QString> PortNameOf(CCommunicationHandler& comm) {
+  std::unique_ptr<TSTRING> name(comm.GetPortName());
+  if (!name || name->buffer == nullptr) return std::nullopt;
+  return QString::fromLocal8Bit(name->buffer, static_cast<qsizetype>(name->size));
+}
+
+// Closed as a removal is: the descriptor of a vanished device goes, and the port is opened again when it comes back.
+QString DropPort(CCommunicationHandler& comm, const QString& port) {
+  comm.OnPortRemoval(port.toLocal8Bit().left(256).constData());
+  return port;
+}
+
+}  // namespace
+
+void FacadeDeviceLink::OpenPortlessSession() {
+  CDeviceHandler::GetInstance()->OpenReaderSession(nullptr, 0);
+}
+
+bool FacadeDeviceLink::OpenSession(const QString& port, int baud, const QByteArray& framing, bool identify,
+                                   bool searchRates, int* baudOut) {
+  const std::u16string wide = port.toStdU16String();
+  int openResult = 0;
+  int found = baud;
+  const bool opened =
+      CDeviceHandler::GetInstance()->OpenReaderSessionAndIdentifyDevice(
+          true, wide.c_str(), baud, framing.constData(), &openResult, identify, searchRates, &found) != 0;
+  if (baudOut != nullptr) *baudOut = found;
+  return opened;
+}
+
+void FacadeDeviceLink::SetProgressReceiver(XEventHandler* receiver) {
+  CDeviceHandler* handler = CDeviceHandler::GetInstance();
+  handler->InitializeDeviceSession();
+  handler->ProgressUpdateHandler(receiver);
+  handler->ProgressUpdateWithParametersArrayHandler(receiver);
+}
+
+void FacadeDeviceLink::SetReceivedDataReceiver(XEventHandler* receiver) {
+  CDeviceHandler::GetInstance()->ReceivedDataHandler(receiver);
+}
+
+std::optional<DeviceLink::LineSettings> FacadeDeviceLink::OpenPortLine() {
+  const std::unique_ptr<PortLoan> loan = LendPort();
+  CCommunicationHandler* comm = Port();
+  if (comm == nullptr || comm->IsOpen() == 0) return std::nullopt;
+  const std::optional<QString> port = PortNameOf(*comm);
+  if (!port) return std::nullopt;
+  LineSettings line;
+  line.port = *port;
+  line.baud = comm->GetBaudRate();
+  line.parity = comm->GetParity();
+  line.dataBits = comm->GetDataBits();
+  line.stopBits = comm->GetStopBits();
+  return line;
+}
+
+void FacadeDeviceLink::PurgePortInput(int ms) {
+  const std::unique_ptr<PortLoan> loan = LendPort();
+  if (CCommunicationHandler* comm = Port()) comm->WaitAndPurgeInput(static_cast<unsigned>(std::max(ms, 0)));
+}
+
+bool FacadeDeviceLink::OnPortChange(PortChange change, const QString& name) {
+  const std::unique_ptr<PortLoan> loan = LendPort();
+  CCommunicationHandler* comm = Port();
+  if (comm == nullptr) return false;
+  const QByteArray path = name.toLocal8Bit().left(256);
+  switch (change) {
+    case PortChange::Arrival:
+      return comm->OnPortArrival(path.constData()) != 0;
+    case PortChange::Removal:
+      return comm->OnPortRemoval(path.constData()) != 0;
+    case PortChange::NodesChanged:
+      return comm->OnDeviceNodesChanged() != 0;
+  }
+  return false;
+}
+
+bool FacadeDeviceLink::IsBusy() {
+  return CDeviceHandler::GetInstance()->IsBusy();
+}
+
+bool FacadeDeviceLink::IsPortLost() {
+  return CDeviceHandler::GetInstance()->IsPortLost();
+}
+
+QString FacadeDeviceLink::DropLostPort(const QString& fallback) {
+  const std::unique_ptr<PortLoan> loan = LendPort();
+  CCommunicationHandler* comm = Port();
+  if (comm == nullptr) return fallback;
+  const QString port = PortNameOf(*comm).value_or(QString());
+  if (port.isEmpty()) return DropPort(*comm, fallback);
+  return DropPort(*comm, port);
+}
+
+bool FacadeDeviceLink::RunDeviceAction(DeviceAction action) {
+  CDeviceHandler* handler = CDeviceHandler::GetInstance();
+  switch (action) {
+    case DeviceAction::HoldPower:
+      return handler->HoldPower() == 1;
+    case DeviceAction::RemovePower:
+      return handler->RemovePower() == 1;
+    case DeviceAction::TriggerOn:
+      return handler->TriggerOn() == 1;
+    case DeviceAction::TriggerOff:
+      return handler->TriggerOff() == 1;
+  }
+  return false;
+}
+
+QSize FacadeDeviceLink::AskSensorSize() {
+  int width = 0;
+  int height = 0;
+  if (CDeviceHandler::GetInstance()->GetImageSensorSize(&width, &height) == 0) return {};
+  return {width, height};
 }

@@ -16,6 +16,7 @@
 
 class BootLoaderPort;
 class CCommunicationHandler;
+class XEventHandler;
 struct _tagIMAGE_ACQUISITION;
 struct _tagIMAGE_TRANSFER;
 
@@ -121,6 +122,46 @@ class DeviceLink {
   [[nodiscard]] virtual std::unique_ptr<PortLoan> LendPort();
   // Hands a trigger event the device reported to the session that waits for it (called on the worker thread).
   virtual void PassTriggerEvent(int value);
+
+  // --- The connection's own work: sessions, where the device's reports go, the open port, and the device menu's
+  // power and trigger commands. A link without them refuses as above.
+
+  // Opens a session without a port (it tells the ports and rates there are).
+  virtual void OpenPortlessSession();
+  // Opens a threaded session on `port` at `baud` with `framing` ("8N1"); `identify` identifies the device and
+  // `searchRates` tries the other rates when it does not answer. The rate it answered at goes to *baudOut.
+  virtual bool OpenSession(const QString& port, int baud, const QByteArray& framing, bool identify, bool searchRates,
+                           int* baudOut);
+  // Where progress reports go (the engine is made first when there is none yet).
+  virtual void SetProgressReceiver(XEventHandler* receiver);
+  // Where data the device sends of its own accord goes.
+  virtual void SetReceivedDataReceiver(XEventHandler* receiver);
+  // The open port's line settings; nullopt while no port is open.
+  struct LineSettings {
+    QString port;
+    int baud = 0;
+    char parity = 'N';
+    int dataBits = 8;
+    int stopBits = 1;
+  };
+  virtual std::optional<LineSettings> OpenPortLine();
+  // Waits up to `ms` for input on the session's port and drops what came (before the port is closed).
+  virtual void PurgePortInput(int ms);
+  // A serial port came or went (`name` its device path, empty for a change of the device nodes): true when the
+  // session's port was the one that went (Removal) or came back and was opened again (Arrival, NodesChanged).
+  enum class PortChange { Arrival, Removal, NodesChanged };
+  virtual bool OnPortChange(PortChange change, const QString& name);
+  // A request runs now.
+  virtual bool IsBusy();
+  // The port hung up, or was closed under the session (a write or a search that found no device).
+  virtual bool IsPortLost();
+  // Closes the session's lost port as a removal does, so that it is opened again when it comes back; the port's
+  // name, `fallback` when the session names none.
+  virtual QString DropLostPort(const QString& fallback);
+  enum class DeviceAction { HoldPower, RemovePower, TriggerOn, TriggerOff };
+  virtual bool RunDeviceAction(DeviceAction action);
+  // The image sensor's size asked of the device; empty when it did not tell.
+  virtual QSize AskSensorSize();
 };
 
 // The device link of the program: the process-wide facade.
@@ -167,6 +208,20 @@ class FacadeDeviceLink final : public DeviceLink {
   std::optional<FirmwareRevision> ReadFirmwareRevision() override;
   std::unique_ptr<PortLoan> LendPort() override;
   void PassTriggerEvent(int value) override;
+
+  void OpenPortlessSession() override;
+  bool OpenSession(const QString& port, int baud, const QByteArray& framing, bool identify, bool searchRates,
+                   int* baudOut) override;
+  void SetProgressReceiver(XEventHandler* receiver) override;
+  void SetReceivedDataReceiver(XEventHandler* receiver) override;
+  std::optional<LineSettings> OpenPortLine() override;
+  void PurgePortInput(int ms) override;
+  bool OnPortChange(PortChange change, const QString& name) override;
+  bool IsBusy() override;
+  bool IsPortLost() override;
+  QString DropLostPort(const QString& fallback) override;
+  bool RunDeviceAction(DeviceAction action) override;
+  QSize AskSensorSize() override;
 
  private:
   FacadeDeviceLink() = default;

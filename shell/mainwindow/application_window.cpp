@@ -25,11 +25,13 @@
 #include "forms/config/configure_manager.h"
 #include "forms/config/form_configure_progress_bar.h"
 #include "model/device.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 #include "services/message_format.h"
 #include "services/ui_invoker.h"
 #include "shell/about_dlg.h"
 #include "shell/application_event_handler.h"
+#include "shell/mainwindow/configuration_orchestrator.h"
 #include "shell/mainwindow/glyphs.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
@@ -43,50 +45,36 @@
 
 frmApplicationWindow* frmApplicationWindow::s_pInstance = nullptr;
 
-// The running window is the modules' host.
-ModuleHost* ModuleHost::Instance() {
-  return frmApplicationWindow::Instance();
-}
-
 namespace {
 
 using namespace window_settings;
 
 }  // namespace
 
-frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWidget* parent)
-    : ModuleHost(options, parent) {
+frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWidget* parent) : ModuleHost(parent) {
   // A failure here leaves no usable window: it propagates to the program entry, which logs it and tells the user.
-  m_bProgressCallbackSet = false;
   m_nCurrentSelModule = SCAN;
   m_strSelectednode = Text(QStringLiteral("LayoutSettings\\Common\\SelectedNode"), "Scan Data");
   m_invoker = std::make_unique<UiInvoker>(this);
   m_eventHandler = std::make_unique<ApplicationEventHandler>(*this, *m_invoker);
-  CreateNewDevice(DeviceRuntimeClass::Device);
+  m_connection = std::make_unique<DeviceConnection>(m_link, *this, *m_eventHandler, *m_invoker, options);
   CDeviceHandler::GetInstance();
-  m_strCurrentOpenFile = QStringLiteral("Untitled");
   BuildControls();
-  ScanFlag = false;
-  CommandFlag = false;
-  CloseCommandCenterFlag = false;
-  StatusFlag = false;
-  g_TViewScanDataFlag = false;
   m_CurrentNode = SCAN_VIEW;
   m_PreviousNode = SCAN_VIEW;
-  m_CurrenImageMode = 1;
-  m_bIsImageDelayOn = Number(QStringLiteral("Imaging\\ImageDelayActive"), 0) > 0;
-  m_nImageDelay = std::max(0, Number(QStringLiteral("Imaging\\ImageDelaymsecs"), 0));
-  m_portMonitor = std::make_unique<PortMonitor>([this](const PortEvent& event) { OnDeviceChange(event); }, this);
-  if (m_options.listenForPorts) m_portMonitor->Start();
-  // A pseudo-terminal or a hung-up line makes no udev event: the open port is also looked at now and then.
-  m_portWatch = new QTimer(this);
-  connect(m_portWatch, &QTimer::timeout, this, [this] { CheckPortStillThere(); });
   m_modules = std::make_unique<MainWindowModules>(*this);
-  // Device commands clicked while device work runs are said in the status bar; what waited for the end of the work
-  // is taken up then.
-  DeviceWorkGate& gate = DeviceWorkGate::Instance();
-  gate.SetNotice([this](const QString& text) { ShowDeviceBusyNotice(text); });
-  gate.SetIdleHook([this] { DeviceWorkEnds(); });
+  connect(&m_modules->ScanData(), &ScanDataModule::LiveWindowShown, this,
+          [this](bool shown) { OnLiveScanDataWindow(shown); });
+  m_connection->SetPortPanel(&m_modules->PortSettings());
+  // A close asked for during device work is carried out once the work has ended.
+  connect(m_connection.get(), &DeviceConnection::DeviceWorkEnded, this, [this] {
+    if (!m_bCloseRequested) return;
+    m_bCloseRequested = false;
+    QTimer::singleShot(0, this, [this] { close(); });
+  });
+  // Settings read from the device are a configuration of its own, not yet saved anywhere.
+  connect(m_connection.get(), &DeviceConnection::SettingsRead, this,
+          [this] { m_modules->Configuration().StartUntitled(); });
   FormConfigureProgressBar::SetOwner(this);
   s_pInstance = this;
 }
@@ -94,8 +82,6 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
 frmApplicationWindow::~frmApplicationWindow() {
   // The worker must never wait for this thread while this thread waits for it to end.
   m_invoker->Shutdown();
-  DeviceWorkGate::Instance().SetNotice({});
-  DeviceWorkGate::Instance().SetIdleHook({});
   FormConfigureProgressBar::SetOwner(nullptr);
   if (CDeviceHandler* facade = CDeviceHandler::GetInstance()) facade->CloseReaderSession();
   CDeviceHandler::CloseInstance();
@@ -128,7 +114,7 @@ void frmApplicationWindow::BuildControls() {
   selector->setVisible(false);
   // A committed choice of the user; the window's own changes of the selection are no choice.
   connect(m_CmbBxDeviceTable, &QComboBox::activated, this, [this](int index) {
-    if (m_tableChangeHandler) m_tableChangeHandler(index);
+    if (m_modules) m_modules->Configuration().OnTableChosen(index);
   });
 
   // The explorer: a docking panel holding the tree.
@@ -239,9 +225,7 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
   m_nLastDisplayFormIndex = -1;
   activateWindow();
 
-  // 3. Image size and the panels' layout.
-  m_nImgWidth = 639;
-  m_nImgHeight = 479;
+  // 3. The panels' layout.
   RestoreTreeLayoutSettings();
 
   // 4. Explorer visibility.
@@ -261,18 +245,14 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
   const QString port = Text(QStringLiteral("Preferences\\CommPort"), "/dev/ttyS0");
 
   // 7. A session without a port tells the port lists; it is closed again.
-  CDeviceHandler* facade = CDeviceHandler::GetInstance();
-  facade->OpenReaderSession(nullptr, 0);
-  m_modules->PortSettings().FillLists();
-  facade->CloseDevice();
-  facade->CloseReaderSession();
+  m_connection->InPortlessSession([this] { m_modules->PortSettings().FillLists(); });
 
   // 8. Connect, or keep a portless session with the default tree.
   if (autoDetect && !port.isEmpty()) {
-    m_bIsConnected = ConnectToDevice(port);
+    m_bIsConnected = m_connection->ConnectToDevice(port);
   } else {
     m_bIsConnected = false;
-    OpenPortlessSession();
+    m_connection->OpenPortlessSession();
     m_modules->PortSettings().SetDefaultPortSettingValue();
   }
 
@@ -290,7 +270,7 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
   // 11. The port-settings panel as it was left.
   ApplyStartupPortSettingsVisibility();
 
-  if (m_options.portWatchMs > 0) m_portWatch->start(m_options.portWatchMs);
+  m_connection->StartPortWatch();
 }
 
 void frmApplicationWindow::ApplyStartupPortSettingsVisibility() {
@@ -300,35 +280,21 @@ void frmApplicationWindow::ApplyStartupPortSettingsVisibility() {
 // --- shut-down
 // --------------------------------------------------------------------------------------------------------
 
-bool frmApplicationWindow::ConfirmUnsavedConfiguration() {
-  if (!m_bForceUserToSaveFile) return true;
-  // Without a way to save, Yes would lose the changes while claiming to keep them: only No and Cancel are offered.
-  const QMessageBox::StandardButtons buttons = m_configurationSaver
-                                                   ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
-                                                   : (QMessageBox::No | QMessageBox::Cancel);
-  const auto answer =
-      MessageBoxes::ShowTitled(this, Literal("CONF_SAVE_CHG_TO") + m_strCurrentOpenFile, buttons, QMessageBox::Warning);
-  if (answer == QMessageBox::Cancel) return false;
-  if (answer == QMessageBox::Yes) return m_configurationSaver();
-  return true;
-}
-
 bool frmApplicationWindow::RunClosingSequence() {
   g_bMdiClose = true;
   m_bApplicationIsClosing = true;
   const bool ending = unhandled_exception::IsEnding();
   // Ask first and disconnect after: a cancelled exit keeps the program running with its device connected.
-  if (!ending && !ConfirmUnsavedConfiguration()) {
+  if (!ending && !m_modules->Configuration().ConfirmUnsavedAtExit()) {
     m_bApplicationIsClosing = false;
     g_bMdiClose = false;
     return false;
   }
   // Disconnecting serves the event loop; a batch opened before it would hold back whatever handlers write meanwhile
   // (lost if the disconnect hangs), so the batch covers only the layout saves after it.
-  DisconnectDevice();
+  m_connection->DisconnectDevice();
   // Every window saves its layout on the way out: the settings file is replaced once, at the end.
   const CApplicationSettings::WriteBatch layoutSave;
-  if (m_frmData) m_frmData->SetApplicationClosing(true);
   m_modules->Imaging().OnMainWindowClosing();
   m_modules->ScanData().OnMainWindowClosing();
   const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
@@ -348,7 +314,7 @@ void frmApplicationWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (IsDeviceWorkRunning()) {
+  if (m_connection->IsDeviceWorkRunning()) {
     // A device operation is on the stack below this nested event loop: close once it has finished.
     m_bCloseRequested = true;
     event->ignore();
@@ -395,7 +361,7 @@ void frmApplicationWindow::DownloadEventHandler(int code) {
       m_portSettingsDock->hide();
       break;
     case frmDownload::EV_RECONNECTDEVICE:
-      AfterFirmWareDownLoadReconnectDevice();
+      m_connection->AfterFirmWareDownLoadReconnectDevice();
       break;
     case frmDownload::EV_DEVICE_MISSING:
       // The port may still be open, but what answers there is no longer the device whose settings are shown.
@@ -408,9 +374,36 @@ void frmApplicationWindow::DownloadEventHandler(int code) {
 }
 
 bool frmApplicationWindow::AppendScanData(const QString& text) {
-  if (!m_frmData) return false;  // the scan-data window was never opened: the text is dropped
-  m_frmData->ConvertTextAndAppend(text);
-  return true;
+  // Dropped when the scan-data window was never opened.
+  return m_modules && m_modules->ScanData().AppendScanData(text);
+}
+
+int frmApplicationWindow::CurrentImageMode() const {
+  return m_modules ? m_modules->Imaging().CurrentImageMode() : 1;
+}
+
+bool frmApplicationWindow::IsPreviewModeActive() const {
+  return m_modules && m_modules->Imaging().IsPreviewModeActive();
+}
+
+int frmApplicationWindow::ImageDelayMs() const {
+  return m_modules ? m_modules->Imaging().ImageDelayMs() : 0;
+}
+
+ScanDataForm* frmApplicationWindow::ScanDataWindow() const {
+  return m_modules->ScanData().LiveWindow();
+}
+
+const QString& frmApplicationWindow::CurrentOpenFile() const {
+  return m_modules->Configuration().CurrentOpenFile();
+}
+
+bool frmApplicationWindow::HasUnsavedConfiguration() const {
+  return m_modules->Configuration().HasUnsavedChanges();
+}
+
+void frmApplicationWindow::SetUnsavedConfiguration(bool unsaved) {
+  m_modules->Configuration().SetUnsaved(unsaved);
 }
 
 void frmApplicationWindow::ChangeCursorToWait() {

@@ -93,7 +93,7 @@ TEST_F(ApplicationWindowTest, WithoutAutomaticConnectionAPortlessSessionShowsThe
   EXPECT_EQ(TopNodes(), QStringList({"Scan Data", "Configure", "Imaging", "Download"}));
   EXPECT_EQ(ConfigureChildren(), 0);
   EXPECT_EQ(window.SelectedNodePath(), QStringLiteral("Imaging"));
-  EXPECT_EQ(frmApplicationWindow::m_CurrentNode.load(), IMAGING_VIEW);
+  EXPECT_EQ(window.CurrentModule(), IMAGING_VIEW);
   // The Imaging view, its capture buttons off without an imager.
   ASSERT_NE(window.Modules().Imaging().View(), nullptr);
   EXPECT_EQ(window.DocumentArea()->currentSubWindow()->widget(), window.Modules().Imaging().View());
@@ -178,16 +178,16 @@ TEST_F(ApplicationWindowTest, EachPersonalityConnectsReadsItsSettingsAndIsSynchr
     boxes.clear();
     frmApplicationWindow& window = Start();
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
-    EXPECT_TRUE(window.IsDeviceConnected());
+    EXPECT_TRUE(window.Connection().IsDeviceConnected());
     EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
     EXPECT_EQ(window.StatusPanelText(6), link + QStringLiteral(":") + QString::fromStdString(sim->Line().ToString()));
-    ASSERT_NE(window.GetDevice(), nullptr);
-    EXPECT_STREQ(window.GetDevice()->ClassName(), c.modelClass);
-    EXPECT_GT(window.GetDevice()->m_ObArraySettings.size(), 100);
-    EXPECT_EQ(window.GetDevice()->GetNumberOfTables(), c.tables);
+    ASSERT_NE(window.Connection().GetDevice(), nullptr);
+    EXPECT_STREQ(window.Connection().GetDevice()->ClassName(), c.modelClass);
+    EXPECT_GT(window.Connection().GetDevice()->m_ObArraySettings.size(), 100);
+    EXPECT_EQ(window.Connection().GetDevice()->GetNumberOfTables(), c.tables);
     EXPECT_EQ(window.TableSelector()->count(), c.tables > 1 ? c.tables : 0);
     EXPECT_EQ(window.CurrentOpenFile(), QStringLiteral("Untitled"));
-    EXPECT_EQ(window.ImageWidth(), c.lastColumn);
+    EXPECT_EQ(window.Connection().ImageWidth(), c.lastColumn);
     ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
     EXPECT_TRUE(DeviceItem(device_item::TRIGGER_ON)->isEnabled());  // (a hidden item counts as disabled)
     // Only an imager or a device of the newer platform holds its power on request.
@@ -214,25 +214,26 @@ TEST_F(ApplicationWindowTest, PullingTheCableAndPluggingItInAgainFollowsTheDevic
   const QString connection = window.StatusPanelText(6);
 
   sim->HangUp();
-  window.Ports().Feed(PortEvent{PortEvent::Kind::Removal, link});
+  window.Connection().Ports().Feed(PortEvent{PortEvent::Kind::Removal, link});
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
   EXPECT_EQ(window.StatusPanelText(6), QString());
   Grab("main_window_unplugged");
 
-  window.Ports().Feed(PortEvent{PortEvent::Kind::Arrival, QStringLiteral("/dev/ttyUSB7")});  // another port
+  window.Connection().Ports().Feed(
+      PortEvent{PortEvent::Kind::Arrival, QStringLiteral("/dev/ttyUSB7")});  // another port
   EXPECT_EQ(window.StatusPanelText(6), QString());
 
   PlugIn<devsim::NewerImager>();
-  window.Ports().Feed(PortEvent{PortEvent::Kind::Arrival, link});
+  window.Connection().Ports().Feed(PortEvent{PortEvent::Kind::Arrival, link});
   EXPECT_EQ(window.StatusPanelText(6), connection);
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
   Grab("main_window_plugged_again");
 
   // Another product behind the same port answers, but it is not the device whose settings are shown.
   sim->HangUp();
-  window.Ports().Feed(PortEvent{PortEvent::Kind::Removal, link});
+  window.Connection().Ports().Feed(PortEvent{PortEvent::Kind::Removal, link});
   PlugIn<devsim::CordlessBase>(std::vector<std::string>{});
-  window.Ports().Feed(PortEvent{PortEvent::Kind::Arrival, link});
+  window.Connection().Ports().Feed(PortEvent{PortEvent::Kind::Arrival, link});
   EXPECT_FALSE(window.StatusPanelText(6).isEmpty());
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
   EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
@@ -242,15 +243,15 @@ TEST_F(ApplicationWindowTest, AfterAFirmwareDownloadTheDeviceIsIdentifiedBeforeI
   PlugIn<devsim::NewerImager>();
   Prefer(true);
   frmApplicationWindow& window = Start();
-  const int settings = static_cast<int>(window.GetDevice()->m_ObArraySettings.size());
-  window.AfterFirmWareDownLoadReconnectDevice();
+  const int settings = static_cast<int>(window.Connection().GetDevice()->m_ObArraySettings.size());
+  window.Connection().AfterFirmWareDownLoadReconnectDevice();
   EXPECT_TRUE(SessionOpen());
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
-  EXPECT_EQ(window.GetDevice()->m_ObArraySettings.size(), settings);  // nothing rebuilt
+  EXPECT_EQ(window.Connection().GetDevice()->m_ObArraySettings.size(), settings);  // nothing rebuilt
 
   sim->HangUp();
   PlugIn<devsim::LinearScanner>();  // answers after the "download", but is another device
-  window.AfterFirmWareDownLoadReconnectDevice();
+  window.Connection().AfterFirmWareDownLoadReconnectDevice();
   EXPECT_TRUE(SessionOpen());
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
 }
@@ -259,7 +260,7 @@ TEST_F(ApplicationWindowTest, AConnectionThatFindsNoDeviceKeepsTheConfigurationS
   PlugIn<devsim::NewerImager>();
   Prefer(true);
   frmApplicationWindow& window = Start();
-  const Device* model = window.GetDevice();
+  const Device* model = window.Connection().GetDevice();
   const auto settings = model->m_ObArraySettings.size();
   const int pages = ConfigureChildren();
   ASSERT_GT(pages, 0);
@@ -269,12 +270,12 @@ TEST_F(ApplicationWindowTest, AConnectionThatFindsNoDeviceKeepsTheConfigurationS
   ASSERT_NE(session, nullptr);
   session->SetResponseTimeout(200);
   session->SetByteTimeout(50);
-  window.ConnectDevice();
+  window.Connection().ConnectDevice();
   EXPECT_EQ(boxes, QStringList({Text("IDS_CONNECT_FAIL")}));
-  EXPECT_EQ(window.GetDevice(), model);
-  EXPECT_EQ(window.GetDevice()->m_ObArraySettings.size(), settings);
+  EXPECT_EQ(window.Connection().GetDevice(), model);
+  EXPECT_EQ(window.Connection().GetDevice()->m_ObArraySettings.size(), settings);
   EXPECT_EQ(ConfigureChildren(), pages);
-  EXPECT_FALSE(window.IsDeviceConnected());
+  EXPECT_FALSE(window.Connection().IsDeviceConnected());
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
   Grab("main_window_device_gone");
 }
@@ -284,13 +285,13 @@ TEST_F(ApplicationWindowTest, AProductTheDeviceListDoesNotKnowKeepsThePortOpenAn
   Prefer(true);
   // A second Connect while the connection runs (here from inside its message) is ignored.
   onBox = [this](const MessageBoxes::Box&) {
-    if (window) window->ConnectDevice();
+    if (window) window->Connection().ConnectDevice();
   };
   frmApplicationWindow& window = Start();
   Grab("main_window_unknown_product");
   EXPECT_EQ(boxes, QStringList({Text("CMN_UNKNOWN_DEVICE")}));
   EXPECT_EQ(chooser.asked, 1);
-  EXPECT_FALSE(window.IsDeviceConnected());
+  EXPECT_FALSE(window.Connection().IsDeviceConnected());
   EXPECT_TRUE(SessionOpen());
   EXPECT_FALSE(window.StatusPanelText(6).trimmed().isEmpty());
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
@@ -312,7 +313,7 @@ TEST_F(ApplicationWindowTest, AMissingSettingsTableSaysWhichFileAndLeavesEveryth
             Text("CONF_DEVICE_TAB_FILE_ERR_NOFILE") + table + QStringLiteral(". ") + Text("CONF_CONTACT_VENDOR"));
   EXPECT_EQ(boxes[1], Text("CMN_DEVICE_SETTINGS_FAILED"));
   EXPECT_EQ(boxes[2], Text("IDS_CONNECT_FAIL"));
-  EXPECT_FALSE(window.IsDeviceConnected());
+  EXPECT_FALSE(window.Connection().IsDeviceConnected());
   EXPECT_FALSE(SessionOpen());
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
   EXPECT_FALSE(DeviceItem(device_item::HOLD_POWER)->isEnabled());
@@ -407,15 +408,15 @@ TEST_F(ApplicationWindowTest, AnEmptyPortPreferenceLeavesAPortlessSessionAndTheD
   PlugIn<devsim::NewerImager>();
   Prefer(true);
   frmApplicationWindow& window = Start();
-  ASSERT_TRUE(window.IsDeviceConnected());
+  ASSERT_TRUE(window.Connection().IsDeviceConnected());
   CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\CommPort"), QString());
-  window.ApplyPortPreferenceChange(link);
+  window.Connection().ApplyPortPreferenceChange(link);
   EXPECT_TRUE(SessionOpen());
   EXPECT_FALSE(CDeviceHandler::GetInstance()->IsThreaded());
   EXPECT_EQ(window.StatusPanelText(6), QStringLiteral("  "));
   EXPECT_EQ(window.StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
   EXPECT_EQ(ConfigureChildren(), 0);
-  EXPECT_FALSE(window.IsDeviceConnected());
+  EXPECT_FALSE(window.Connection().IsDeviceConnected());
 }
 
 TEST_F(ApplicationWindowTest, TheLayoutIsKeptForTheNextStart) {

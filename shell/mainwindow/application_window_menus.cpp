@@ -17,6 +17,7 @@
 #include "shell/application_home.h"
 #include "shell/frm_preferences.h"
 #include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/configuration_orchestrator.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/window_settings.h"
@@ -54,7 +55,7 @@ void frmApplicationWindow::WireCommands() {
     connect(action, &QAction::triggered, this, [this, action, handler = std::move(handler), focusCheck] {
       if (focusCheck && !KillFocus()) return;
       if (MainMenu::IsDeviceCommand(action)) {
-        RunDeviceCommand(MainMenu::CommandName(action), handler);
+        m_connection->RunDeviceCommand(MainMenu::CommandName(action), handler);
         return;
       }
       handler();
@@ -89,18 +90,16 @@ void frmApplicationWindow::WireCommands() {
   on(
       m_menu.Item(MENU_VIEW, view_item::RESTORE_DEFAULT_LAYOUT), [this] { mnuRestoreDefaultLayout_Click(); }, false);
 
-  on(m_menu.Item(MENU_DEVICE, device_item::CONNECT), [this] { ConnectDevice(); });
-  on(m_menu.Item(MENU_DEVICE, device_item::DISCONNECT), [this] { DisconnectDevice(); });
+  on(m_menu.Item(MENU_DEVICE, device_item::CONNECT), [this] { m_connection->ConnectDevice(); });
+  on(m_menu.Item(MENU_DEVICE, device_item::DISCONNECT), [this] { m_connection->DisconnectDevice(); });
   on(
-      m_menu.Item(MENU_DEVICE, device_item::HOLD_POWER), [this] { DeviceCommand(&CDeviceHandler::HoldPower); }, false);
+      m_menu.Item(MENU_DEVICE, device_item::HOLD_POWER), [this] { m_connection->HoldPower(); }, false);
   on(
-      m_menu.Item(MENU_DEVICE, device_item::REMOVE_POWER_HOLD), [this] { DeviceCommand(&CDeviceHandler::RemovePower); },
-      false);
+      m_menu.Item(MENU_DEVICE, device_item::REMOVE_POWER_HOLD), [this] { m_connection->RemovePower(); }, false);
   on(
-      m_menu.Item(MENU_DEVICE, device_item::TRIGGER_ON), [this] { DeviceCommand(&CDeviceHandler::TriggerOn); }, false);
+      m_menu.Item(MENU_DEVICE, device_item::TRIGGER_ON), [this] { m_connection->TriggerOn(); }, false);
   on(
-      m_menu.Item(MENU_DEVICE, device_item::TRIGGER_OFF), [this] { DeviceCommand(&CDeviceHandler::TriggerOff); },
-      false);
+      m_menu.Item(MENU_DEVICE, device_item::TRIGGER_OFF), [this] { m_connection->TriggerOff(); }, false);
 
   on(
       m_menu.Item(MENU_WINDOW, window_item::CASCADE), [this] { m_mdiArea->cascadeSubWindows(); }, false);
@@ -111,12 +110,15 @@ void frmApplicationWindow::WireCommands() {
   on(
       m_menu.Item(MENU_WINDOW, window_item::NEXT), [this] { SelectAdjacentNode(+1); }, false);
   on(m_menu.Item(MENU_WINDOW, window_item::PREV), [this] { SelectAdjacentNode(-1); });
+  connect(m_menu.Menu(MENU_WINDOW), &QMenu::aboutToShow, this, [this] {
+    if (m_CurrentNode.load() == CONFIGURE_VIEW) EnableAdjacentNodeItems();
+  });
 
   on(m_menu.Item(MENU_HELP, help_item::HELP_TOPICS), [this] { OnHelpTopics(); });
   on(m_menu.Item(MENU_HELP, help_item::ABOUT), [this] { OnAbout(); });
 
-  on(m_menu.Button(TB_CONNECT), [this] { ConnectDevice(); });
-  on(m_menu.Button(TB_DISCONNECT), [this] { DisconnectDevice(); });
+  on(m_menu.Button(TB_CONNECT), [this] { m_connection->ConnectDevice(); });
+  on(m_menu.Button(TB_DISCONNECT), [this] { m_connection->DisconnectDevice(); });
   // The toolbar's buttons take no focus: the control that has it is the one the help is for.
   on(m_menu.Button(TB_HELP), [this] {
     QWidget* focus = QApplication::focusWidget();
@@ -127,7 +129,7 @@ void frmApplicationWindow::WireCommands() {
 }
 
 bool frmApplicationWindow::KillFocus() {
-  return !m_focusCheck || m_focusCheck();
+  return !m_modules || m_modules->Configuration().KillFocus();
 }
 
 void frmApplicationWindow::OnHelpTopics() {
@@ -155,8 +157,8 @@ void frmApplicationWindow::OnPreferences() {
   frmPreferences dialog(this);
   if (dialog.exec() != QDialog::Accepted) return;
   // A changed port is connected: device work, which waits for any that runs.
-  RunDeviceCommand(MainMenu::CommandName(m_menu.Item(MENU_FILE, file_item::PREFERENCES)),
-                   [this, previousPort] { ApplyPortPreferenceChange(previousPort); });
+  m_connection->RunDeviceCommand(MainMenu::CommandName(m_menu.Item(MENU_FILE, file_item::PREFERENCES)),
+                                 [this, previousPort] { m_connection->ApplyPortPreferenceChange(previousPort); });
 }
 
 void frmApplicationWindow::OnAbout() {
@@ -173,7 +175,7 @@ void frmApplicationWindow::HideAllMenuItems() {
 
 void frmApplicationWindow::ShowHideMenuItems() {
   const int module = m_CurrentNode.load();
-  if (m_moduleMenuHook) m_moduleMenuHook(module);
+  if (m_modules) m_modules->OnModuleChanged(module);
   // Help asked for where no control names a page opens the page of the module shown.
   help::SetTopic(this, ModuleHelpTopic(module));
   HideAllMenuItems();
@@ -187,7 +189,8 @@ void frmApplicationWindow::ShowHideMenuItems() {
     for (int item : {file_item::SAVE, file_item::PRINT_SETUP, file_item::PRINT_PREVIEW}) {
       MainMenu::Enable(m_menu.Item(MENU_FILE, item), true);
     }
-    MainMenu::Enable(m_menu.Item(MENU_FILE, file_item::PRINT_CLONING_BAR_CODE), m_bDeviceConnected && m_link.Is2D());
+    MainMenu::Enable(m_menu.Item(MENU_FILE, file_item::PRINT_CLONING_BAR_CODE),
+                     m_connection->IsDeviceConnected() && m_link.Is2D());
   } else if (module == IMAGING_VIEW) {
     MainMenu::Enable(m_menu.Item(MENU_VIEW, view_item::ZOOM_IN), true);
     MainMenu::Enable(m_menu.Item(MENU_VIEW, view_item::ZOOM_OUT), true);
@@ -210,11 +213,11 @@ void frmApplicationWindow::ShowHideGroupTableComboBox(bool show) {
 
 void frmApplicationWindow::ShowHideToolbarButton() {
   const int module = m_CurrentNode.load();
-  Modules().Imaging().OnModuleChanged(module);
+  m_modules->Imaging().OnModuleChanged(module);
   // Preview mode ends with the module that started it.
-  if (m_bIsPreviewModeActive.load()) {
+  if (m_modules->Imaging().IsPreviewModeActive()) {
     m_link.SetPreview(false, 0, 0, 0);
-    m_bIsPreviewModeActive = false;
+    m_modules->Imaging().SetPreviewModeActive(false);
   }
   if (!m_toolbar->isVisibleTo(this)) return;
   for (int b = 0; b < TB_COUNT; ++b) m_menu.Button(b)->setVisible(true);

@@ -15,6 +15,7 @@
 #include "model/config/control_info.h"
 #include "services/application_settings.h"
 #include "shell/mainwindow/application_window.h"
+#include "shell/mainwindow/configuration_orchestrator.h"
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_empty_view.h"
@@ -160,12 +161,45 @@ QString frmApplicationWindow::SelectedNodePath() const {
   return NodePath(m_trvLeftDisplay->currentItem());
 }
 
+QString frmApplicationWindow::RememberSelectedNode() {
+  if (m_trvLeftDisplay->currentItem() != nullptr) m_strSelectednode = SelectedNodePath();
+  return m_strSelectednode;
+}
+
+void frmApplicationWindow::ClearNodeSelection() {
+  const QSignalBlocker block(m_trvLeftDisplay);
+  m_trvLeftDisplay->setCurrentItem(nullptr);
+}
+
+void frmApplicationWindow::FocusTree() {
+  m_trvLeftDisplay->setFocus();
+}
+
 void frmApplicationWindow::SelectAdjacentNode(int direction) {
   QTreeWidgetItem* current = m_trvLeftDisplay->currentItem();
   if (current == nullptr) return;
   QTreeWidgetItem* next = direction > 0 ? m_trvLeftDisplay->itemBelow(current) : m_trvLeftDisplay->itemAbove(current);
   if (next != nullptr) m_trvLeftDisplay->setCurrentItem(next);
   m_trvLeftDisplay->setFocus();
+}
+
+void frmApplicationWindow::EnableAdjacentNodeItems() {
+  if (!KillFocus()) return;
+  QTreeWidgetItem* node = m_trvLeftDisplay->currentItem();
+  if (node == nullptr) return;
+  QAction* next = m_menu.Item(MENU_WINDOW, window_item::NEXT);
+  QAction* prev = m_menu.Item(MENU_WINDOW, window_item::PREV);
+  const QString label = node->text(0);
+  if (label == QLatin1String("Configure")) {
+    MainMenu::Enable(prev, false);
+    MainMenu::Enable(next, node->isExpanded());
+  } else if (label == QLatin1String("Interfaces")) {
+    MainMenu::Enable(next, false);
+    MainMenu::Enable(prev, true);
+  } else {
+    MainMenu::Enable(next, true);
+    MainMenu::Enable(prev, true);
+  }
 }
 
 // --- node selection ----------------------------------------------------------------------------------------------
@@ -193,7 +227,7 @@ void frmApplicationWindow::DisplayForm(QTreeWidgetItem* node) {
     ShowHideToolbarButton();
     ShowHideMenuItems();
   }
-  m_bIsPreviewModeActive = false;
+  m_modules->Imaging().SetPreviewModeActive(false);
   SaveTreeLayoutSettings();
   m_trvLeftDisplay->setFocus();
   SetToolTip(key);
@@ -212,11 +246,7 @@ void frmApplicationWindow::HidePreviousForm() {
     for (QMdiSubWindow* window : DocumentWindows()) window->close();
     return;
   }
-  if (last == SCAN && !StatusFlag) {
-    StatusFlag = true;  // the Scan Data windows are stowed
-    if (m_frmData) m_frmData->SetScanModuleCurrent(false);
-    m_modules->ScanData().UpLoadStatusScan();
-  }
+  if (last == SCAN) m_modules->ScanData().HideModule();
   if (QMdiSubWindow* window = ModuleWindow(last)) window->hide();
 }
 
@@ -257,10 +287,7 @@ void frmApplicationWindow::CreateAndInitializeForm(int key, const QString& nodeP
   switch (module) {
     case SCAN_VIEW:
       g_bScanModule = true;
-      ScanFlag = Number(QStringLiteral("LayoutSettings\\ScanData\\ScanDataWindowVisible"), 1) > 0;
-      m_menu.Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->setChecked(ScanFlag);
-      ShowScanDataModule();
-      StatusFlag = false;
+      m_modules->ScanData().ShowModule();
       if (m_bRestoreScanModule) {
         m_modules->ScanData().SetScanDataDefaultSettings();
         SetTreeDefaultSettings();
@@ -277,7 +304,7 @@ void frmApplicationWindow::CreateAndInitializeForm(int key, const QString& nodeP
       m_nLastDisplayFormIndex = DOWNLOAD;
       return;
     default:
-      caption = m_strCurrentOpenFile + QStringLiteral(" - ") + nodePath;
+      caption = m_modules->Configuration().CurrentOpenFile() + QStringLiteral(" - ") + nodePath;
       if (key >= 0 && key < CONFIGURE && ShowConfigurationPage(key, caption)) {
         m_nLastDisplayFormIndex = key;
         return;
@@ -289,49 +316,17 @@ void frmApplicationWindow::CreateAndInitializeForm(int key, const QString& nodeP
   m_nLastDisplayFormIndex = windowKey;
 }
 
-void frmApplicationWindow::ShowScanDataModule() {
-  if (!g_TViewScanDataFlag) {
-    g_TViewScanDataFlag = true;
-    m_modules->ScanData().GetCommandCenter();
-    m_frmData = new ScanDataForm(ScanDataForm::Kind::ScanData);
-    const QSize designed = m_frmData->size();
-    // The window lays out its box by the height it had before each resize, and cannot do so again once squeezed
-    // to nothing; a frame never makes it smaller than this.
-    m_frmData->setMinimumSize(200, 120);
-    m_scanDataFrame = m_mdiArea->addSubWindow(m_frmData);
-    m_scanDataFrame->show();
-    // The window has no layout to tell the frame its size: the frame takes the window's own size, then the place
-    // and size kept in the settings.
-    m_scanDataFrame->resize(designed + (m_scanDataFrame->size() - m_frmData->size()));
-    m_frmData->SetScanWindowDimensions(false);
-    m_scanDataFrame->setWindowIcon(windowIcon());
-    m_scanDataFrame->setProperty("imvaraModuleView", true);
-    // Closing hides the window with its text; the module then shows its own view.
-    connect(m_frmData, &ScanDataForm::ScanWindowHidden, this, [this] {
-      m_menu.Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->setChecked(false);
-      ScanFlag = false;
-      if (m_CurrentNode.load() == SCAN_VIEW) ShowModuleView(SCAN, SCAN_VIEW, QStringLiteral("Scan Data"));
-    });
-  }
-  if (m_frmData) m_frmData->SetScanModuleCurrent(true);
-  if (StatusFlag) m_modules->ScanData().DownLoadStatusScan();
-  ShowScanDataView();
-}
-
-void frmApplicationWindow::ShowScanDataView() {
-  if (m_frmData && m_scanDataFrame && ScanFlag) {
+void frmApplicationWindow::OnLiveScanDataWindow(bool shown) {
+  if (shown) {
     if (QMdiSubWindow* own = m_moduleViewFrames.value(SCAN); own != nullptr && own->isVisible()) {
       // Left in its normal state: a maximized active window would pass its maximized state on to the next one.
       own->showNormal();
       own->hide();
     }
-    frmItems[SCAN] = m_scanDataFrame;
-    m_scanDataFrame->show();
-    if (!m_scanDataFrame->isMinimized()) m_mdiArea->setActiveSubWindow(m_scanDataFrame);
+    frmItems[SCAN] = m_modules->ScanData().LiveFrame();
     return;
   }
-  if (m_scanDataFrame) m_scanDataFrame->hide();
-  ShowModuleView(SCAN, SCAN_VIEW, QStringLiteral("Scan Data"));
+  if (m_CurrentNode.load() == SCAN_VIEW) ShowModuleView(SCAN, SCAN_VIEW, QStringLiteral("Scan Data"));
 }
 
 void frmApplicationWindow::ShowDownloadModule() {
@@ -358,11 +353,11 @@ bool frmApplicationWindow::ShowConfigurationPage(int key, const QString& caption
   if (frame == nullptr) {
     FormConfigure* page = m_pConfMgr ? m_pConfMgr->get_Form(key) : nullptr;
     if (page == nullptr) return false;
-    connect(page, &FormConfigure::PageEvent, this, [this](QWidget* sender, int code) { OnPageEvent(sender, code); });
-    if (!m_pageEventHandler) {
-      // The pages' command buttons need the page-event handler of the configuration module.
-      for (QPushButton* button : page->findChildren<QPushButton*>()) button->setEnabled(false);
-    }
+    // The pages may still report (losing the focus as they go) while the window ends: not to a module gone.
+    ConfigurationOrchestrator* configuration = &m_modules->Configuration();
+    connect(page, &FormConfigure::PageEvent, configuration, [configuration](QWidget* sender, int code) {
+      configuration->ConfigureDelegatedEventHandler(sender, code);
+    });
     frame = m_mdiArea->addSubWindow(page);
     frame->setWindowIcon(windowIcon());
     frame->setProperty("imvaraModuleView", true);
@@ -374,20 +369,11 @@ bool frmApplicationWindow::ShowConfigurationPage(int key, const QString& caption
   return true;
 }
 
-void frmApplicationWindow::OnPageEvent(QWidget* sender, int code) {
-  if (m_pageEventHandler) {
-    m_pageEventHandler(sender, code);
-    return;
-  }
-  // A changed value (not a page button) makes the configuration one with unsaved changes.
-  if (code == EV_BUTTON_CLICK && qobject_cast<QPushButton*>(sender) == nullptr) m_bForceUserToSaveFile = true;
-}
-
 void frmApplicationWindow::RefreshModuleViews() {
   if (m_modules && m_CurrentNode.load() == IMAGING_VIEW) {
-    m_modules->Imaging().EnableImagingOptions(m_bDeviceConnected && m_bDeviceIsImager);
+    m_modules->Imaging().EnableImagingOptions(m_connection->IsDeviceConnected() && m_connection->IsImager());
   }
-  const QString device = m_strDeviceDescription;
+  const QString device = m_connection->DeviceDescription();
   const QString port = CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort"), "/dev/ttyS0");
   const QString connectHint = QStringLiteral("Device > Connect looks for the device on %1.").arg(port);
   if (auto view = m_moduleViews.value(SCAN)) {
@@ -402,8 +388,8 @@ void frmApplicationWindow::RefreshModuleViews() {
     if (hasPages) {
       view->SetMessage(QStringLiteral("Choose a page below %1 in the Application Explorer.")
                            .arg(SelectedNodePath().section(ExplorerTreePlan::kSeparator, -1)));
-    } else if (!m_strSettingsSummary.isEmpty()) {
-      view->SetMessage(m_strSettingsSummary);
+    } else if (!m_connection->SettingsSummary().isEmpty()) {
+      view->SetMessage(m_connection->SettingsSummary());
     } else {
       view->SetMessage(QStringLiteral("No device settings are loaded."),
                        QStringLiteral("Connect a device to read its settings."));
@@ -412,7 +398,7 @@ void frmApplicationWindow::RefreshModuleViews() {
   if (auto view = m_moduleViews.value(IMAGING)) {
     if (device.isEmpty()) {
       view->SetMessage(QStringLiteral("No imager is connected."), connectHint);
-    } else if (!m_bDeviceIsImager) {
+    } else if (!m_connection->IsImager()) {
       view->SetMessage(QStringLiteral("The device connected is no imager: %1.").arg(device));
     } else {
       view->SetMessage(QStringLiteral("Imager connected: %1.").arg(device));

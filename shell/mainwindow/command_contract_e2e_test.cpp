@@ -422,7 +422,7 @@ class CommandContractTest : public module_test::ModuleTest {
       // The work is over: the command that waited runs.
       EXPECT_TRUE(QTest::qWaitFor(
           [&] {
-            return sim->Log().Received().size() > sentBefore && !window->IsDeviceWorkRunning() &&
+            return sim->Log().Received().size() > sentBefore && !window->Connection().IsDeviceWorkRunning() &&
                    window->StatusPanelText(5) == Text("CMN_SB_SYNCHRONIZED");
           },
           30000))
@@ -439,7 +439,7 @@ class CommandContractTest : public module_test::ModuleTest {
     CheckState(State::NoDevice);
 
     ClickAndCheck(RowNamed("Device > Connect"), State::NoDevice);
-    ASSERT_TRUE(window->IsDeviceConnected());
+    ASSERT_TRUE(window->Connection().IsDeviceConnected());
     // The device answers from here on: a loaded machine may hold its thread back longer than a real device's pause
     // between bytes, and a probe taken for silence would turn the imager's items off.
     savedByteTimeout = CDeviceHandler::m_pDeviceSession->GetByteTimeout();

@@ -156,7 +156,7 @@ TEST_F(ConfigurationModuleTest, ValuesEditedOnThreePagesReachTheDeviceAndItsRefu
   auto device = PlugIn<ForgetfulImager>();
   Prefer(true);
   Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
 
   FormConfigure* beeper = ShowPage(QStringLiteral("Configure.Beeper and LED"));
   ASSERT_NE(beeper, nullptr);
@@ -206,7 +206,7 @@ TEST_F(ConfigurationModuleTest, ValuesEditedOnThreePagesReachTheDeviceAndItsRefu
   EXPECT_EQ(sent.find("DECNEG1;DECNEG"), std::string::npos);  // one entry for the radio group
 
   // The window connected again and read the device: the written values are the device's now.
-  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
   EXPECT_EQ(Value("BEPGRD"), "0");
   EXPECT_EQ(Value("TRGRRD"), "1200");
   EXPECT_EQ(Value("DECNEG"), "1");
@@ -231,8 +231,8 @@ TEST_F(ConfigurationModuleTest, ADataFormatterLeftWithCancelKeepsItsNewEntryAsAn
   auto device = PlugIn<devsim::NewerImager>();
   Prefer(true);
   Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
-  const int table = std::clamp(window->GetDevice()->GetCurrentTable(), 0, Device::kMaxTables - 1);
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
+  const int table = std::clamp(window->Connection().GetDevice()->GetCurrentTable(), 0, Device::kMaxTables - 1);
   const qsizetype before = Device::PrefixSuffixLists()[table].size();
   bool addEntry = true;
   // The user adds a prefix through the wizard, or changes nothing, and leaves with Cancel.
@@ -263,8 +263,8 @@ TEST_F(ConfigurationModuleTest, AConfigurationMadeForAnotherDeviceIsWrittenOnlyW
   PlugIn<devsim::NewerImager>();
   Prefer(true);
   Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
-  const DeviceName connected = window->GetDevice()->GetDeviceName();
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
+  const DeviceName connected = window->Connection().GetDevice()->GetDeviceName();
   ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Configure")));
 
   struct Case {
@@ -424,17 +424,17 @@ TEST_F(ConfigurationModuleTest, AConfigurationOpenedFromAFileStaysWhenAConnectio
   files = {FileChoice{path, 1}};
   window->Menus().Item(MENU_FILE, file_item::OPEN)->trigger();
   ASSERT_EQ(window->CurrentOpenFile(), path) << boxes.join(u'|').toStdString();
-  const Device* opened = window->GetDevice();
+  const Device* opened = window->Connection().GetDevice();
   const int pages = window->Tree()->topLevelItem(1)->childCount();
   ASSERT_GT(pages, 0);
   ASSERT_EQ(Value("BEPGRD"), "0");
 
   boxes.clear();
-  window->ConnectDevice();
+  window->Connection().ConnectDevice();
   EXPECT_EQ(boxes, QStringList{Text("IDS_CONNECT_FAIL")});
-  EXPECT_FALSE(window->IsDeviceConnected());
-  EXPECT_EQ(window->GetDevice(), opened);
-  EXPECT_EQ(window->GetDevice()->GetDeviceName().GetProdIDString(), "VX5600");
+  EXPECT_FALSE(window->Connection().IsDeviceConnected());
+  EXPECT_EQ(window->Connection().GetDevice(), opened);
+  EXPECT_EQ(window->Connection().GetDevice()->GetDeviceName().GetProdIDString(), "VX5600");
   EXPECT_EQ(window->CurrentOpenFile(), path);
   EXPECT_EQ(window->Tree()->topLevelItem(1)->childCount(), pages);
   FormConfigure* beeper = ShowPage(QStringLiteral("Configure.Beeper and LED"));
@@ -512,7 +512,7 @@ TEST_F(ConfigurationModuleTest, ASavedConfigurationOpensAgainWithItsValues) {
   trigger = ShowPage(QStringLiteral("Configure.Trigger"));
   ASSERT_NE(trigger, nullptr);
   EXPECT_EQ(Control<QLineEdit>(trigger, QStringLiteral("TRGRRD"))->text(), "1500");
-  EXPECT_TRUE(window->IsDeviceConnected()) << "reading a file leaves the connection";
+  EXPECT_TRUE(window->Connection().IsDeviceConnected()) << "reading a file leaves the connection";
   Grab(QStringLiteral("configure_file_opened"));
 
   // A name of another kind is not opened.
@@ -609,8 +609,8 @@ TEST_F(ConfigurationModuleTest, WritingAllTablesStopsAtATableTheDeviceDoesNotSel
   auto base = PlugIn<StubbornBase>();
   Prefer(true);
   Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
-  ASSERT_GT(window->GetDevice()->GetNumberOfTables(), 3);
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
+  ASSERT_GT(window->Connection().GetDevice()->GetNumberOfTables(), 3);
   RunDialogsWith([](QWidget&) { return int(QDialog::Accepted); });
   sim->Log().Clear();
   boxes.clear();
@@ -626,7 +626,7 @@ TEST_F(ConfigurationModuleTest, WritingAllTablesStopsAtATableTheDeviceDoesNotSel
   const std::string afterRefusal = sent.substr(refused, sent.find('?', refused) - refused);
   EXPECT_EQ(afterRefusal.find(';'), std::string::npos) << afterRefusal;
   EXPECT_EQ(sent.substr(0, refused).find("CURTBL3"), std::string::npos);
-  EXPECT_TRUE(window->IsDeviceConnected());
+  EXPECT_TRUE(window->Connection().IsDeviceConnected());
 }
 
 class TableSelectorTest : public ConfigurationModuleTest {
@@ -666,7 +666,7 @@ TEST_F(TableSelectorTest, AChosenTableIsSelectedShownAndWrittenInTheTableItWasTy
   base->MakeTablesDistinct();  // BEPCNT is the table's number + 1
   Prefer(true);
   Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
   ASSERT_EQ(Shown("BEPCNT"), "1");
   QComboBox* selector = window->TableSelector();
   EXPECT_EQ(selector->currentText(), "Group Table 0");
@@ -675,7 +675,7 @@ TEST_F(TableSelectorTest, AChosenTableIsSelectedShownAndWrittenInTheTableItWasTy
   ChooseTable(2);
   EXPECT_NE(Received().find("CURTBL2."), std::string::npos) << Received();
   EXPECT_EQ(selector->currentText(), "Group Table 2");
-  EXPECT_EQ(window->GetDevice()->GetCurrentTable(), 2);
+  EXPECT_EQ(window->Connection().GetDevice()->GetCurrentTable(), 2);
   EXPECT_EQ(Shown("BEPCNT"), "3");
   Grab("configure_table_2_chosen");
 
@@ -693,10 +693,10 @@ TEST_F(TableSelectorTest, AChosenTableIsSelectedShownAndWrittenInTheTableItWasTy
     EXPECT_EQ(store.ValueIn(count, 2), typed);
     EXPECT_EQ(store.ValueIn(count, 0), "1");
     EXPECT_EQ(store.ValueIn(count, 1), "2");
-    ASSERT_TRUE(window->IsDeviceConnected());
+    ASSERT_TRUE(window->Connection().IsDeviceConnected());
     // Read back from the table the station is on now, and named so.
     EXPECT_EQ(selector->currentText(), "Group Table 2");
-    EXPECT_EQ(window->GetDevice()->GetCurrentTable(), 2);
+    EXPECT_EQ(window->Connection().GetDevice()->GetCurrentTable(), 2);
     EXPECT_EQ(Shown("BEPCNT"), typed);
   }
   Grab("configure_table_2_written");
@@ -707,7 +707,7 @@ TEST_F(TableSelectorTest, AStationThatDoesNotConfirmItsTableSelectionIsReadAndTh
   base->MakeTablesDistinct();
   Prefer(true);
   Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
   EXPECT_EQ(window->StatusPanelText(1).trimmed(), "");
   // Each unanswered selection is waited for until the answer's time limit; here a short one.
   CDeviceSession* session = CDeviceHandler::m_pDeviceSession;
@@ -726,17 +726,19 @@ TEST_F(TableSelectorTest, AStationThatDoesNotConfirmItsTableSelectionIsReadAndTh
   // A station that confirms again clears the note at the next connection.
   base->SetTableSelectionAcknowledged(true);
   ClickToolbar(TB_CONNECT);
-  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
   EXPECT_EQ(window->StatusPanelText(1).trimmed(), "");
 
   // Read without a single confirmation: every table as the station holds it, and said once.
   base->SetTableSelectionAcknowledged(false);
   ClickToolbar(TB_CONNECT);
-  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
   EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
   EXPECT_EQ(window->StatusPanelText(1), Text("CONF_DEVICE_TABLE_NOT_CONFIRMED"));
   for (int t = 0; t < 4; ++t) {
-    EXPECT_EQ(window->GetDevice()->FindSetting(QStringLiteral("BEPCNT"))->ValueIn(t), QString::number(t + 1)) << t;
+    EXPECT_EQ(window->Connection().GetDevice()->FindSetting(QStringLiteral("BEPCNT"))->ValueIn(t),
+              QString::number(t + 1))
+        << t;
   }
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
   Grab("configure_table_not_confirmed");

@@ -32,6 +32,7 @@
 #include "services/application_settings.h"
 #include "services/message_format.h"
 #include "services/print_options.h"
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/file_prompts.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/module_host.h"
@@ -85,20 +86,6 @@ QFont PrintingFont() {
 ConfigurationOrchestrator::ConfigurationOrchestrator(ModuleHost& window, ModuleCommands& commands,
                                                      CPrintOptions*& printing)
     : m_window(window), m_pPrintOption(printing) {
-  m_window.SetPageEventHandler([this](QWidget* sender, int code) { ConfigureDelegatedEventHandler(sender, code); });
-  m_window.SetFocusCheck([this] { return KillFocus(); });
-  m_window.SetTableChangeHandler([this](int index) {
-    // Changing the table is device work: it waits for work that runs, or is refused and the selector names the
-    // table the pages show again.
-    const QString name = m_window.TableSelector()->itemText(index);
-    const auto outcome = m_window.RunDeviceCommand(name, [this, index] { GroupTableCmbBox_Changed(index); });
-    if (outcome == DeviceWorkGate::Outcome::Refused || outcome == DeviceWorkGate::Outcome::Dropped) {
-      const QSignalBlocker block(m_window.TableSelector());
-      m_window.TableSelector()->setCurrentIndex(Model().GetCurrentTable());
-    }
-  });
-  m_window.SetConfigurationSaver([this] { return SaveForExit(); });
-
   MainMenu& menu = m_window.Menus();
   const auto file = [&](int item) { return menu.Item(MENU_FILE, item); };
   const int configure = CONFIGURE_VIEW;
@@ -139,23 +126,40 @@ ConfigurationOrchestrator::ConfigurationOrchestrator(ModuleHost& window, ModuleC
   }
   commands.Register(menu.Button(TB_DATA_FORMATTER), ModuleCommands::kAnyModule, [this] { OnDataFormatterWizard(); });
   connect(menu.Menu(MENU_EDIT), &QMenu::aboutToShow, this, [this] {
-    if (ModuleHost::m_CurrentNode.load() == CONFIGURE_VIEW) OnEditPopup();
-  });
-  connect(menu.Menu(MENU_WINDOW), &QMenu::aboutToShow, this, [this] {
-    if (ModuleHost::m_CurrentNode.load() == CONFIGURE_VIEW) OnWindowPopup();
+    if (m_window.CurrentModule() == CONFIGURE_VIEW) OnEditPopup();
   });
 }
 
-ConfigurationOrchestrator::~ConfigurationOrchestrator() {
-  // The pages may still report (losing the focus as they go) while the window ends.
-  m_window.SetPageEventHandler({});
-  m_window.SetFocusCheck({});
-  m_window.SetTableChangeHandler({});
-  m_window.SetConfigurationSaver({});
+ConfigurationOrchestrator::~ConfigurationOrchestrator() = default;
+
+void ConfigurationOrchestrator::OnTableChosen(int index) {
+  // Changing the table is device work: it waits for work that runs, or is refused and the selector names the table
+  // the pages show again.
+  const QString name = m_window.TableSelector()->itemText(index);
+  const auto outcome = m_window.RunDeviceCommand(name, [this, index] { GroupTableCmbBox_Changed(index); });
+  if (outcome == DeviceWorkGate::Outcome::Refused || outcome == DeviceWorkGate::Outcome::Dropped) {
+    const QSignalBlocker block(m_window.TableSelector());
+    m_window.TableSelector()->setCurrentIndex(Model().GetCurrentTable());
+  }
+}
+
+bool ConfigurationOrchestrator::ConfirmUnsavedAtExit() {
+  if (!m_bUnsaved) return true;
+  const auto answer =
+      MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_SAVE_CHG_TO") + m_strCurrentOpenFile,
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Warning);
+  if (answer == QMessageBox::Cancel) return false;
+  if (answer == QMessageBox::Yes) return SaveForExit();
+  return true;
+}
+
+void ConfigurationOrchestrator::StartUntitled() {
+  m_strCurrentOpenFile = QString::fromLatin1(kUntitled);
+  SetUnsaved(false);
 }
 
 Device& ConfigurationOrchestrator::Model() const {
-  return *m_window.GetDevice();
+  return *m_window.Connection().GetDevice();
 }
 
 FormConfigure* ConfigurationOrchestrator::PageOf(const QWidget* control) {
@@ -182,7 +186,7 @@ int ConfigurationOrchestrator::RunDialog(QWidget& dialog) {
 }
 
 void ConfigurationOrchestrator::SetUnsaved(bool unsaved) {
-  m_window.SetUnsavedConfiguration(unsaved);
+  m_bUnsaved = unsaved;
 }
 
 // --- page events -------------------------------------------------------------------------------------------------
@@ -232,11 +236,11 @@ bool ConfigurationOrchestrator::KillFocus() {
 
 void ConfigurationOrchestrator::GetAllConfigureControlSettings() {
   const ConfigureManager* pages = m_window.ConfMgr();
-  if (pages == nullptr || m_window.GetDevice() == nullptr) return;
+  if (pages == nullptr || m_window.Connection().GetDevice() == nullptr) return;
   try {
     pages->CollectValues(Model());
   } catch (const std::exception& error) {
-    MessageBoxes::ShowTitled(&m_window, QString::fromLocal8Bit(error.what()));
+    MessageBoxes::ShowTitled(&m_window.Frame(), QString::fromLocal8Bit(error.what()));
   }
 }
 
@@ -261,9 +265,9 @@ void ConfigurationOrchestrator::OnTextBoxTextChanged(QLineEdit* box) {
 
   m_bValidating = true;
   if (check == TypedValue::Empty) {
-    MessageBoxes::ShowTitled(&m_window, Literal("CONF_ENTER_VALUE_IN_BOX"));
+    MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_ENTER_VALUE_IN_BOX"));
   } else {
-    MessageBoxes::ShowTitled(&m_window, RangeMessage(setting));
+    MessageBoxes::ShowTitled(&m_window.Frame(), RangeMessage(setting));
   }
   m_window.SelectNodePath(page->TreeName());
   if (check == TypedValue::OutOfRange) box->selectAll();
@@ -278,7 +282,7 @@ void ConfigurationOrchestrator::HandleButtonClickOnConfigureForm(QPushButton* bu
   if (info == nullptr) return;
   const int index = info->m_nSettingsTableIndex;
   if (index < 0 || index >= Model().m_ObArraySettings.size()) return;
-  const bool wasUnsaved = m_window.HasUnsavedConfiguration();
+  const bool wasUnsaved = m_bUnsaved;
   MarkChanged();
   GetAllConfigureControlSettings();
   Device& device = Model();
@@ -286,7 +290,7 @@ void ConfigurationOrchestrator::HandleButtonClickOnConfigureForm(QPushButton* bu
 
   if (info->m_strButtonType == QLatin1String("DEFCMD")) {
     if (command == QLatin1String("DEFALT")) {
-      const auto answer = MessageBoxes::ShowTitled(&m_window, Literal("CONF_RESET_DEVICE_SETTING"),
+      const auto answer = MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_RESET_DEVICE_SETTING"),
                                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
       if (answer != QMessageBox::Yes) {
         SetUnsaved(wasUnsaved);
@@ -321,10 +325,10 @@ void ConfigurationOrchestrator::RunCommandButton(FormConfigure& page, QPushButto
   const QString label = page.InfoOf(&button)->m_strText;
   DeviceLink::Answer answer;
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     DeviceLink& link = Model().Link();
     if (!link.IsDeviceConnected()) {
-      MessageBoxes::ShowTitled(&m_window, Literal("CONF_COMMAND_NOT_PROPER"));
+      MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_COMMAND_NOT_PROPER"));
       return;
     }
     answer = link.SendMenuCommand(command.toLatin1() + '.', false, false);
@@ -334,11 +338,11 @@ void ConfigurationOrchestrator::RunCommandButton(FormConfigure& page, QPushButto
     const char* key = status == kNak   ? "CONF_COMMAND_OUT_OF_RANGE"
                       : status == kEnq ? "CONF_COMMAND_NOT_PRESENT"
                                        : "CONF_COMMAND_NO_REPONSE";
-    MessageBoxes::ShowTitled(&m_window, Literal(key) + command + QStringLiteral(" = ") + label);
+    MessageBoxes::ShowTitled(&m_window.Frame(), Literal(key) + command + QStringLiteral(" = ") + label);
     return;
   }
   if (!showAnswer) {
-    if (command == QLatin1String("DEFCUS")) m_window.ConnectDevice();
+    if (command == QLatin1String("DEFCUS")) m_window.Connection().ConnectDevice();
     return;
   }
   // The answer without its echo, status byte and terminator; an answer too short for them shows empty.
@@ -349,7 +353,7 @@ void ConfigurationOrchestrator::RunCommandButton(FormConfigure& page, QPushButto
   } else {
     value = reply.left(std::max<qsizetype>(0, reply.indexOf(command)));
   }
-  MessageBoxes::ShowTitled(&m_window, label + QStringLiteral(" : ") + value);
+  MessageBoxes::ShowTitled(&m_window.Frame(), label + QStringLiteral(" : ") + value);
 }
 
 // --- writing -------------------------------------------------------------------------------------------------------
@@ -359,7 +363,7 @@ bool ConfigurationOrchestrator::PrepareToWriteSettings() {
   DeviceLink& link = device.Link();
   std::optional<DeviceName> found;
   if (!link.IsDeviceConnected()) {
-    FormConfigureProgressBar search(1, true, &m_window);
+    FormConfigureProgressBar search(1, true, &m_window.Frame());
     search.SetStepText(0, Literal("CMN_SEARCH_DEVICE"));
     search.Show();
     link.CloseDevice();
@@ -372,22 +376,22 @@ bool ConfigurationOrchestrator::PrepareToWriteSettings() {
     if (probe->AutoDetect(device.GetCommPort(), 0, framing, nullptr)) found = probe->GetDeviceName();
     search.Close();
     if (!found) {
-      MessageBoxes::ShowTitled(&m_window, Literal("IDS_CONNECT_FAIL"));
+      MessageBoxes::ShowTitled(&m_window.Frame(), Literal("IDS_CONNECT_FAIL"));
       return false;
     }
   }
   // The device identified by the last connection, else the one the search found.
-  const DeviceName* connected = m_window.DocDeviceName() != nullptr ? m_window.DocDeviceName()
-                                : found                             ? &*found
-                                                                    : nullptr;
+  const DeviceName* connected = m_window.Connection().DocDeviceName() != nullptr ? m_window.Connection().DocDeviceName()
+                                : found                                          ? &*found
+                                                                                 : nullptr;
   if (connected != nullptr && !device.IsRevisionCompatible(*connected)) {
-    const auto answer = MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_INCOMP_MENU_COMM"),
+    const auto answer = MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_DEVICE_INCOMP_MENU_COMM"),
                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning);
     return answer == QMessageBox::Yes;
   }
   if (connected == nullptr || DeviceName::IsProdIDMatch(device.GetDeviceName().GetProdIDString(),
                                                         connected->GetProdIDString()) == PRODUCT_ID_MISMATCH) {
-    const auto answer = MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_PROD_INCOMP_MENU_COMM"),
+    const auto answer = MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_DEVICE_PROD_INCOMP_MENU_COMM"),
                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning);
     if (answer != QMessageBox::Yes) return false;
   }
@@ -401,7 +405,7 @@ bool ConfigurationOrchestrator::SelectTableForWrite(int table) {
   if (device.SetCurrentTableIndex(table, false) && device.LastTableSelection() != Device::TableSelection::Refused) {
     return true;
   }
-  MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_SET_TABLE_FAIL"));
+  MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_DEVICE_SET_TABLE_FAIL"));
   return false;
 }
 
@@ -448,13 +452,13 @@ void ConfigurationOrchestrator::DisplayWriteSettingsErrors() {
   const bool listed =
       !m_strarrayRangeError.isEmpty() || !m_strarrayCommandError.isEmpty() || !m_strarrayNoResponseError.isEmpty();
   if (!failed && !listed) {
-    MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_SETTING_WRITE_SUCCESS"));
+    MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_DEVICE_SETTING_WRITE_SUCCESS"));
     return;
   }
   // The failure message carries the reason the model gave, so the technician sees which step or answer failed.
   QString text = Literal("CONF_WRITE_ALL_CHANGE_TO_DEVICE_FAIL");
   if (!why.isEmpty()) text += QStringLiteral("\n\n") + why.join(u'\n');
-  MessageBoxes::Show(&m_window, text, QString());
+  MessageBoxes::Show(&m_window.Frame(), text, QString());
   if (!listed) return;
   const ControlRecords records = Records();
   const auto shown = [&](const QStringList& list) {
@@ -462,7 +466,7 @@ void ConfigurationOrchestrator::DisplayWriteSettingsErrors() {
     for (const QString& entry : list) out.append(::GetDisplayString(records, Model(), entry));
     return out;
   };
-  WriteCommandErrorsDlg dialog(&m_window);
+  WriteCommandErrorsDlg dialog(&m_window.Frame());
   dialog.m_strarrayCommandList = shown(m_strarrayCommandError);
   dialog.m_strarrayRangeList = shown(m_strarrayRangeError);
   dialog.m_strarrayNoResponseList = shown(m_strarrayNoResponseError);
@@ -475,9 +479,9 @@ void ConfigurationOrchestrator::DisplayWriteSettingsErrors() {
 void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
   m_window.RememberSelectedNode();
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     if (!PrepareToWriteSettings()) return;
-    FormConfigureProgressBar dialog(2, &m_window);
+    FormConfigureProgressBar dialog(2, &m_window.Frame());
     dialog.SetTitle(Literal("CONF_WRITE_NEW_SETTING"));
     dialog.SetStepText(0, Literal("CONF_GET_DEVICE_TABLE"));
     dialog.SetStepText(1, Literal("CONF_WRITE_TO_DEVICE"));
@@ -503,17 +507,17 @@ void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
     dialog.Close();
   }
   // The written values are read back by a new connection.
-  m_window.ConnectDevice();
+  m_window.Connection().ConnectDevice();
 }
 
 void ConfigurationOrchestrator::WriteAllTablesFromToolbar() {
   m_window.RememberSelectedNode();
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     if (!PrepareToWriteSettings()) return;
     GetAllConfigureControlSettings();
     const int tables = std::max(1, Model().GetNumberOfTables());
-    FormConfigureProgressBar dialog(tables, &m_window);
+    FormConfigureProgressBar dialog(tables, &m_window.Frame());
     dialog.SetTitle(Literal("CONF_WRITE_ALL_TABLE"));
     for (int t = 0; t < tables; ++t) {
       dialog.SetStepText(t, FormatMessageText(Literal("CONF_WRITING_TO_TABLE") + QStringLiteral(" {0}"), {t}));
@@ -531,7 +535,7 @@ void ConfigurationOrchestrator::WriteAllTablesFromToolbar() {
     DisplayWriteSettingsErrors();
     dialog.Close();
   }
-  m_window.ConnectDevice();
+  m_window.Connection().ConnectDevice();
 }
 
 // --- tables and the data formatter ---------------------------------------------------------------------------------
@@ -554,13 +558,13 @@ void ConfigurationOrchestrator::LoadNewTable(int table) {
   if (table == device.GetCurrentTable()) return;
   bool selected = false;
   {
-    ModuleHost::DeviceWork work(&m_window);
+    DeviceConnection::DeviceWork work(m_window.Connection());
     selected = device.SetCurrentTableIndex(table, device.GetDeviceName().IsOffline());
   }
   m_window.ShowUnconfirmedTableSelection();
   if (!selected) {
     showCurrent();
-    MessageBoxes::ShowTitled(&m_window, Literal("CONF_DEVICE_SET_TABLE_FAIL"));
+    MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_DEVICE_SET_TABLE_FAIL"));
     return;
   }
   LoadNewValues();
@@ -568,7 +572,7 @@ void ConfigurationOrchestrator::LoadNewTable(int table) {
 }
 
 bool ConfigurationOrchestrator::LoadNewValues() {
-  FormConfigureProgressBar dialog(2, &m_window);
+  FormConfigureProgressBar dialog(2, &m_window.Frame());
   dialog.SetTitle(Literal("CMN_REBUILD_CONF_TREE"));
   dialog.SetStepText(0, Literal("CMN_BUILD_CONF_FORM"));
   dialog.Show();
@@ -580,7 +584,7 @@ bool ConfigurationOrchestrator::LoadNewValues() {
 }
 
 void ConfigurationOrchestrator::OnDataFormatterWizard() {
-  Device* device = m_window.GetDevice();
+  Device* device = m_window.Connection().GetDevice();
   if (device == nullptr) return;
   const int table = std::clamp(device->GetCurrentTable(), 0, Device::kMaxTables - 1);
   DataFormatterStates states;
@@ -596,7 +600,7 @@ void ConfigurationOrchestrator::OnDataFormatterWizard() {
   FormDataFormatter formatter(
       Device::GetPrefixSuffixCodeIDString(), Device::PrefixSuffixLists()[table], Device::FormatListsOfTables()[table],
       device->m_ObArrayAuxPrefixSuffix, device->m_ObArrayAuxFormat, device->m_strarraySymbolName, terminals, states,
-      device->IsAuxPortPresent(), QStringLiteral("Prefix/Suffix Data Formatter Control"), &m_window);
+      device->IsAuxPortPresent(), QStringLiteral("Prefix/Suffix Data Formatter Control"), &m_window.Frame());
   if (RunDialog(formatter) != QDialog::Accepted) {
     // Cancel leaves the switches, but entries changed before it stay changed and are worth saving.
     if (Device::PrefixSuffixLists()[table] != prefixSuffix || Device::FormatListsOfTables()[table] != format ||
@@ -615,7 +619,7 @@ void ConfigurationOrchestrator::OnDataFormatterWizard() {
 // --- configuration files -------------------------------------------------------------------------------------------
 
 bool ConfigurationOrchestrator::SaveConfiguration() {
-  const QString file = m_window.CurrentOpenFile();
+  const QString file = m_strCurrentOpenFile;
   if (file == QLatin1String(kUntitled)) return SaveConfigurationAs();
   if (file.isEmpty()) return false;
   return SerializeDeviceConfData(true, file);
@@ -626,15 +630,15 @@ bool ConfigurationOrchestrator::SaveConfigurationAs() {
   prompt.open = false;
   prompt.filter = Literal("CMN_DEVICE_CONF_FILE");
   prompt.filterIndex = 4;
-  prompt.proposedName = m_window.CurrentOpenFile();
-  const std::optional<FileChoice> choice = AskForFile(&m_window, prompt);
+  prompt.proposedName = m_strCurrentOpenFile;
+  const std::optional<FileChoice> choice = AskForFile(&m_window.Frame(), prompt);
   if (!choice) return false;
   return SerializeDeviceConfData(true, choice->path);
 }
 
 bool ConfigurationOrchestrator::SaveForExit() {
-  if (m_window.CurrentOpenFile() == QLatin1String(kUntitled)) return SaveConfigurationAs();
-  return SerializeDeviceConfData(true, m_window.CurrentOpenFile());
+  if (m_strCurrentOpenFile == QLatin1String(kUntitled)) return SaveConfigurationAs();
+  return SerializeDeviceConfData(true, m_strCurrentOpenFile);
 }
 
 bool ConfigurationOrchestrator::SerializeDeviceConfData(bool storing, const QString& file) {
@@ -643,11 +647,11 @@ bool ConfigurationOrchestrator::SerializeDeviceConfData(bool storing, const QStr
   QString error;
   // Written aside and renamed: a failure leaves the old file, and the changes stay marked as unsaved.
   if (!dcf::SaveConfiguration(file, m_ConfigFileInfo, Model(), &error)) {
-    MessageBoxes::Show(&m_window, Literal("CONF_UNABLE_TO_SAVE_FILE"), QString());
-    MessageBoxes::Show(&m_window, error, QString());
+    MessageBoxes::Show(&m_window.Frame(), Literal("CONF_UNABLE_TO_SAVE_FILE"), QString());
+    MessageBoxes::Show(&m_window.Frame(), error, QString());
     return false;
   }
-  m_window.SetCurrentOpenFile(file);
+  m_strCurrentOpenFile = file;
   SetUnsaved(false);
   SetConfigureTextOnOpenSaveFile();
   return true;
@@ -656,7 +660,8 @@ bool ConfigurationOrchestrator::SerializeDeviceConfData(bool storing, const QStr
 bool ConfigurationOrchestrator::ReadConfigurationFile(const QString& file) {
   QFile probe(file);
   if (!probe.open(QIODevice::ReadOnly)) {
-    MessageBoxes::Show(&m_window, probe.errorString(), m_window.windowTitle(), QMessageBox::Ok, QMessageBox::Critical);
+    MessageBoxes::Show(&m_window.Frame(), probe.errorString(), m_window.Frame().windowTitle(), QMessageBox::Ok,
+                       QMessageBox::Critical);
     return false;
   }
   probe.close();
@@ -668,16 +673,16 @@ bool ConfigurationOrchestrator::ReadConfigurationFile(const QString& file) {
   std::optional<dcf::LoadedConfiguration> loaded = dcf::LoadConfiguration(file, &error);
   if (!loaded) {
     shown.Restore();
-    MessageBoxes::ShowTitled(&m_window, Literal("CONF_UNABLE_TO_OPEN_FILE"));
+    MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_UNABLE_TO_OPEN_FILE"));
     return false;
   }
   VantorDeviceDataFile tabFile;
-  if (!m_window.LoadDeviceTabFile(loaded->device->GetDeviceName().GetProdIDString(), tabFile)) {
+  if (!m_window.Connection().LoadDeviceTabFile(loaded->device->GetDeviceName().GetProdIDString(), tabFile)) {
     shown.Restore();
     return false;
   }
 
-  FormConfigureProgressBar dialog(2, &m_window);
+  FormConfigureProgressBar dialog(2, &m_window.Frame());
   dialog.SetTitle(Literal("CONF_READ_CONF_FRM_FILE"));
   dialog.SetStepText(0, Literal("CMN_PRG_BAR_BUILD_TREE"));
   dialog.Show();
@@ -687,13 +692,13 @@ bool ConfigurationOrchestrator::ReadConfigurationFile(const QString& file) {
   dialog.HighlightItem(0);
   m_ConfigFileInfo = std::move(loaded->info);
   m_pCurrentFocusedTxtBox = nullptr;
-  m_window.AdoptConfiguration(std::move(loaded->device), std::move(tabFile));
-  m_window.SetCurrentOpenFile(file);
+  m_window.Connection().AdoptConfiguration(std::move(loaded->device), std::move(tabFile));
+  m_strCurrentOpenFile = file;
   m_window.CreateForms(&dialog, 0);
   MainMenu::Enable(m_window.Menus().Button(TB_DATA_FORMATTER), true);
   dialog.Close();
   SetUnsaved(false);
-  m_window.Tree()->setFocus();
+  m_window.FocusTree();
   SetConfigureTextOnOpenSaveFile();
   return true;
 }
@@ -706,14 +711,14 @@ void ConfigurationOrchestrator::OpenDeviceConfigurationFile() {
   prompt.filterIndex = 4;
   prompt.describeConfigurations = true;
   m_bConfigureOpenFileCalled = true;
-  const std::optional<FileChoice> choice = AskForFile(&m_window, prompt);
+  const std::optional<FileChoice> choice = AskForFile(&m_window.Frame(), prompt);
   m_bConfigureOpenFileCalled = false;
   if (!choice) return;
   const QString& file = choice->path;
-  if (!(HasExtension(file, "txt") || HasExtension(file, "dcf")) || file == m_window.CurrentOpenFile()) return;
-  if (m_window.HasUnsavedConfiguration()) {
+  if (!(HasExtension(file, "txt") || HasExtension(file, "dcf")) || file == m_strCurrentOpenFile) return;
+  if (m_bUnsaved) {
     const auto answer =
-        MessageBoxes::ShowTitled(&m_window, Literal("CONF_SAVE_CHG_TO") + m_window.CurrentOpenFile(),
+        MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_SAVE_CHG_TO") + m_strCurrentOpenFile,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Warning);
     if (answer == QMessageBox::Cancel) return;
     // Changes that could not be saved are not dropped for the file.
@@ -725,11 +730,11 @@ void ConfigurationOrchestrator::OpenDeviceConfigurationFile() {
 void ConfigurationOrchestrator::SetConfigureTextOnOpenSaveFile() {
   QMdiSubWindow* active = m_window.DocumentArea()->currentSubWindow();
   if (active == nullptr || qobject_cast<FormConfigure*>(active->widget()) == nullptr) return;
-  active->setWindowTitle(m_window.CurrentOpenFile() + QStringLiteral(" - ") + m_window.SelectedNodePath());
+  active->setWindowTitle(m_strCurrentOpenFile + QStringLiteral(" - ") + m_window.SelectedNodePath());
 }
 
 void ConfigurationOrchestrator::EditFileDescription() {
-  FileDescriptionDlg dialog(&m_window);
+  FileDescriptionDlg dialog(&m_window.Frame());
   dialog.FileDescTxtBox()->setPlainText(m_ConfigFileInfo.m_strFileDescription);
   if (RunDialog(dialog) != QDialog::Accepted) return;
   m_ConfigFileInfo.m_strFileDescription = dialog.FileDescTxtBox()->toPlainText();
@@ -769,29 +774,29 @@ void ConfigurationOrchestrator::OnFilePrintBarcode(const QString& picture, const
   GetAllConfigureControlSettings();
   const Device& device = Model();
   if (device.GetDeviceName().IsDeviceLinear()) {
-    MessageBoxes::Show(&m_window, Literal("CONF_FAILE_LINEAR_BARCODE"), QString());
+    MessageBoxes::Show(&m_window.Frame(), Literal("CONF_FAILE_LINEAR_BARCODE"), QString());
     return;
   }
   try {
     const SettingsText clone = CreateCloneCodeString();
-    if (!clone.refused.isEmpty()) MessageBoxes::ShowTitled(&m_window, clone.reasons.join(u'\n'));
+    if (!clone.refused.isEmpty()) MessageBoxes::ShowTitled(&m_window.Frame(), clone.reasons.join(u'\n'));
     const QString product = device.GetDeviceName().GetProdIDString();
     std::unique_ptr<CloningBarCodeDlg> dialog =
         m_cloningFactory
-            ? m_cloningFactory(picture, folder, product, m_window.CurrentOpenFile(), &m_window)
-            : std::make_unique<CloningBarCodeDlg>(picture, folder, product, m_window.CurrentOpenFile(), &m_window);
+            ? m_cloningFactory(picture, folder, product, m_strCurrentOpenFile, &m_window.Frame())
+            : std::make_unique<CloningBarCodeDlg>(picture, folder, product, m_strCurrentOpenFile, &m_window.Frame());
     dialog->m_strBarCode = clone.text;
     RunDialog(*dialog);
   } catch (const std::exception& error) {
-    MessageBoxes::ShowTitled(&m_window, QString::fromLocal8Bit(error.what()));
+    MessageBoxes::ShowTitled(&m_window.Frame(), QString::fromLocal8Bit(error.what()));
   }
 }
 
 void ConfigurationOrchestrator::mnuPrintRS232Barcode_Click() {
   std::unique_ptr<RS232BarCodeDlg> dialog =
-      m_rs232Factory ? m_rs232Factory(&m_window) : std::make_unique<RS232BarCodeDlg>(&m_window);
+      m_rs232Factory ? m_rs232Factory(&m_window.Frame()) : std::make_unique<RS232BarCodeDlg>(&m_window.Frame());
   if (RunDialog(*dialog) == RS232BarCodeDlg::kAbort) {
-    MessageBoxes::ShowTitled(&m_window, Literal("CONF_BARCODE_LOAD_FAIL"));
+    MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_BARCODE_LOAD_FAIL"));
   }
 }
 
@@ -802,25 +807,5 @@ void ConfigurationOrchestrator::OnEditPopup() {
   MainMenu& menu = m_window.Menus();
   for (int item : {edit_item::CUT, edit_item::COPY, edit_item::PASTE}) {
     MainMenu::Enable(menu.Item(MENU_EDIT, item), known);
-  }
-}
-
-void ConfigurationOrchestrator::OnWindowPopup() {
-  if (!KillFocus()) return;
-  QTreeWidgetItem* node = m_window.Tree()->currentItem();
-  if (node == nullptr) return;
-  MainMenu& menu = m_window.Menus();
-  QAction* next = menu.Item(MENU_WINDOW, window_item::NEXT);
-  QAction* prev = menu.Item(MENU_WINDOW, window_item::PREV);
-  const QString label = node->text(0);
-  if (label == QLatin1String("Configure")) {
-    MainMenu::Enable(prev, false);
-    MainMenu::Enable(next, node->isExpanded());
-  } else if (label == QLatin1String("Interfaces")) {
-    MainMenu::Enable(next, false);
-    MainMenu::Enable(prev, true);
-  } else {
-    MainMenu::Enable(next, true);
-    MainMenu::Enable(prev, true);
   }
 }

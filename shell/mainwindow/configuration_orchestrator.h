@@ -1,7 +1,9 @@
 // The Configure module's work in the main window: the events of the generated configuration pages (values into the
 // device model, typed values checked, the page buttons), writing the settings of one table or of all tables with the
 // progress and write-errors dialogs, the table selector, the data formatter, configuration files (DCF) with their
-// description and the unsaved-changes prompts, and the printed configuration and its bar codes.
+// description and the unsaved-changes prompts, and the printed configuration and its bar codes. It keeps the
+// configuration's state: the file it was last opened from or saved to ("Untitled" for none) and whether it has
+// changes not saved; the main window asks it at exit.
 #pragma once
 
 #include <QLineEdit>
@@ -36,7 +38,19 @@ class ConfigurationOrchestrator : public QObject {
   ConfigurationOrchestrator(const ConfigurationOrchestrator&) = delete;
   ConfigurationOrchestrator& operator=(const ConfigurationOrchestrator&) = delete;
 
+  // --- configuration state -------------------------------------------------------------------------------------
+  [[nodiscard]] const QString& CurrentOpenFile() const { return m_strCurrentOpenFile; }
+  [[nodiscard]] bool HasUnsavedChanges() const { return m_bUnsaved; }
+  void SetUnsaved(bool unsaved);
+  // A configuration read from the device: untitled, nothing to save.
+  void StartUntitled();
+  // Before the program ends: the configuration with unsaved changes offered for saving; false when the user
+  // cancelled (or the save did not happen), and the program goes on.
+  bool ConfirmUnsavedAtExit();
+
   // --- page events ---------------------------------------------------------------------------------------------
+  // What the configuration pages' events do (code 10 a value changed or a page button, 11 the data formatter,
+  // 12/13 text-box focus, 29 a list choice).
   void ConfigureDelegatedEventHandler(QWidget* sender, int code);
   // The focus check: false (once) when the value of the page's focused text box was refused.
   bool KillFocus();
@@ -56,6 +70,8 @@ class ConfigurationOrchestrator : public QObject {
   [[nodiscard]] QString GetDisplayString(const QString& command) const;
 
   // --- tables and the data formatter -----------------------------------------------------------------------------
+  // The user chose a table in the table selector: the pages are rebuilt for it, as device work.
+  void OnTableChosen(int index);
   void GroupTableCmbBox_Changed(int index);
   void LoadNewTable(int table);
   bool LoadNewValues();
@@ -82,7 +98,6 @@ class ConfigurationOrchestrator : public QObject {
 
   // --- Edit and Window menus -------------------------------------------------------------------------------------
   void OnEditPopup();
-  void OnWindowPopup();
   [[nodiscard]] QLineEdit* FocusedTextBox() const { return m_pCurrentFocusedTxtBox; }
 
   // The dialogs of the bar codes, apart so that tests can stand in for the user (and the printer).
@@ -107,13 +122,14 @@ class ConfigurationOrchestrator : public QObject {
   // Sets the model's table on the device; false (the user told) when the device did not take it.
   bool SelectTableForWrite(int table);
   void MarkChanged() { SetUnsaved(true); }
-  void SetUnsaved(bool unsaved);
   bool SaveForExit();
   bool ReadConfigurationFile(const QString& file);
 
   ModuleHost& m_window;
   CPrintOptions*& m_pPrintOption;
   ConfigurationFileInfo m_ConfigFileInfo;
+  QString m_strCurrentOpenFile = QStringLiteral("Untitled");
+  bool m_bUnsaved = false;
   QPointer<QLineEdit> m_pCurrentFocusedTxtBox;
   bool m_bContinueWrite = true;
   bool m_bValidating = false;

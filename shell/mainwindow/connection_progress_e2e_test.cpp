@@ -117,7 +117,7 @@ TEST_F(ConnectionProgressTest, TheStatusBarNamesThePortAndTheStepFromTheFirstByt
     ASSERT_TRUE(stopped);
     // Stopped: nothing more of the settings was asked, and the status bar says the user cancelled.
     EXPECT_FALSE(DeviceHeard("\x16M\r*.")) << devsim::ToPrintable(sim->Log().Received());
-    EXPECT_FALSE(w.IsDeviceConnected());
+    EXPECT_FALSE(w.Connection().IsDeviceConnected());
     EXPECT_EQ(Panel(5), Text("CMN_SB_UNSYNCHRONIZED"));
     EXPECT_EQ(Panel(1), QStringLiteral("Connecting to the device on ") + link + QStringLiteral(" was cancelled."));
     EXPECT_TRUE(boxes.contains(Text("IDS_CONNECT_FAIL"))) << qPrintable(boxes.join(u'|'));
@@ -151,7 +151,7 @@ TEST_F(ConnectionProgressTest, AFailedConnectionNamesThePortItLookedAtAndWhatItF
     onBox = [&](const MessageBoxes::Box&) { noteWithTheBox = Panel(1); };
     ShortLimits();
     frmApplicationWindow& w = Start();
-    EXPECT_FALSE(w.IsDeviceConnected());
+    EXPECT_FALSE(w.Connection().IsDeviceConnected());
     // The program's own failure message is kept; the status bar says where it looked while it is read.
     EXPECT_EQ(boxes, QStringList({Text("IDS_CONNECT_FAIL")}));
     EXPECT_EQ(noteWithTheBox, c.note.arg(link));

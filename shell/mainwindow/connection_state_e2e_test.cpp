@@ -95,7 +95,7 @@ TEST_F(ConnectionStateTest, PreferencesFromTheFileMenuChooseThePortAndTheProgram
   ASSERT_TRUE(ActivateItem(MENU_FILE, file_item::PREFERENCES));
   EXPECT_EQ(answer.Classes(), QStringList{QStringLiteral("frmPreferences")});
   EXPECT_EQ(CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\CommPort"), ""), link);
-  EXPECT_TRUE(w.IsDeviceConnected());
+  EXPECT_TRUE(w.Connection().IsDeviceConnected());
   EXPECT_EQ(Panel(5), Text("CMN_SB_SYNCHRONIZED"));
   EXPECT_TRUE(Panel(6).startsWith(link)) << qPrintable(Panel(6));
   Grab("preferences_connected");
@@ -129,7 +129,7 @@ TEST_F(ConnectionStateTest, AFailedSearchForASilentDeviceLeavesThePortClosedAndT
   PlugIn<devsim::NewerImager>();
   Prefer(true);
   frmApplicationWindow& w = Start();
-  ASSERT_TRUE(w.IsDeviceConnected());
+  ASSERT_TRUE(w.Connection().IsDeviceConnected());
   ASSERT_NE(ShowPage(QStringLiteral("Configure.Beeper and LED")), nullptr);
   const std::string slave = sim->SlavePath();
 
@@ -166,7 +166,7 @@ TEST_F(ConnectionStateTest, ALineSettingsWriteWhoseReconnectionFailsIsReportedAs
   PlugIn<devsim::NewerImager>();
   Prefer(true);
   frmApplicationWindow& w = Start();
-  ASSERT_TRUE(w.IsDeviceConnected());
+  ASSERT_TRUE(w.Connection().IsDeviceConnected());
   FormConfigure* page = ShowPage(QStringLiteral("Configure.Communication"));
   ASSERT_NE(page, nullptr);
   auto* format = Control<QComboBox>(page, QStringLiteral("232WRD"));
@@ -193,7 +193,7 @@ TEST_F(ConnectionStateTest, SettingsThatCannotBeReadAreReportedWithTheModelsReas
   sim->Rules().Add(devsim::Rule::Exact("\x16M\r*.").Answer(std::string_view("BEPGRD0-1\x06;AB\x06.")).Times(1));
   Prefer(true);
   frmApplicationWindow& w = Start();
-  EXPECT_FALSE(w.IsDeviceConnected());
+  EXPECT_FALSE(w.Connection().IsDeviceConnected());
   const QString reason = QStringLiteral("The ranges (answer to \"*.\"): The answer holds a damaged entry");
   EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const QString& box) {
     return box.startsWith(Text("CMN_DEVICE_SETTINGS_FAILED") + QStringLiteral("\n\n")) && box.contains(reason);
@@ -210,7 +210,7 @@ TEST_F(ConnectionStateTest, APortTheUserMayNotOpenNamesTheReasonAndTheSerialGrou
   }
   Prefer(true);
   frmApplicationWindow& w = Start();
-  EXPECT_FALSE(w.IsDeviceConnected());
+  EXPECT_FALSE(w.Connection().IsDeviceConnected());
   const QString denied = FormatMessageText(Text("CMN_PORT_ACCESS_DENIED"), {link});
   EXPECT_TRUE(denied.contains(QStringLiteral("dialout")));
   EXPECT_EQ(boxes, QStringList({denied, Text("IDS_CONNECT_FAIL")}));

@@ -66,8 +66,8 @@ class DeviceBusyTest : public module_test::ModuleTest {
     DuringWork(DeviceBusyTest& test, std::function<void()> clicks, std::function<bool()> when = {}) {
       timer.setInterval(0);
       QObject::connect(&timer, &QTimer::timeout, [this, &test, clicks = std::move(clicks), when = std::move(when)] {
-        if (done || !test.window || !test.window->IsDeviceWorkRunning() || !CDeviceHandler::GetInstance()->IsBusy() ||
-            (when && !when()))
+        if (done || !test.window || !test.window->Connection().IsDeviceWorkRunning() ||
+            !CDeviceHandler::GetInstance()->IsBusy() || (when && !when()))
           return;
         done = true;
         // The work's progress dialog, when it shows one, is the main window's own dialog (kept above it).
@@ -94,7 +94,7 @@ TEST_F(DeviceBusyTest, ACommandClickedDuringAConnectionWaitsForItAndADoubleClick
   PlugIn<devsim::NewerImager>();
   Prefer(true);
   Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
   QAction* disconnect = window->Menus().Item(MENU_DEVICE, device_item::DISCONNECT);
   bool ranInside = false;
   DuringWork clicks(
@@ -102,10 +102,10 @@ TEST_F(DeviceBusyTest, ACommandClickedDuringAConnectionWaitsForItAndADoubleClick
       [&] {
         EXPECT_TRUE(ClickItem(MENU_DEVICE, device_item::DISCONNECT));  // waits for the connection
         EXPECT_TRUE(ClickButton(TB_CONNECT));                          // the connection again: dropped
-        ranInside = !window->IsConnectionInProgress();
+        ranInside = !window->Connection().IsConnectionInProgress();
         EXPECT_EQ(window->StatusPanelText(1), Waiting(disconnect));
       },
-      [this] { return window->IsConnectionInProgress(); });
+      [this] { return window->Connection().IsConnectionInProgress(); });
   sync.clear();
   ASSERT_TRUE(ClickButton(TB_CONNECT));
   ASSERT_TRUE(clicks.done);
@@ -113,7 +113,7 @@ TEST_F(DeviceBusyTest, ACommandClickedDuringAConnectionWaitsForItAndADoubleClick
   for (QWidget* owner : clicks.owners) EXPECT_EQ(owner, window.get());
   EXPECT_FALSE(clicks.owners.empty());
   // The connection read the device; then, and only then, the waiting Disconnect ran.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsDeviceWorkRunning() && sync.size() >= 3; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Connection().IsDeviceWorkRunning() && sync.size() >= 3; }, 30000));
   EXPECT_EQ(sync.mid(sync.size() - 2), QStringList({Text("CMN_SB_SYNCHRONIZED"), Text("CMN_SB_UNSYNCHRONIZED")}));
   EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_UNSYNCHRONIZED"));
   EXPECT_EQ(window->StatusPanelText(1).trimmed(), QString());  // the word goes once the command has run
@@ -125,7 +125,7 @@ TEST_F(DeviceBusyTest, ACommandClickedDuringAWriteRunsAfterItAndTheReconnection)
   PlugIn<devsim::NewerImager>();
   Prefer(true);
   Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
   ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Configure")));
   QAction* disconnect = window->Menus().Item(MENU_DEVICE, device_item::DISCONNECT);
   bool statusChangedInside = false;
@@ -141,7 +141,10 @@ TEST_F(DeviceBusyTest, ACommandClickedDuringAWriteRunsAfterItAndTheReconnection)
   EXPECT_FALSE(statusChangedInside);
   for (QWidget* owner : clicks.owners) EXPECT_EQ(owner, window.get());
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !window->IsDeviceWorkRunning() && window->StatusPanelText(5) == Text("CMN_SB_UNSYNCHRONIZED"); },
+      [&] {
+        return !window->Connection().IsDeviceWorkRunning() &&
+               window->StatusPanelText(5) == Text("CMN_SB_UNSYNCHRONIZED");
+      },
       30000));
   // One write, its reconnection synchronized again, then the Disconnect.
   EXPECT_EQ(boxes, QStringList{Text("CONF_DEVICE_SETTING_WRITE_SUCCESS")});
@@ -153,12 +156,12 @@ TEST_F(DeviceBusyTest, DuringATableChangeOneCommandWaitsAndAnotherIsRefused) {
   PlugIn<devsim::CordlessBase>(std::vector<std::string>{"A", "B"});
   Prefer(true);
   Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
   ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Configure")));
   QComboBox* selector = window->TableSelector();
   // The toolbar lays its widgets out when the events are served, as on the screen.
   ASSERT_TRUE(QTest::qWaitFor([&] { return selector->isVisible() && selector->isEnabled(); }, 30000));
-  ASSERT_EQ(window->GetDevice()->GetCurrentTable(), 0);
+  ASSERT_EQ(window->Connection().GetDevice()->GetCurrentTable(), 0);
   QAction* write = window->Menus().Button(TB_WRITE_NEW_SETTINGS);
   QAction* connect = window->Menus().Item(MENU_DEVICE, device_item::CONNECT);
   // The base answers the table selection slowly, so that the clicks land while it does.
@@ -167,7 +170,7 @@ TEST_F(DeviceBusyTest, DuringATableChangeOneCommandWaitsAndAnotherIsRefused) {
   DuringWork clicks(*this, [&] {
     EXPECT_TRUE(ClickButton(TB_WRITE_NEW_SETTINGS));            // waits for the table change
     EXPECT_TRUE(ClickItem(MENU_DEVICE, device_item::CONNECT));  // a second command meanwhile: refused
-    tableWhenClicked = window->GetDevice()->GetCurrentTable();
+    tableWhenClicked = window->Connection().GetDevice()->GetCurrentTable();
     widgettest::GrabToPng(*window, QStringLiteral("device_busy_during_table_change"));
     EXPECT_EQ(said.mid(said.size() - 2), QStringList({Waiting(write), Refused(connect)}));
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(u'|'));
@@ -181,7 +184,9 @@ TEST_F(DeviceBusyTest, DuringATableChangeOneCommandWaitsAndAnotherIsRefused) {
   ASSERT_TRUE(clicks.done);
   EXPECT_EQ(tableWhenClicked, 0);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !window->IsDeviceWorkRunning() && boxes.contains(Text("CONF_DEVICE_SETTING_WRITE_SUCCESS")); },
+      [&] {
+        return !window->Connection().IsDeviceWorkRunning() && boxes.contains(Text("CONF_DEVICE_SETTING_WRITE_SUCCESS"));
+      },
       30000))
       << qPrintable(boxes.join(u'|'));
   // The write ran after the change, on the table chosen, and the program reconnected after it.
@@ -207,7 +212,7 @@ TEST_F(DeviceBusyTest, WhileTheDeviceIsSoughtAgainAfterAWriteTheStatusBarShowsTh
   PlugIn<devsim::NewerImager>();
   Prefer(true);
   Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
   ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Configure")));
   auto* panel = window->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
   ASSERT_NE(panel, nullptr);
@@ -221,7 +226,9 @@ TEST_F(DeviceBusyTest, WhileTheDeviceIsSoughtAgainAfterAWriteTheStatusBarShowsTh
   QTimer search;
   search.setInterval(0);
   QObject::connect(&search, &QTimer::timeout, [&] {
-    if (!duringSearch.isNull() || !window->IsConnectionInProgress() || !CDeviceHandler::GetInstance()->IsBusy()) return;
+    if (!duringSearch.isNull() || !window->Connection().IsConnectionInProgress() ||
+        !CDeviceHandler::GetInstance()->IsBusy())
+      return;
     duringSearch = panel->grab().toImage();
     textDuringSearch = panel->text();
     widgettest::SaveToPng(window->statusBar()->grab().toImage(), QStringLiteral("status_bar_while_sought_again"));
@@ -233,7 +240,7 @@ TEST_F(DeviceBusyTest, WhileTheDeviceIsSoughtAgainAfterAWriteTheStatusBarShowsTh
   ASSERT_FALSE(duringSearch.isNull());
   // As painted while the search ran: the disconnection, the same picture as once the search has failed.
   EXPECT_EQ(textDuringSearch, Text("CMN_SB_UNSYNCHRONIZED"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsDeviceWorkRunning(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Connection().IsDeviceWorkRunning(); }, 30000));
   EXPECT_EQ(panel->text(), Text("CMN_SB_UNSYNCHRONIZED"));
   const QImage failed = panel->grab().toImage();
   widgettest::SaveToPng(duringSearch, QStringLiteral("status_panel_while_sought_again"));
@@ -245,7 +252,7 @@ TEST_F(DeviceBusyTest, TheCommandWindowsButtonsWaitForDeviceWorkOrAreRefused) {
   PlugIn<devsim::LinearScanner>();
   Prefer(true);
   Start();
-  ASSERT_TRUE(window->IsDeviceConnected());
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
   ASSERT_TRUE(window->SelectNodePath(QStringLiteral("Scan Data")));
   CommandCenter* center = window->Modules().ScanData().CommandWindow();
   if (center == nullptr || !center->isVisible()) {

@@ -8,33 +8,23 @@
 #include <string>
 
 #include "devicelink/winutil/win_util.h"
-#include "shell/mainwindow/module_host.h"
-
 namespace {
 
 constexpr char kTemplateProperty[] = "imvaraDocumentTemplate";
 
-QMdiArea* MainDocumentArea() {
-  ModuleHost* window = ModuleHost::Instance();
-  return window != nullptr ? window->DocumentArea() : nullptr;
-}
-
 }  // namespace
 
-void GetActiveDocumentTitle(QString* out) {
+void GetActiveDocumentTitle(const QMdiArea& area, QString* out) {
   if (out == nullptr) return;
   out->clear();
-  QMdiArea* area = MainDocumentArea();
-  QMdiSubWindow* active = area != nullptr ? area->currentSubWindow() : nullptr;
+  QMdiSubWindow* active = area.currentSubWindow();
   if (active == nullptr || active->widget() == nullptr) return;
   const QString path = active->widget()->windowFilePath();
   *out = path.isEmpty() ? active->windowTitle() : QFileInfo(path).fileName();
 }
 
-QMdiSubWindow* GetFirstViewFrame(const DocumentTemplate& documentTemplate) {
-  QMdiArea* area = MainDocumentArea();
-  if (area == nullptr) return nullptr;
-  for (QMdiSubWindow* window : area->subWindowList(QMdiArea::CreationOrder)) {
+QMdiSubWindow* GetFirstViewFrame(const QMdiArea& area, const DocumentTemplate& documentTemplate) {
+  for (QMdiSubWindow* window : area.subWindowList(QMdiArea::CreationOrder)) {
     if (window->widget() != nullptr &&
         window->widget()->property(kTemplateProperty).toString() == documentTemplate.name) {
       return window;
@@ -43,9 +33,8 @@ QMdiSubWindow* GetFirstViewFrame(const DocumentTemplate& documentTemplate) {
   return nullptr;
 }
 
-QMdiSubWindow* OpenTemporaryDocument(const DocumentTemplate& documentTemplate) {
-  QMdiArea* area = MainDocumentArea();
-  if (area == nullptr || !documentTemplate.createView) return nullptr;
+QMdiSubWindow* OpenTemporaryDocument(QMdiArea& area, const DocumentTemplate& documentTemplate) {
+  if (!documentTemplate.createView) return nullptr;
   QWidget* view = documentTemplate.createView();
   if (view == nullptr) return nullptr;
   const QString extension = documentTemplate.filterExtension.right(3);
@@ -58,7 +47,7 @@ QMdiSubWindow* OpenTemporaryDocument(const DocumentTemplate& documentTemplate) {
   }
   view->setProperty(kTemplateProperty, documentTemplate.name);
   view->setWindowModified(false);
-  QMdiSubWindow* frame = area->addSubWindow(view);
+  QMdiSubWindow* frame = area.addSubWindow(view);
   frame->setAttribute(Qt::WA_DeleteOnClose);
   frame->show();
   return frame;

@@ -23,18 +23,19 @@ TEST(DocumentWindowsTest, TemporaryDocumentsAreFoundByKindAndTitledByTheirFile) 
   frmApplicationWindow window(options);
   window.show();
   window.frmApplicationWindow_Load();
+  QMdiArea& area = *window.DocumentArea();
 
   const DocumentTemplate image{QStringLiteral("Image"), QStringLiteral("*.bmp"), [] { return new QLabel; }};
   const DocumentTemplate text{QStringLiteral("Text"), QString(), [] { return new QLabel; }};
-  EXPECT_EQ(GetFirstViewFrame(image), nullptr);
+  EXPECT_EQ(GetFirstViewFrame(area, image), nullptr);
 
-  QMdiSubWindow* first = OpenTemporaryDocument(image);
+  QMdiSubWindow* first = OpenTemporaryDocument(area, image);
   ASSERT_NE(first, nullptr);
-  QMdiSubWindow* second = OpenTemporaryDocument(image);
-  QMdiSubWindow* note = OpenTemporaryDocument(text);
+  QMdiSubWindow* second = OpenTemporaryDocument(area, image);
+  QMdiSubWindow* note = OpenTemporaryDocument(area, text);
   ASSERT_NE(note, nullptr);
-  EXPECT_EQ(GetFirstViewFrame(image), first);
-  EXPECT_EQ(GetFirstViewFrame(text), note);
+  EXPECT_EQ(GetFirstViewFrame(area, image), first);
+  EXPECT_EQ(GetFirstViewFrame(area, text), note);
   EXPECT_TRUE(first->isVisible());
   EXPECT_FALSE(first->widget()->isWindowModified());
   const QString path = first->widget()->windowFilePath();
@@ -44,14 +45,14 @@ TEST(DocumentWindowsTest, TemporaryDocumentsAreFoundByKindAndTitledByTheirFile) 
 
   window.DocumentArea()->setActiveSubWindow(second);
   QString title;
-  GetActiveDocumentTitle(&title);
+  GetActiveDocumentTitle(area, &title);
   EXPECT_EQ(title, QFileInfo(second->widget()->windowFilePath()).fileName());
 
   // Close All Windows closes the documents; the module views stay.
   const int modules = static_cast<int>(window.DocumentArea()->subWindowList().size()) - 3;
   window.CloseAllWindows();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(GetFirstViewFrame(image), nullptr);
+  EXPECT_EQ(GetFirstViewFrame(area, image), nullptr);
   EXPECT_EQ(static_cast<int>(window.DocumentArea()->subWindowList().size()), modules);
   EXPECT_GE(modules, 1);
 }

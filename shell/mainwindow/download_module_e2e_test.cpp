@@ -95,7 +95,7 @@ class DownloadModuleTest : public ModuleTest {
     PlugIn<devsim::NewerImager>();
     Prefer(true);
     Start();
-    if (!window->IsDeviceConnected()) return nullptr;
+    if (!window->Connection().IsDeviceConnected()) return nullptr;
     auto files = Offer(name, bytes);
     return window->SelectNodePath(QStringLiteral("Download")) ? files : nullptr;
   }
@@ -133,7 +133,7 @@ TEST_F(DownloadModuleTest, EveryBrowseIdentifiesTheDeviceAlsoAfterAFileWasRefuse
     c.plugIn(*this);
     Prefer(true);
     Start();
-    ASSERT_TRUE(window->IsDeviceConnected());
+    ASSERT_TRUE(window->Connection().IsDeviceConnected());
     const QString file = sandbox.Path(QString::fromLatin1(c.file));
     ASSERT_TRUE(SettingsSandbox::WriteFile(file, c.bytes));
     auto files = std::make_shared<FixedChooser>(file);
@@ -183,8 +183,9 @@ TEST_F(DownloadModuleTest, ABrowseClickedWhileTheDeviceIsReconnectedRunsOnceItIs
 
   // "..." is clicked again as soon as the refusal is answered: the click lands while the main window, after the
   // download, still identifies the device on the device link, which serves the windows meanwhile.
-  LateClick again(Button("m_btnBrowse"),
-                  [this] { return window->IsDeviceWorkRunning() && CDeviceHandler::GetInstance()->IsBusy(); });
+  LateClick again(Button("m_btnBrowse"), [this] {
+    return window->Connection().IsDeviceWorkRunning() && CDeviceHandler::GetInstance()->IsBusy();
+  });
   Click("m_btnDwnToDev");
   ASSERT_TRUE(again.done);
 

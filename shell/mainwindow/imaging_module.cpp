@@ -19,9 +19,10 @@
 #include "model/device_link.h"
 #include "services/application_settings.h"
 #include "services/print_options.h"
-#include "shell/mainwindow/main_window_modules.h"
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/module_host.h"
+#include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
 #include "shell/program_flags.h"
 #include "terminal/command_center.h"
@@ -45,17 +46,19 @@ std::shared_ptr<CDibDoc> DocumentOf(const std::shared_ptr<DecodedDeviceImage>& i
 
 }  // namespace
 
-CImagingModule::CImagingModule(ModuleHost& window, MainWindowModules& modules, DeviceLink* link)
-    : m_window(window), m_modules(modules), m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
+CImagingModule::CImagingModule(ModuleHost& window, ModuleCommands& commands, CPrintOptions*& printing, DeviceLink* link)
+    : m_window(window), m_printing(printing), m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
+  m_imageDelayOn = window_settings::Number(QStringLiteral("Imaging\\ImageDelayActive"), 0) > 0;
+  m_imageDelayMs = std::max(0, window_settings::Number(QStringLiteral("Imaging\\ImageDelaymsecs"), 0));
   m_panels = std::make_unique<CImagingPanels>();
   m_controls = m_panels->LoadControls();
   const auto dock = [&](QWidget* panel, const char* name, Qt::DockWidgetArea area) {
-    auto* d = new QDockWidget(&m_window);
+    auto* d = new QDockWidget(&m_window.Frame());
     d->setObjectName(QString::fromLatin1(name));
     d->setTitleBarWidget(new QWidget(d));
     d->setFeatures(QDockWidget::NoDockWidgetFeatures);
     d->setWidget(panel);
-    m_window.addDockWidget(area, d);
+    m_window.Frame().addDockWidget(area, d);
     d->hide();
     return d;
   };
@@ -79,7 +82,7 @@ CImagingModule::CImagingModule(ModuleHost& window, MainWindowModules& modules, D
     m_activeForm = activated != nullptr ? qobject_cast<ChildForm*>(activated->widget()) : nullptr;
     if (m_activeForm) m_activeForm->ChildForm_Activated();
   });
-  WireCommands();
+  WireCommands(commands);
 }
 
 CImagingModule::~CImagingModule() {
@@ -89,9 +92,8 @@ CImagingModule::~CImagingModule() {
 // --- commands
 // ---------------------------------------------------------------------------------------------------------
 
-void CImagingModule::WireCommands() {
+void CImagingModule::WireCommands(ModuleCommands& commands) {
   MainMenu& menus = m_window.Menus();
-  ModuleCommands& commands = m_modules.Commands();
   const auto here = [&](QAction* action, std::function<void()> handler) {
     commands.Register(action, IMAGING_VIEW, std::move(handler));
   };
@@ -165,11 +167,11 @@ QMdiSubWindow* CImagingModule::ShowView() {
       if (event == frmImagingView::EV_HIDE_PORT_SETTING_WINDOW) ports->hide();
     });
     m_viewFrame = m_window.DocumentArea()->addSubWindow(m_ImagingView);
-    m_viewFrame->setWindowIcon(m_window.windowIcon());
+    m_viewFrame->setWindowIcon(m_window.Frame().windowIcon());
     m_viewFrame->setProperty("imvaraModuleView", true);
     m_ImagingView->frmImagingView_Load();
   }
-  m_ImagingView->SetCropRectangle(m_window.ImageWidth() + 1, m_window.ImageHeight() + 1);
+  m_ImagingView->SetCropRectangle(m_window.Connection().ImageWidth() + 1, m_window.Connection().ImageHeight() + 1);
   m_viewFrame->showMaximized();
   m_window.DocumentArea()->setActiveSubWindow(m_viewFrame);
   return m_viewFrame;
@@ -212,7 +214,7 @@ void CImagingModule::OnMainWindowClosing() {
   }
   if (m_viewFrame) m_viewFrame->showNormal();
   m_ImagingView->raise();
-  if (MessageBoxes::ShowTitled(&m_window, CApplicationSettings::GetStringLiteral("IMG_SAVE_MESSAGE"),
+  if (MessageBoxes::ShowTitled(&m_window.Frame(), CApplicationSettings::GetStringLiteral("IMG_SAVE_MESSAGE"),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
     SaveWindowImage(m_ImagingView);
   }
@@ -247,11 +249,11 @@ bool CImagingModule::CaptureGate() {
 
 void CImagingModule::CaptureBaseline() {
   if (!m_ImagingView) return;
-  ModuleHost::m_bIsPreviewModeActive = false;
+  m_previewActive = false;
   ChangeCursorToWait();
   if (CaptureGate()) {
-    m_ImagingView->btnCaptureImage_Click(m_window.ImageWidth(), m_window.ImageHeight());
-    ModuleHost::m_CurrenImageMode = 1;
+    m_ImagingView->btnCaptureImage_Click(m_window.Connection().ImageWidth(), m_window.Connection().ImageHeight());
+    m_imageMode = 1;
   } else {
     ChangeMouseCursorToDefault();
     EnableImagingOptions(false);
@@ -267,9 +269,9 @@ void CImagingModule::CaptureProcessed() {
     EnableImagingOptions(false);
     return;
   }
-  ModuleHost::m_bIsPreviewModeActive = false;
-  m_ImagingView->btnCaptureProcess_Click(m_window.ImageWidth(), m_window.ImageHeight());
-  ModuleHost::m_CurrenImageMode = 2;
+  m_previewActive = false;
+  m_ImagingView->btnCaptureProcess_Click(m_window.Connection().ImageWidth(), m_window.Connection().ImageHeight());
+  m_imageMode = 2;
   if (m_viewFrame && !m_viewFrame->isMinimized()) {
     m_viewFrame->showNormal();
     // The view shares the area with the processed-image window: the left half is its own.
@@ -285,9 +287,9 @@ void CImagingModule::Snapshot() {
     EnableImagingOptions(false);
     return;
   }
-  ModuleHost::m_bIsPreviewModeActive = false;
+  m_previewActive = false;
   m_ImagingView->btnSnapShot_Click();
-  ModuleHost::m_CurrenImageMode = 4;
+  m_imageMode = 4;
   // A cancelled snapshot brings no picture to end the wait its trigger started.
   if (!m_ImagingView->IsSnapShot()) ChangeMouseCursorToDefault();
 }
@@ -298,16 +300,16 @@ void CImagingModule::PreviewMode() {
     EnableImagingOptions(false);
     return;
   }
-  ModuleHost::m_bIsPreviewModeActive = !ModuleHost::m_bIsPreviewModeActive.load();
+  m_previewActive = !m_previewActive.load();
   m_ImagingView->btnPreviewMode_Click();
-  ModuleHost::m_CurrenImageMode = 3;
+  m_imageMode = 3;
 }
 
 // --- files
 // ------------------------------------------------------------------------------------------------------------
 
 QString CImagingModule::AskFile(bool save, const QString& title, const QStringList& filters, int* filterIndex) {
-  return PromptImageFile(&m_window, save, title, filters, filterIndex);
+  return PromptImageFile(&m_window.Frame(), save, title, filters, filterIndex);
 }
 
 void CImagingModule::OpenImageToShow() {
@@ -317,8 +319,7 @@ void CImagingModule::OpenImageToShow() {
       CApplicationSettings::ReadSetting(QStringLiteral("Preferences\\PromptBeforeImageUpdate"), "1").toInt(&isNumber);
   if (!isNumber) prompt = 1;
   m_ImagingView->setFocus();
-  if (prompt == 1 && !ModuleHost::m_bIsPreviewModeActive.load() && m_ImagingView->IsTakenFromDevice() &&
-      !m_ImagingView->IsImageSaved()) {
+  if (prompt == 1 && !m_previewActive.load() && m_ImagingView->IsTakenFromDevice() && !m_ImagingView->IsImageSaved()) {
     PromptUserToSaveImage(m_ImagingView);
   }
   QStringList filters;
@@ -330,14 +331,14 @@ void CImagingModule::OpenImageToShow() {
   const QString file = AskFile(false, QString(), filters, &index);
   if (file.isEmpty()) return;
   if (m_ImagingView->windowTitle() == file) {
-    MessageBoxes::ShowTitled(&m_window, CApplicationSettings::GetStringLiteral("IMG_FILE_ALREADY_OPEN"));
+    MessageBoxes::ShowTitled(&m_window.Frame(), CApplicationSettings::GetStringLiteral("IMG_FILE_ALREADY_OPEN"));
     return;
   }
   CImageProcessing processing;
   const int status = processing.OpenImage(file, index - 1);
   m_ImagingView->ShowImage(file, status, processing.TemporaryBitmapFile());
   for (const ImagingMessage& message : processing.Messages()) {
-    MessageBoxes::Show(&m_window, message.text, message.title, QMessageBox::Ok,
+    MessageBoxes::Show(&m_window.Frame(), message.text, message.title, QMessageBox::Ok,
                        message.error ? QMessageBox::Critical : QMessageBox::NoIcon);
   }
 }
@@ -382,7 +383,8 @@ bool CImagingModule::SaveWindowImage(QWidget* window) {
   if (name.isEmpty()) return false;
   const auto choice = CImageSaveFormats::Choose(CImageSaveFormats::Dialog::ImagingModule, fromDevice, index, name);
   if (!choice) {
-    MessageBoxes::ShowTitled(&m_window, CApplicationSettings::GetStringLiteral("IMG_FILE_FORMAT_NOT_SUPPORTED"));
+    MessageBoxes::ShowTitled(&m_window.Frame(),
+                             CApplicationSettings::GetStringLiteral("IMG_FILE_FORMAT_NOT_SUPPORTED"));
     return false;
   }
   if (form != nullptr) {
@@ -397,7 +399,7 @@ bool CImagingModule::SaveWindowImage(QWidget* window) {
     QString error;
     const bool saved = fromDevice ? aux->SaveImageToDisk(choice->path, choice->format, &error)
                                   : aux->SaveImageInBMPAndJPEG(choice->path, choice->format, &error);
-    if (!saved) MessageBoxes::ShowTitled(&m_window, error);
+    if (!saved) MessageBoxes::ShowTitled(&m_window.Frame(), error);
     return saved;
   }
   return false;
@@ -407,7 +409,7 @@ bool CImagingModule::PromptUserToSaveImage(QWidget* window) {
   if (window == nullptr) return true;
   window->raise();
   window->setFocus();
-  if (MessageBoxes::ShowTitled(&m_window, CApplicationSettings::GetStringLiteral("IMG_SAVE_MESSAGE"),
+  if (MessageBoxes::ShowTitled(&m_window.Frame(), CApplicationSettings::GetStringLiteral("IMG_SAVE_MESSAGE"),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
     SaveWindowImage(window);
   }
@@ -423,7 +425,7 @@ void CImagingModule::Print(bool preview) {
   if (auto* form = qobject_cast<ChildForm*>(window)) image = form->get_CurrentImage();
   if (auto* aux = dynamic_cast<FormImageAux*>(window)) image = aux->get_CurrentImage();
   // Images print as images: the service's configuration mode is off during the call.
-  CPrintOptions& printing = m_modules.Printing();
+  CPrintOptions& printing = *m_printing;
   const bool configure = printing.m_bFromConfigure;
   printing.m_bFromConfigure = false;
   if (preview) {
@@ -492,7 +494,7 @@ void CImagingModule::ShipImageProgress(int eventType, int totalTransmitted, int 
 
 void CImagingModule::ChangeCursorToWait() {
   if (m_pFrmChildInImg) m_pFrmChildInImg->setCursor(Qt::WaitCursor);
-  m_window.setCursor(Qt::WaitCursor);
+  m_window.Frame().setCursor(Qt::WaitCursor);
   if (m_ImagingView) {
     m_ImagingView->SetImageProcessingOn(true);
     m_ImagingView->SetPanelCursor(true);
@@ -504,7 +506,7 @@ void CImagingModule::ChangeMouseCursorToDefault() {
     m_ImagingView->SetImageProcessingOn(false);
     m_ImagingView->SetPanelCursor(false);
   }
-  m_window.unsetCursor();
+  m_window.Frame().unsetCursor();
   if (m_pFrmChildInImg) m_pFrmChildInImg->unsetCursor();
 }
 
@@ -515,7 +517,7 @@ ChildForm* CImagingModule::NewImageWindow() {
   auto* form = new ChildForm(this);
   QMdiSubWindow* frame = m_window.DocumentArea()->addSubWindow(form);
   frame->setAttribute(Qt::WA_DeleteOnClose);
-  frame->setWindowIcon(m_window.windowIcon());
+  frame->setWindowIcon(m_window.Frame().windowIcon());
   return form;
 }
 
@@ -524,7 +526,7 @@ ChildForm* CImagingModule::OpenImageWindow(const QString& path, ChildForm::DOCTY
   form->m_strFileName = name;
   QMdiSubWindow* frame = m_window.DocumentArea()->addSubWindow(form);
   frame->setAttribute(Qt::WA_DeleteOnClose);
-  frame->setWindowIcon(m_window.windowIcon());
+  frame->setWindowIcon(m_window.Frame().windowIcon());
   if (!form->ChildForm_Load()) {
     frame->close();
     return nullptr;
@@ -547,7 +549,7 @@ void CImagingModule::CreateFormOnSameThread() {
       const QSize area = m_window.DocumentArea()->viewport()->size();
       if (QWidget* frame = m_pFrmChildInImg->parentWidget()) frame->move(area.width() / 2, 0);
       const char* caption = "IMG_IMG_PROCESSED";
-      switch (ModuleHost::m_CurrenImageMode.load()) {
+      switch (m_imageMode.load()) {
         case 4:
           caption = "IMG_IMG_SNAP";
           break;
@@ -578,14 +580,14 @@ void CImagingModule::CreateFormOnSameThread() {
 }
 
 std::shared_ptr<DecodedDeviceImage> CImagingModule::Decode(const QByteArray& message, const QString& tempName) {
-  DecodedDeviceMessage decoded = DecodeDeviceImage(message, tempName, ModuleHost::m_bIsPreviewModeActive.load());
+  DecodedDeviceMessage decoded = DecodeDeviceImage(message, tempName, m_previewActive.load());
   if (!decoded.document) return nullptr;
   if (!decoded.messages.empty()) {
     // A picture shown in part: the user is told without holding the worker.
     QMetaObject::invokeMethod(
         this,
         [this, messages = decoded.messages] {
-          for (const ImagingMessage& m : messages) MessageBoxes::Show(&m_window, m.text, m.title);
+          for (const ImagingMessage& m : messages) MessageBoxes::Show(&m_window.Frame(), m.text, m.title);
         },
         Qt::QueuedConnection);
   }
@@ -729,11 +731,11 @@ bool CImagingModule::IsScanModuleActive() const {
 }
 
 bool CImagingModule::IsPreviewModeActive() const {
-  return ModuleHost::m_bIsPreviewModeActive.load();
+  return m_previewActive.load();
 }
 
 QWidget* CImagingModule::VisibleCommandCenter() const {
-  for (CommandCenter* center : m_window.findChildren<CommandCenter*>()) {
+  for (CommandCenter* center : m_window.Frame().findChildren<CommandCenter*>()) {
     if (center->isVisible()) return center;
   }
   for (QWidget* top : QApplication::topLevelWidgets()) {

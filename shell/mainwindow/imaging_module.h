@@ -6,7 +6,8 @@
 // windows on the user-interface thread for the callback object.
 //
 // The image windows of the Scan Data module are made here too (the current one, m_frmChild); that module's own
-// commands reach them through the public operations.
+// commands reach them through the public operations. The module keeps the imaging state the callback object reads on
+// the worker thread: the capture mode, preview mode and the wait before a received image is decoded.
 #pragma once
 
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,9 +28,10 @@
 #include "imaging/imaging_view.h"
 #include "shell/application_event_sink.h"
 
+class CPrintOptions;
 class DeviceLink;
 class FormConfigureProgressBar;
-class MainWindowModules;
+class ModuleCommands;
 class QAction;
 class QDockWidget;
 class QMdiSubWindow;
@@ -36,9 +39,9 @@ class ModuleHost;
 
 class CImagingModule : public QObject, public DeviceImageSink, public ImageWindowHost {
  public:
-  // Made by the window's modules, whose command table and printing service it uses. The capture gates ask the device
-  // through `link`; none: the program's link.
-  CImagingModule(ModuleHost& window, MainWindowModules& modules, DeviceLink* link = nullptr);
+  // The module's commands are registered in `commands`; `printing` is the window's printing service, which may be
+  // replaced. The capture gates ask the device through `link`; none: the program's link.
+  CImagingModule(ModuleHost& window, ModuleCommands& commands, CPrintOptions*& printing, DeviceLink* link = nullptr);
   ~CImagingModule() override;
   CImagingModule(const CImagingModule&) = delete;
   CImagingModule& operator=(const CImagingModule&) = delete;
@@ -91,6 +94,14 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
   [[nodiscard]] QDockWidget* ActionDock() const { return m_actionDock; }
   [[nodiscard]] QDockWidget* SettingsDock() const { return m_settingsDock; }
 
+  // --- imaging state, read on any thread --------------------------------------------------------------------------
+  // The capture mode: 1 baseline, 2 processed, 3 preview, 4 snapshot.
+  [[nodiscard]] int CurrentImageMode() const { return m_imageMode.load(); }
+  void SetPreviewModeActive(bool active) { m_previewActive = active; }
+  // How long to wait before decoding a received image ("Imaging\ImageDelayActive", "Imaging\ImageDelaymsecs");
+  // 0 for no wait.
+  [[nodiscard]] int ImageDelayMs() const { return m_imageDelayOn.load() ? m_imageDelayMs.load() : 0; }
+
   // --- DeviceImageSink ----------------------------------------------------------------------------------------------
   std::shared_ptr<DecodedDeviceImage> Decode(const QByteArray& message, const QString& tempName) override;
   bool ScanImageWindowExists() override;
@@ -128,13 +139,17 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
   bool SaveWindowImage(QWidget* window);
   void RemoveTemporaryFile(const QString& path);
   // Registers the module's menu items and toolbar buttons.
-  void WireCommands();
+  void WireCommands(ModuleCommands& commands);
   // View > Zoom In/Out and the toolbar's zoom buttons, enabled while the module is shown.
   void EnableZoom();
 
   ModuleHost& m_window;
-  MainWindowModules& m_modules;
+  CPrintOptions*& m_printing;
   DeviceLink& m_link;
+  std::atomic<int> m_imageMode{1};
+  std::atomic<bool> m_previewActive{false};
+  std::atomic<bool> m_imageDelayOn{false};
+  std::atomic<int> m_imageDelayMs{0};
   std::unique_ptr<CImagingPanels> m_panels;
   CImageSettings m_controls;
   QPointer<frmImagingView> m_ImagingView;

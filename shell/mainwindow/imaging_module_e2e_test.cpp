@@ -146,7 +146,7 @@ class ImagingModuleTest : public module_test::ModuleTest {
 
 TEST_F(ImagingModuleTest, CapturesArriveInTheViewAndTheProcessedWindowAndAreSaved) {
   frmApplicationWindow& window = StartWith<devsim::NewerImager>();
-  ASSERT_TRUE(window.IsDeviceConnected());
+  ASSERT_TRUE(window.Connection().IsDeviceConnected());
   ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Imaging")));
   const CImageSettings& c = Module().Controls();
   ASSERT_TRUE(c.m_pBtnCaptureImage->isEnabled());
@@ -159,7 +159,7 @@ TEST_F(ImagingModuleTest, CapturesArriveInTheViewAndTheProcessedWindowAndAreSave
   EXPECT_TRUE(Received().contains(QStringLiteral("IMGSHP0L0T1279R799B8F.")));
   EXPECT_EQ(view->windowTitle(), QStringLiteral("Imaging - Baseline"));
   EXPECT_EQ(view->DibDoc()->GetDib()->GetDimensions(), QSize(640, 400));  // the imager's subsample 2
-  EXPECT_EQ(frmApplicationWindow::m_CurrenImageMode.load(), 1);
+  EXPECT_EQ(Module().CurrentImageMode(), 1);
   Grab("imaging_module_baseline");
 
   // The device image saved from File > Save As: the device's formats are offered.
@@ -192,12 +192,12 @@ TEST_F(ImagingModuleTest, PreviewAndSnapshotThroughTheButtons) {
   const CImageSettings& c = Module().Controls();
   frmImagingView* view = Module().View();
   c.m_pBtnPreviewMode->click();
-  EXPECT_TRUE(frmApplicationWindow::m_bIsPreviewModeActive.load());
+  EXPECT_TRUE(Module().IsPreviewModeActive());
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->FramesShown() >= 5; }, 30000));
   EXPECT_EQ(view->windowTitle(), QStringLiteral("Imaging - Preview"));
   Grab("imaging_module_preview");
   c.m_pBtnPreviewMode->click();
-  EXPECT_FALSE(frmApplicationWindow::m_bIsPreviewModeActive.load());
+  EXPECT_FALSE(Module().IsPreviewModeActive());
   // Straight after preview, with its last picture still on the line, the gate still lets the snapshot through.
   EXPECT_EQ(CDeviceHandler::GetInstance()->IsPreviewModeEnabled(), 0);
 

@@ -8,22 +8,21 @@
 #include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/scan_data_module.h"
 
-MainWindowModules::MainWindowModules(ModuleHost& window) : m_window(window) {
-  m_printing = std::make_unique<CPrintOptions>(true, &window);
+MainWindowModules::MainWindowModules(ModuleHost& window) {
+  m_printing = std::make_unique<CPrintOptions>(true, &window.Frame());
   m_pPrintOption = m_printing.get();
   m_commands = std::make_unique<ModuleCommands>(window);
   m_configuration = std::make_unique<ConfigurationOrchestrator>(window, *m_commands, m_pPrintOption);
-  m_imaging = std::make_unique<CImagingModule>(window, *this);
-  m_portSettings = std::make_unique<PortSettingsModule>(window, *m_commands);
-  m_scanData = std::make_unique<ScanDataModule>(window, *this);
-  window.SetModuleMenuHook([this](int module) {
-    m_commands->ApplyModule(module);
-    m_scanData->OnModuleChanged(module);
-  });
+  m_imaging = std::make_unique<CImagingModule>(window, *m_commands, m_pPrintOption);
+  m_portSettings = std::make_unique<PortSettingsModule>(window, *m_commands, *m_imaging);
+  m_scanData = std::make_unique<ScanDataModule>(window, *m_commands, *m_imaging, m_pPrintOption);
 }
 
-MainWindowModules::~MainWindowModules() {
-  m_window.SetModuleMenuHook({});
+MainWindowModules::~MainWindowModules() = default;
+
+void MainWindowModules::OnModuleChanged(int module) {
+  m_commands->ApplyModule(module);
+  m_scanData->OnModuleChanged(module);
 }
 
 void MainWindowModules::SetPrinting(std::unique_ptr<CPrintOptions> printing) {

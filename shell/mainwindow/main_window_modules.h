@@ -1,6 +1,7 @@
-// The work of the main window's modules beside the frame: the commands that depend on the module shown, the
-// Configure module's orchestration with the printing service, and (as they are added) the Scan Data module and the
-// port-settings panel. Created by the main window with it.
+// The main window's modules and what they share, owned by the main window and made with it: the commands that depend
+// on the module shown, the printing service, the Configure module's orchestration, the Imaging module, the
+// port-settings panel and the Scan Data module. Each module is given the window's interfaces and the siblings and
+// services it works with; none of them sees this object.
 #pragma once
 
 #include <memory>
@@ -9,9 +10,9 @@ class CImagingModule;
 class CPrintOptions;
 class ConfigurationOrchestrator;
 class ModuleCommands;
+class ModuleHost;
 class PortSettingsModule;
 class ScanDataModule;
-class ModuleHost;
 
 class MainWindowModules {
  public:
@@ -31,8 +32,10 @@ class MainWindowModules {
   // Replaces the printing service (a test prints to a file without the print dialog).
   void SetPrinting(std::unique_ptr<CPrintOptions> printing);
 
+  // At every change of module, before the window sets its menus for it (also once at start-up).
+  void OnModuleChanged(int module);
+
  private:
-  ModuleHost& m_window;
   std::unique_ptr<CPrintOptions> m_printing;
   CPrintOptions* m_pPrintOption = nullptr;  // what the modules print with
   std::unique_ptr<ModuleCommands> m_commands;

@@ -2,9 +2,10 @@
 
 #include <QAction>
 
-#include "shell/mainwindow/module_host.h"
+#include "shell/mainwindow/main_menu.h"
+#include "shell/mainwindow/module_window.h"
 
-ModuleCommands::ModuleCommands(ModuleHost& window) : m_window(window) {}
+ModuleCommands::ModuleCommands(ModuleWindow& window) : m_window(window) {}
 
 void ModuleCommands::Register(QAction* action, int module, std::function<void()> handler, bool focusCheck) {
   if (action == nullptr) return;
@@ -24,7 +25,7 @@ void ModuleCommands::Register(QAction* action, int module, std::function<void()>
     MainMenu::SetAvailable(action, true);
     action->setEnabled(true);
   } else {
-    ApplyModule(ModuleHost::m_CurrentNode.load());
+    ApplyModule(m_window.CurrentModule());
   }
 }
 
@@ -38,7 +39,7 @@ void ModuleCommands::ApplyModule(int module) {
 }
 
 void ModuleCommands::Trigger(Entry& entry) {
-  const int module = ModuleHost::m_CurrentNode.load();
+  const int module = m_window.CurrentModule();
   const int key = entry.handlers.contains(module) ? module : kAnyModule;
   const auto handler = entry.handlers.constFind(key);
   if (handler == entry.handlers.constEnd()) return;

@@ -13,13 +13,13 @@
 #include <vector>
 
 class QAction;
-class ModuleHost;
+class ModuleWindow;
 
 class ModuleCommands {
  public:
   static constexpr int kAnyModule = 0;
 
-  explicit ModuleCommands(ModuleHost& window);
+  explicit ModuleCommands(ModuleWindow& window);
   ModuleCommands(const ModuleCommands&) = delete;
   ModuleCommands& operator=(const ModuleCommands&) = delete;
 
@@ -40,7 +40,7 @@ class ModuleCommands {
   };
   void Trigger(Entry& entry);
 
-  ModuleHost& m_window;
+  ModuleWindow& m_window;
   QObject m_context;  // the triggers' connections end with this object
   std::vector<std::unique_ptr<Entry>> m_entries;
 };

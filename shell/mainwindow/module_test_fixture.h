@@ -166,11 +166,11 @@ class ModuleTest : public ::testing::Test {
 
   static QString Text(const char* key) { return CApplicationSettings::GetStringLiteral(QString::fromLatin1(key)); }
   DeviceSetting* Setting(const char* mnemonic) const {
-    return window->GetDevice()->FindSetting(QString::fromLatin1(mnemonic));
+    return window->Connection().GetDevice()->FindSetting(QString::fromLatin1(mnemonic));
   }
   QString Value(const char* mnemonic) const {
     const DeviceSetting* setting = Setting(mnemonic);
-    return setting != nullptr ? setting->GetCurrentValue(*window->GetDevice()) : QStringLiteral("<none>");
+    return setting != nullptr ? setting->GetCurrentValue(*window->Connection().GetDevice()) : QStringLiteral("<none>");
   }
   std::string Received() const {
     const devsim::Bytes bytes = sim->Log().Received();

@@ -17,6 +17,11 @@ target_sources(imvara_mainwindow PRIVATE
 target_link_libraries(imvara_mainwindow PUBLIC imvara_configuration_texts imvara_scan_data_texts imvara_dcf imvara_formatter_windows
   imvara_firmware_download imvara_printing)
 
+# The modules on their own, against a stand-in main window (fake_module_window.h).
+imvara_add_test(mainwindow_module_commands_test
+  SOURCES ${_mod}/module_commands_test.cpp
+  LIBS imvara_mainwindow imvara_qt_test_support Qt6::Test)
+
 imvara_add_test(mainwindow_configuration_module_e2e_test
   SOURCES ${_mod}/configuration_module_e2e_test.cpp
   LIBS imvara_mainwindow imvara_devsim imvara_device_handler imvara_winutil imvara_terminal_test_support

@@ -77,8 +77,8 @@ TEST_F(PortSettingsTest, StoredValuesAndThenTheOpenPortFillThePanel) {
   EXPECT_EQ(Panel().m_cmbHandShaking->currentIndex(), 0);
   EXPECT_TRUE(Mismatch());
 
-  w.ConnectDevice();
-  ASSERT_TRUE(w.IsDeviceConnected()) << boxes.join(u'|').toStdString();
+  w.Connection().ConnectDevice();
+  ASSERT_TRUE(w.Connection().IsDeviceConnected()) << boxes.join(u'|').toStdString();
   EXPECT_EQ(Panel().m_cmbPortNumber->currentText(), link);
   // The port in use is shown whole: the column of fields widens for its path, every field alike.
   QLineEdit* portEdit = Panel().PortEdit();
@@ -120,7 +120,7 @@ TEST_F(PortSettingsTest, ChangesTurnConfigCommRedAndAManualOpeningTurnsItGreen) 
   Prefer(false);
   frmApplicationWindow& w = Start();
   TogglePanel();
-  w.ConnectDevice();
+  w.Connection().ConnectDevice();
   ASSERT_TRUE(Matches());
 
   Choose(Panel().m_cmbParity, QStringLiteral("Even"));
@@ -276,7 +276,8 @@ TEST_F(PortSettingsTest, YesToTheOfferToSynchroniseConnectsNormally) {
   boxes.clear();
   answers.push_back(QMessageBox::Yes);
   ASSERT_TRUE(w.SelectNodePath(QStringLiteral("Configure")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.IsDeviceConnected(); }, 30000)) << boxes.join(u'|').toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Connection().IsDeviceConnected(); }, 30000))
+      << boxes.join(u'|').toStdString();
   QApplication::processEvents();
   EXPECT_EQ(boxes, QStringList{Text("CMN_NOT_CONNECT")});
   EXPECT_FALSE(Ports().IsManualMode());

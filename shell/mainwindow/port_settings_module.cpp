@@ -18,10 +18,9 @@
 #include "model/device_link.h"
 #include "services/application_settings.h"
 #include "services/message_format.h"
-#include "shell/application_event_handler.h"
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/explorer_tree_plan.h"
 #include "shell/mainwindow/imaging_module.h"
-#include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/module_host.h"
 #include "shell/mainwindow/port_access.h"
@@ -33,9 +32,6 @@ namespace {
 
 using namespace window_settings;
 
-using port_access::PauseWithoutUserInput;
-using port_access::Wide;
-
 QStringList Entries(const QComboBox* list) {
   QStringList entries;
   for (int k = 0; k < list->count(); ++k) entries << list->itemText(k);
@@ -44,8 +40,10 @@ QStringList Entries(const QComboBox* list) {
 
 }  // namespace
 
-PortSettingsModule::PortSettingsModule(ModuleHost& window, ModuleCommands& commands, DeviceLink* link)
+PortSettingsModule::PortSettingsModule(ModuleHost& window, ModuleCommands& commands, CImagingModule& imaging,
+                                       DeviceLink* link)
     : m_window(window),
+      m_imaging(imaging),
       m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()),
       m_dock(window.PortSettingsPanel()) {
   m_panel = new PortSettingsPanel(m_dock);
@@ -107,11 +105,11 @@ void PortSettingsModule::ShowPortSettingWindow(bool show) {
 
 void PortSettingsModule::TogglePortSettingsFromMenu(QAction* /*item*/) {
   // The action has already turned its own check over: the panel's state says what the click asked for.
-  ShowPortSettingWindow(!m_dock->isVisibleTo(&m_window));
+  ShowPortSettingWindow(!m_dock->isVisibleTo(&m_window.Frame()));
 }
 
 void PortSettingsModule::PortSettingsFromToolbar() {
-  ShowPortSettingWindow(!m_dock->isVisibleTo(&m_window));
+  ShowPortSettingWindow(!m_dock->isVisibleTo(&m_window.Frame()));
 }
 
 void PortSettingsModule::PortSetting_Close() {
@@ -121,8 +119,9 @@ void PortSettingsModule::PortSetting_Close() {
 bool PortSettingsModule::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_dock) {
     // Only the panel's own showing and hiding; the whole window going counts for neither.
-    if (event->type() == QEvent::Show && m_dock->isVisibleTo(&m_window)) m_pnlPortSettings_VisibleChanged(true);
-    if (event->type() == QEvent::Hide && !m_dock->isVisibleTo(&m_window)) m_pnlPortSettings_VisibleChanged(false);
+    if (event->type() == QEvent::Show && m_dock->isVisibleTo(&m_window.Frame())) m_pnlPortSettings_VisibleChanged(true);
+    if (event->type() == QEvent::Hide && !m_dock->isVisibleTo(&m_window.Frame()))
+      m_pnlPortSettings_VisibleChanged(false);
   }
   return QObject::eventFilter(watched, event);
 }
@@ -278,14 +277,14 @@ void PortSettingsModule::SavePortSettings() {
 // --- marking changes -------------------------------------------------------------------------------------------------
 
 void PortSettingsModule::OnListChanged() {
-  if (m_bFilling || !m_dock->isVisibleTo(&m_window)) return;
+  if (m_bFilling || !m_dock->isVisibleTo(&m_window.Frame())) return;
   m_panel->SetConfigCommMatches(false);
 }
 
 bool PortSettingsModule::PortNumber_Validating() {
   const QString text = m_panel->m_cmbPortNumber->currentText();
   if (PortSettingsPanelModel::NamesSerialDevice(text, ListedPorts())) return true;
-  MessageBoxes::ShowTitled(&m_window, FormatMessageText(Literal("PORTNO_VALIDATION"), {text.trimmed()}));
+  MessageBoxes::ShowTitled(&m_window.Frame(), FormatMessageText(Literal("PORTNO_VALIDATION"), {text.trimmed()}));
   return false;
 }
 
@@ -334,7 +333,7 @@ bool PortSettingsModule::ApplyHandShaking(HandShaking handShaking) {
 }
 
 void PortSettingsModule::PortSetting_Configure() {
-  if (m_window.IsConnectionInProgress()) return;
+  if (m_window.Connection().IsConnectionInProgress()) return;
   // The fields are checked before anything is closed: a refused field leaves the port as it is.
   const auto parsed = PortSettingsPanelModel::ParseFields(
       m_panel->m_cmbPortNumber->currentText(), m_panel->m_cmbBaudRate->currentText(),
@@ -344,66 +343,42 @@ void PortSettingsModule::PortSetting_Configure() {
     if (*error == PortFieldError::NotSerialDevice) {
       PortNumber_Validating();
     } else {
-      MessageBoxes::ShowTitled(&m_window, Literal("CMN_INVALID_DATA_FORMAT"));
+      MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CMN_INVALID_DATA_FORMAT"));
     }
     return;
   }
   const ManualPortSettings settings = std::get<ManualPortSettings>(parsed);
 
   // 1. The question.
-  if (MessageBoxes::ShowTitled(&m_window, Literal("CMN_DEVICE_CONNECTION_LOST"), QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::Question) != QMessageBox::Yes) {
+  if (MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CMN_DEVICE_CONNECTION_LOST"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes) {
     return;
   }
-  ModuleHost::DeviceWork work(&m_window);
+  DeviceConnection& connection = m_window.Connection();
+  DeviceConnection::DeviceWork work(connection);
 
-  // 2. The session ends.
-  m_window.CloseSession(true);
-  PauseWithoutUserInput(m_window.m_options.manualOpenPauseMs);
-
-  // 4. The progress receivers, once.
-  CDeviceHandler* facade = CDeviceHandler::GetInstance();
-  if (!m_window.m_bProgressCallbackSet) {
-    facade->InitializeDeviceSession();
-    facade->ProgressUpdateHandler(m_window.EventHandler());
-    facade->ProgressUpdateWithParametersArrayHandler(m_window.EventHandler());
-    m_window.m_bProgressCallbackSet = true;
-  }
-
-  // 5. The port with the panel's settings, without identification or rate search.
-  int openResult = 0;
-  int found = 921600;
-  const std::u16string port = Wide(settings.port);
-  const QByteArray framing = settings.framing.toLatin1();
-  const bool opened = facade->OpenReaderSessionAndIdentifyDevice(true, port.c_str(), settings.baud, framing.constData(),
-                                                                 &openResult, false, false, &found) != 0 &&
-                      facade->GetCommunicationHandler() != nullptr && facade->GetCommunicationHandler()->IsOpen() != 0;
+  // 2-5. The session ends, and the port opens with the panel's settings, without identification or rate search.
+  const bool opened = connection.OpenWithPanelSettings(settings.port, settings.baud, settings.framing);
 
   // 6, 7. The configuration read before belongs to a device no longer spoken to: the default tree.
   if (opened) {
-    facade->ReceivedDataHandler(m_window.EventHandler());
-    if (ModuleHost::m_CurrentNode.load() == IMAGING_VIEW) m_window.Modules().Imaging().ShowImageButtons();
+    if (m_window.CurrentModule() == IMAGING_VIEW) m_imaging.ShowImageButtons();
   } else {
     m_window.SetStatusPanelText(6, QStringLiteral(" "));
   }
-  m_window.RememberSelectedNode();
-  m_pStrConfigCommNode = m_window.m_strSelectednode;
-  {
-    const QSignalBlocker block(m_window.Tree());
-    m_window.Tree()->setCurrentItem(nullptr);
-  }
-  m_window.m_bDeviceConnected = false;
+  m_pStrConfigCommNode = m_window.RememberSelectedNode();
+  m_window.ClearNodeSelection();
   m_window.EnableSettingsCommands(false);
   m_window.LoadTreeView(false);
 
   bool success = opened;
   if (opened) {
-    const QString wanted = ModuleHost::GetConnectionString(settings.port, static_cast<unsigned>(settings.baud),
-                                                           settings.parity, settings.dataBits, settings.stopBits);
+    const QString wanted = DeviceConnection::GetConnectionString(settings.port, static_cast<unsigned>(settings.baud),
+                                                                 settings.parity, settings.dataBits, settings.stopBits);
     // A port that took other settings than those asked for, or does not keep the flow control, is not what the
     // user chose.
-    success = wanted == m_window.GetCurrentConnectionString() && ApplyHandShaking(settings.handShaking);
-    if (!success) m_window.CloseSession(true);
+    success = wanted == connection.GetCurrentConnectionString() && ApplyHandShaking(settings.handShaking);
+    if (!success) connection.CloseSession(true);
   }
 
   // 8, 9, 10.
@@ -411,8 +386,8 @@ void PortSettingsModule::PortSetting_Configure() {
 }
 
 void PortSettingsModule::ConfigCommEnding(bool success) {
-  m_window.m_bIsWorkingWithPortSettings = success;
-  m_window.SetStatusPanelText(6, success ? m_window.GetCurrentConnectionString() : QStringLiteral(" "));
+  m_window.Connection().SetManualMode(success);
+  m_window.SetStatusPanelText(6, success ? m_window.Connection().GetCurrentConnectionString() : QStringLiteral(" "));
   m_window.SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
   m_window.EnableScanOptions(success);
   m_window.RefreshModuleViews();
@@ -444,20 +419,20 @@ void PortSettingsModule::ConfigCommEnding(bool success) {
 }
 
 bool PortSettingsModule::IsManualMode() const {
-  return m_window.m_bIsWorkingWithPortSettings;
+  return m_window.Connection().IsManualMode();
 }
 
 // --- reconnection offer ----------------------------------------------------------------------------------------------
 
 void PortSettingsModule::AfterNodeSelection(int key) {
   if (key == SCAN || key == IMAGING || key == DOWNLOAD) return;
-  if (!m_window.m_bIsWorkingWithPortSettings || m_bOfferPending) return;
+  if (!IsManualMode() || m_bOfferPending) return;
   // The offer may rebuild the tree: it waits until the selection that led to it has finished.
   m_bOfferPending = true;
   QTimer::singleShot(0, this, [this] {
     m_bOfferPending = false;
-    if (!m_window.m_bIsWorkingWithPortSettings || m_window.IsClosing()) return;
-    if (m_window.IsDeviceWorkRunning()) {
+    if (!IsManualMode() || m_window.IsClosing()) return;
+    if (m_window.Connection().IsDeviceWorkRunning()) {
       AfterNodeSelection(m_window.CurrentKey());
       return;
     }
@@ -470,8 +445,8 @@ bool PortSettingsModule::ReconnectToDevice() {
   const QString port = m_panel->m_cmbPortNumber->currentText().trimmed();
   m_window.ShowAndHidePortSettingsWindow(CONFIGURE);
   m_bDeviceReconnect = true;
-  m_window.m_bIsWorkingWithPortSettings = false;
-  const auto answer = MessageBoxes::Show(&m_window, Literal("CMN_NOT_CONNECT"), Literal("CONF_AUTO_DETECT"),
+  m_window.Connection().SetManualMode(false);
+  const auto answer = MessageBoxes::Show(&m_window.Frame(), Literal("CMN_NOT_CONNECT"), Literal("CONF_AUTO_DETECT"),
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
   if (answer != QMessageBox::Yes) {
     m_bIsReconnectinNo = true;
@@ -479,11 +454,10 @@ bool PortSettingsModule::ReconnectToDevice() {
     return false;
   }
   m_bIsReconnectinNo = false;
-  ModuleHost::DeviceWork work(&m_window);
-  m_window.CloseSession(true);
-  m_window.RememberSelectedNode();
-  m_strNodeToSelect = m_window.m_strSelectednode;
-  if (!m_window.ConnectToDevice(port)) {
+  DeviceConnection::DeviceWork work(m_window.Connection());
+  m_window.Connection().CloseSession(true);
+  m_strNodeToSelect = m_window.RememberSelectedNode();
+  if (!m_window.Connection().ConnectToDevice(port)) {
     m_bIsReconnectToDeviceExecFinished = true;
     return false;
   }
@@ -496,12 +470,12 @@ void PortSettingsModule::FollowUpReconnection() {
   if (!m_bIsReconnectToDeviceExecFinished || !m_bDeviceReconnect) return;
   m_bIsReconnectToDeviceExecFinished = false;
   if (m_bIsReconnectinNo) {
-    m_window.m_strSelectednode = QStringLiteral("Configure");
+    m_window.RememberNode(QStringLiteral("Configure"));
     m_window.LoadTreeView(false);
   } else if (m_window.SelectedNodePath() != m_strNodeToSelect) {
     m_window.SelectNodePath(m_strNodeToSelect);
   }
-  if (!m_bRetValReconnect) m_window.m_bIsWorkingWithPortSettings = true;
+  if (!m_bRetValReconnect) m_window.Connection().SetManualMode(true);
   m_bDeviceReconnect = false;
 }
 

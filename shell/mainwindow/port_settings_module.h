@@ -10,18 +10,22 @@
 #include <QPointer>
 #include <QString>
 
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/port_settings_panel.h"
 #include "shell/mainwindow/port_settings_panel_model.h"
 
+class CImagingModule;
 class DeviceLink;
 class ModuleHost;
 class ModuleCommands;
 class QDockWidget;
 
-class PortSettingsModule : public QObject {
+class PortSettingsModule : public QObject, public PortPanelView {
  public:
-  // The port's lines are driven through `link`; none: the program's link.
-  PortSettingsModule(ModuleHost& window, ModuleCommands& commands, DeviceLink* link = nullptr);
+  // The panel goes into the window's port-settings panel; its commands are registered in `commands`; the Imaging
+  // module's capture buttons follow a port opened with the panel's settings. The port's lines are driven through
+  // `link`; none: the program's link.
+  PortSettingsModule(ModuleHost& window, ModuleCommands& commands, CImagingModule& imaging, DeviceLink* link = nullptr);
   ~PortSettingsModule() override;
   PortSettingsModule(const PortSettingsModule&) = delete;
   PortSettingsModule& operator=(const PortSettingsModule&) = delete;
@@ -39,12 +43,12 @@ class PortSettingsModule : public QObject {
   // --------------------------------------------------------------------------------------------- The port and
   // baud-rate lists (at start-up, while a session tells the rates).
   void FillLists();
-  void SetDefaultPortSettingValue();
+  void SetDefaultPortSettingValue() override;
   // The open port's values; parityCode is the character code of its parity letter.
   void SetCurrentConnectionValueToPortSetting(const QString& port, const QString& baud, const QString& dataBits,
                                               const QString& stopBits, int parityCode);
   // The same from the communication handler of the open port.
-  void ShowOpenPortValues();
+  void ShowOpenPortValues() override;
   void SetBaudRateInPortSettingsWindow();
   // Fields and the panel's layout into the settings store.
   void SavePortSettings();
@@ -54,9 +58,9 @@ class PortSettingsModule : public QObject {
   void PortSetting_Configure();
   // The port, baud rate and framing a connection uses while the port is open manually; false when the fields hold
   // no usable settings.
-  bool ManualConnectionSettings(QString* port, int* baud, QString* framing) const;
+  bool ManualConnectionSettings(QString* port, int* baud, QString* framing) const override;
   // The panel's baud rate, 0 when it holds none.
-  [[nodiscard]] int PanelBaudRate() const;
+  [[nodiscard]] int PanelBaudRate() const override;
 
   // --- reconnection offer
   // ----------------------------------------------------------------------------------------------- After a node of
@@ -95,6 +99,7 @@ class PortSettingsModule : public QObject {
   void FollowUpReconnection();
 
   ModuleHost& m_window;
+  CImagingModule& m_imaging;
   DeviceLink& m_link;
   QDockWidget* m_dock = nullptr;
   QPointer<PortSettingsPanel> m_panel;

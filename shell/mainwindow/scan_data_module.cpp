@@ -23,9 +23,9 @@
 #include "services/print_options.h"
 #include "shell/mainwindow/file_prompts.h"
 #include "shell/mainwindow/imaging_module.h"
-#include "shell/mainwindow/main_window_modules.h"
+#include "shell/mainwindow/main_menu.h"
 #include "shell/mainwindow/module_commands.h"
-#include "shell/mainwindow/module_host.h"
+#include "shell/mainwindow/module_window.h"
 #include "shell/mainwindow/scan_data_texts.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
@@ -56,9 +56,13 @@ void FitFrameToDesign(QMdiSubWindow* frame, QWidget* content, QSize designed) {
 
 }  // namespace
 
-ScanDataModule::ScanDataModule(ModuleHost& window, MainWindowModules& modules, DeviceLink* link)
-    : m_window(window), m_modules(modules), m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
-  WireCommands();
+ScanDataModule::ScanDataModule(ModuleWindow& window, ModuleCommands& commands, CImagingModule& imaging,
+                               CPrintOptions*& printing, DeviceLink* link)
+    : m_window(window),
+      m_imaging(imaging),
+      m_printing(printing),
+      m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
+  WireCommands(commands);
   GetIntialSettings();
   // The main window sees the keys before its windows do: they reach its own window first.
   qApp->installEventFilter(this);
@@ -71,9 +75,8 @@ ScanDataModule::~ScanDataModule() {
 
 // --- commands ------------------------------------------------------------------------------------------------------
 
-void ScanDataModule::WireCommands() {
+void ScanDataModule::WireCommands(ModuleCommands& commands) {
   MainMenu& menus = m_window.Menus();
-  ModuleCommands& commands = m_modules.Commands();
   const auto here = [&](QAction* action, std::function<void()> handler, bool focusCheck = true) {
     commands.Register(action, SCAN_VIEW, std::move(handler), focusCheck);
   };
@@ -182,7 +185,7 @@ ChildForm* ScanDataModule::ActiveImageWindow() const {
 }
 
 void ScanDataModule::ShowFailure(const QString& text) {
-  MessageBoxes::ShowTitled(&m_window, text, QMessageBox::Ok, QMessageBox::Warning);
+  MessageBoxes::ShowTitled(&m_window.Frame(), text, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 int ScanDataModule::RunDialog(QDialog& dialog) {
@@ -200,23 +203,87 @@ ScanDataForm* ScanDataModule::LastTextWindow() const {
   return m_frmScan;
 }
 
+ScanDataForm* ScanDataModule::LiveWindow() const {
+  return m_liveWindow;
+}
+
+QMdiSubWindow* ScanDataModule::LiveFrame() const {
+  return m_liveFrame;
+}
+
+void ScanDataModule::ShowModule() {
+  m_bLiveWindowWanted = Number(kScanDataVisible, 1) > 0;
+  m_window.Menus().Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->setChecked(m_bLiveWindowWanted);
+  if (!m_liveWindow && !m_liveFrame) {
+    GetCommandCenter();
+    CreateLiveWindow();
+  }
+  if (m_liveWindow) m_liveWindow->SetScanModuleCurrent(true);
+  DownLoadStatusScan();
+  ShowScanDataView();
+}
+
+void ScanDataModule::HideModule() {
+  if (m_bStowed) return;
+  if (m_liveWindow) m_liveWindow->SetScanModuleCurrent(false);
+  UpLoadStatusScan();
+}
+
+void ScanDataModule::CreateLiveWindow() {
+  m_liveWindow = new ScanDataForm(ScanDataForm::Kind::ScanData);
+  const QSize designed = m_liveWindow->size();
+  // The window lays out its box by the height it had before each resize, and cannot do so again once squeezed to
+  // nothing; a frame never makes it smaller than this.
+  m_liveWindow->setMinimumSize(200, 120);
+  m_liveFrame = m_window.DocumentArea()->addSubWindow(m_liveWindow);
+  m_liveFrame->show();
+  // The window has no layout to tell the frame its size: the frame takes the window's own size, then the place and
+  // size kept in the settings.
+  FitFrameToDesign(m_liveFrame, m_liveWindow, designed);
+  m_liveWindow->SetScanWindowDimensions(false);
+  m_liveFrame->setWindowIcon(m_window.Frame().windowIcon());
+  m_liveFrame->setProperty("imvaraModuleView", true);
+  // Closing hides the window with its text; the main window then shows its own view of the module.
+  connect(m_liveWindow, &ScanDataForm::ScanWindowHidden, this, [this] {
+    m_window.Menus().Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->setChecked(false);
+    m_bLiveWindowWanted = false;
+    emit LiveWindowShown(false);
+  });
+}
+
+void ScanDataModule::ShowScanDataView() {
+  if (m_liveWindow && m_liveFrame && m_bLiveWindowWanted) {
+    emit LiveWindowShown(true);
+    m_liveFrame->show();
+    if (!m_liveFrame->isMinimized()) m_window.DocumentArea()->setActiveSubWindow(m_liveFrame);
+    return;
+  }
+  if (m_liveFrame) m_liveFrame->hide();
+  emit LiveWindowShown(false);
+}
+
+bool ScanDataModule::AppendScanData(const QString& text) {
+  if (!m_liveWindow) return false;
+  m_liveWindow->ConvertTextAndAppend(text);
+  return true;
+}
+
 void ScanDataModule::GetCommandCenter() {
-  ModuleHost::CommandFlag = Number(kCommandVisible, 1) > 0;
-  m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->setChecked(ModuleHost::CommandFlag);
-  if (ModuleHost::CommandFlag) {
+  m_bCommandWindowShown = Number(kCommandVisible, 1) > 0;
+  m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->setChecked(m_bCommandWindowShown);
+  if (m_bCommandWindowShown) {
     CreateCommandCenter();
     ShowCommandWindowBeside();
   }
-  ModuleHost::CloseCommandCenterFlag = !ModuleHost::CommandFlag;
+  m_bCommandWindowClosed = !m_bCommandWindowShown;
 }
 
 void ScanDataModule::CreateCommandCenter() {
-  m_CmdForm = new CommandCenter(&m_window);
+  m_CmdForm = new CommandCenter(&m_window.Frame());
   m_CmdForm->setAttribute(Qt::WA_DeleteOnClose);
   // The window is named by the command it encodes, not by its temporary file.
   m_CmdForm->SetBarCodeViewer([this](const QString& path, const QString& command) {
-    m_modules.Imaging().OpenImageWindow(path, ChildForm::BARCODE,
-                                        Literal("SCN_CMD_BAR_CODE") + QStringLiteral(" - ") + command);
+    m_imaging.OpenImageWindow(path, ChildForm::BARCODE, Literal("SCN_CMD_BAR_CODE") + QStringLiteral(" - ") + command);
   });
   if (!CApplicationSettings::ReadSetting(kCommandLeft) && !CApplicationSettings::ReadSetting(kCommandLeft, true)) {
     // Never placed: beside the main window's top right corner, over its document area.
@@ -225,8 +292,8 @@ void ScanDataModule::CreateCommandCenter() {
   }
   connect(m_CmdForm, &CommandCenter::CommandCenterClosed, this, [this] {
     // Closed by the user: made again when View > Serial Command Window asks for it.
-    ModuleHost::CloseCommandCenterFlag = true;
-    ModuleHost::CommandFlag = false;
+    m_bCommandWindowClosed = true;
+    m_bCommandWindowShown = false;
     m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->setChecked(false);
   });
 }
@@ -234,13 +301,14 @@ void ScanDataModule::CreateCommandCenter() {
 void ScanDataModule::ShowCommandWindowBeside() {
   // Shown with the module, the window floats beside the main window without taking the keyboard from it.
   m_CmdForm->show();
-  if (m_window.isVisible()) m_window.activateWindow();
+  if (m_window.Frame().isVisible()) m_window.Frame().activateWindow();
 }
 
 void ScanDataModule::UpLoadStatusScan() {
+  m_bStowed = true;
   m_stowed.clear();
-  ScanDataForm* live = m_window.ScanDataWindow();
-  ChildForm* processed = m_modules.Imaging().ProcessedWindow();
+  ScanDataForm* live = m_liveWindow;
+  ChildForm* processed = m_imaging.ProcessedWindow();
   // Bottom to top, so that restoring them in order puts them back in the same stacking.
   const QList<QMdiSubWindow*> frames = m_window.DocumentArea()->subWindowList(QMdiArea::StackingOrder);
   for (QMdiSubWindow* frame : frames) {
@@ -260,6 +328,8 @@ void ScanDataModule::UpLoadStatusScan() {
 }
 
 void ScanDataModule::DownLoadStatusScan() {
+  if (!m_bStowed) return;
+  m_bStowed = false;
   const bool liveWanted = m_window.Menus().Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->isChecked();
   for (const Stowed& stowed : m_stowed) {
     QMdiSubWindow* frame = stowed.frame;
@@ -286,41 +356,41 @@ void ScanDataModule::DownLoadStatusScan() {
 
 void ScanDataModule::ToggleScanDataWindow() {
   QAction* item = m_window.Menus().Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW);
-  ModuleHost::ScanFlag = !ModuleHost::ScanFlag;
-  item->setChecked(ModuleHost::ScanFlag);
-  m_window.ShowScanDataView();
-  CApplicationSettings::WriteSetting(kScanDataVisible, ModuleHost::ScanFlag ? 1 : 0);
+  m_bLiveWindowWanted = !m_bLiveWindowWanted;
+  item->setChecked(m_bLiveWindowWanted);
+  ShowScanDataView();
+  CApplicationSettings::WriteSetting(kScanDataVisible, m_bLiveWindowWanted ? 1 : 0);
   QueueUpdate();
 }
 
 void ScanDataModule::ToggleCommandWindow() {
   QAction* item = m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW);
-  if (!ModuleHost::CommandFlag) {
-    if (ModuleHost::CloseCommandCenterFlag || !m_CmdForm) {
+  if (!m_bCommandWindowShown) {
+    if (m_bCommandWindowClosed || !m_CmdForm) {
       CreateCommandCenter();
-      ModuleHost::CloseCommandCenterFlag = false;
+      m_bCommandWindowClosed = false;
     }
     item->setChecked(true);
-    ModuleHost::CommandFlag = true;
+    m_bCommandWindowShown = true;
     m_CmdForm->show();
   } else {
     item->setChecked(false);
-    ModuleHost::CommandFlag = false;
+    m_bCommandWindowShown = false;
     if (m_CmdForm) m_CmdForm->hide();
   }
-  CApplicationSettings::WriteSetting(kCommandVisible, ModuleHost::CommandFlag ? 1 : 0);
+  CApplicationSettings::WriteSetting(kCommandVisible, m_bCommandWindowShown ? 1 : 0);
 }
 
 void ScanDataModule::SetScanDataDefaultSettings() {
-  ModuleHost::ScanFlag = true;
+  m_bLiveWindowWanted = true;
   CApplicationSettings::WriteSetting(kScanDataVisible, 1);
   m_window.Menus().Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->setChecked(true);
-  m_window.ShowScanDataView();
-  if (ScanDataForm* live = m_window.ScanDataWindow()) {
+  ShowScanDataView();
+  if (ScanDataForm* live = m_liveWindow) {
     if (QWidget* frame = live->parentWidget()) frame->showNormal();
     live->SetScanWindowDimensions(true);
   }
-  ModuleHost::CommandFlag = false;
+  m_bCommandWindowShown = false;
   ToggleCommandWindow();
   if (m_CmdForm) m_CmdForm->SetCommandWindowDimensions(true);
   m_window.Menus().Item(MENU_VIEW, view_item::SERIAL_COMMAND_WINDOW)->setChecked(true);
@@ -328,6 +398,7 @@ void ScanDataModule::SetScanDataDefaultSettings() {
 }
 
 void ScanDataModule::OnMainWindowClosing() {
+  if (m_liveWindow) m_liveWindow->SetApplicationClosing(true);
   if (!m_CmdForm) return;
   m_CmdForm->SetApplicationClosing(true);
   m_CmdForm->SaveCommandWindowDimensions();
@@ -350,7 +421,6 @@ void ScanDataModule::GetIntialSettings() {
 void ScanDataModule::SelectStringSet(int set) {
   if (set < 0 || set >= StringSetFile::kSets) return;
   m_nSCNStringClickFlag = set;
-  ModuleHost::StringCheckFlag = set;
   ShowStringCaptions();
   CheckStringSet(set);
 }
@@ -380,7 +450,7 @@ void ScanDataModule::CheckStringSet(int set) {
 void ScanDataModule::ModifyStringSet() {
   int chosen = m_nSCNStringClickFlag;
   {
-    StringSetModifier editor(m_nSCNStringClickFlag, &m_window);
+    StringSetModifier editor(m_nSCNStringClickFlag, &m_window.Frame());
     RunDialog(editor);
     chosen = editor.m_nTempIndex;
   }
@@ -398,7 +468,7 @@ void ScanDataModule::ModifyStringSet() {
 
 void ScanDataModule::SendString(int k) {
   if (k < 0 || k >= StringSet::kStrings) return;
-  if (!m_CmdForm || ModuleHost::CloseCommandCenterFlag) return;
+  if (!m_CmdForm || m_bCommandWindowClosed) return;
   const StringSet& set = Set(m_nSCNStringClickFlag);
   m_CmdForm->ExecuteRawCommand(set.strings.at(static_cast<std::size_t>(k)), set.commentsAllowed);
 }
@@ -414,7 +484,7 @@ void ScanDataModule::OnStopReader() {
 }
 
 bool ScanDataModule::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && watched == m_window.windowHandle() &&
+  if (event->type() == QEvent::KeyPress && watched == m_window.Frame().windowHandle() &&
       m_window.CurrentModule() == SCAN_VIEW) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
@@ -450,7 +520,7 @@ void ScanDataModule::OpenFile() {
   prompt.open = true;
   prompt.filter = Literal("SCN_DLG_FILTER");
   prompt.filterIndex = 4;
-  const std::optional<FileChoice> choice = AskForFile(&m_window, prompt);
+  const std::optional<FileChoice> choice = AskForFile(&m_window.Frame(), prompt);
   if (!choice) return;
   OpenPath(choice->path);
 }
@@ -468,8 +538,8 @@ void ScanDataModule::OpenPath(const QString& path) {
     case scan_data::OpenKind::Bitmap:
     case scan_data::OpenKind::Kim: {
       const bool kim = scan_data::ClassifyOpenFile(path, head) == scan_data::OpenKind::Kim;
-      if (ChildForm* form = m_modules.Imaging().OpenImageWindow(path, kim ? ChildForm::KIM : ChildForm::BITMAP)) {
-        m_modules.Imaging().SetScanImageWindow(form);
+      if (ChildForm* form = m_imaging.OpenImageWindow(path, kim ? ChildForm::KIM : ChildForm::BITMAP)) {
+        m_imaging.SetScanImageWindow(form);
         if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
           m_window.DocumentArea()->setActiveSubWindow(frame);
         }
@@ -478,7 +548,7 @@ void ScanDataModule::OpenPath(const QString& path) {
       return;
     }
     case scan_data::OpenKind::Unknown:
-      MessageBoxes::Show(&m_window, Literal("IMG_CORRUPT_BMP_FILE"), QFileInfo(path).fileName());
+      MessageBoxes::Show(&m_window.Frame(), Literal("IMG_CORRUPT_BMP_FILE"), QFileInfo(path).fileName());
       return;
   }
 }
@@ -495,7 +565,7 @@ ScanDataForm* ScanDataModule::GetScanDataWindow(const QString& path) {
   form->setMinimumSize(200, 120);
   QMdiSubWindow* frame = m_window.DocumentArea()->addSubWindow(form);
   frame->setAttribute(Qt::WA_DeleteOnClose);
-  frame->setWindowIcon(m_window.windowIcon());
+  frame->setWindowIcon(m_window.Frame().windowIcon());
   frame->show();
   FitFrameToDesign(frame, form, designed);
   if (QAction* entry = form->m_NewWndMenuItem) {
@@ -524,17 +594,18 @@ bool ScanDataModule::Save() {
     prompt.open = false;
     prompt.filter = Literal("SCN_FILE_FORMAT_TEXT");
     prompt.filterIndex = 1;
-    const std::optional<FileChoice> choice = AskForFile(&m_window, prompt);
+    const std::optional<FileChoice> choice = AskForFile(&m_window.Frame(), prompt);
     if (!choice || !SaveText(text, choice->path)) return false;
     text->m_strFilePath = choice->path;
     text->m_strFileName = QFileInfo(choice->path).fileName();
     text->setWindowTitle(scan_data::SavedLiveWindowCaption(text->m_strFileName));
     m_window.Menus().Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->setChecked(false);
-    ModuleHost::ScanFlag = false;
+    // The saved window stays where it is until the module is shown again.
+    m_bLiveWindowWanted = false;
     return true;
   }
   if (ChildForm* image = ActiveImageWindow()) {
-    return image->m_bIsImageSaved || m_modules.Imaging().SaveImageAsFileName();
+    return image->m_bIsImageSaved || m_imaging.SaveImageAsFileName();
   }
   return false;
 }
@@ -545,7 +616,7 @@ bool ScanDataModule::SaveAs() {
     prompt.open = false;
     prompt.filter = Literal("SCN_FILE_FORMAT_TEXT");
     prompt.filterIndex = 1;
-    const std::optional<FileChoice> choice = AskForFile(&m_window, prompt);
+    const std::optional<FileChoice> choice = AskForFile(&m_window.Frame(), prompt);
     if (!choice || !SaveText(text, choice->path)) return false;
     if (!text->m_bIsScanDataWindow) {
       // A text window now stands for the file it was saved to.
@@ -557,11 +628,11 @@ bool ScanDataModule::SaveAs() {
     return true;
   }
   if (ChildForm* image = ActiveImageWindow()) {
-    if (image->m_bIsOpenFromDevice) return m_modules.Imaging().SaveImageAsFileName();
+    if (image->m_bIsOpenFromDevice) return m_imaging.SaveImageAsFileName();
     SaveImageAs(image);
     return image->m_bIsImageSaved;
   }
-  MessageBoxes::ShowTitled(&m_window, Literal("SCN_WORNG_WINDOW_SELECTION"));
+  MessageBoxes::ShowTitled(&m_window.Frame(), Literal("SCN_WORNG_WINDOW_SELECTION"));
   return false;
 }
 
@@ -570,7 +641,7 @@ void ScanDataModule::SaveImageAs(ChildForm* form) {
   prompt.open = false;
   prompt.filter = Literal("SCN_DLG_OPEN");
   prompt.filterIndex = 1;
-  const std::optional<FileChoice> choice = AskForFile(&m_window, prompt);
+  const std::optional<FileChoice> choice = AskForFile(&m_window.Frame(), prompt);
   if (!choice || SameFile(choice->path, form->m_strFilePath)) return;
   // The name's own extension decides where it names one of the two kinds; else the filter chosen.
   const QString suffix = QFileInfo(choice->path).suffix().toLower();
@@ -580,7 +651,7 @@ void ScanDataModule::SaveImageAs(ChildForm* form) {
   form->m_strFilePath = choice->path;
   form->m_strFileName = QFileInfo(choice->path).fileName();
   form->setWindowTitle(form->m_strFileName);
-  CImagingModule& imaging = m_modules.Imaging();
+  CImagingModule& imaging = m_imaging;
   imaging.RemoveWindowEntry(oldCaption);
   imaging.AddWindowEntry(form, form->m_strFileName);
   imaging.CheckWindowEntry(form, true);
@@ -588,7 +659,7 @@ void ScanDataModule::SaveImageAs(ChildForm* form) {
 
 void ScanDataModule::Print(bool preview) {
   if (ScanDataForm* text = ActiveTextWindow()) {
-    CPrintOptions& printing = m_modules.Printing();
+    CPrintOptions& printing = *m_printing;
     const bool configure = printing.m_bFromConfigure;
     printing.m_bFromConfigure = false;
     try {
@@ -604,10 +675,10 @@ void ScanDataModule::Print(bool preview) {
     return;
   }
   if (ActiveImageWindow() != nullptr) {
-    m_modules.Imaging().Print(preview);
+    m_imaging.Print(preview);
     return;
   }
-  MessageBoxes::ShowTitled(&m_window, Literal("SCN_TEXT_DOCUMENT_PRINT"));
+  MessageBoxes::ShowTitled(&m_window.Frame(), Literal("SCN_TEXT_DOCUMENT_PRINT"));
 }
 
 // --- edit and zoom -------------------------------------------------------------------------------------------------
@@ -634,11 +705,11 @@ void ScanDataModule::Paste() {
   }
   if (!data->hasImage() || QApplication::clipboard()->image().isNull()) return;
   // A picture on the clipboard opens in an image window of its own.
-  CImagingModule& imaging = m_modules.Imaging();
+  CImagingModule& imaging = m_imaging;
   auto* form = new ChildForm(&imaging);
   QMdiSubWindow* frame = m_window.DocumentArea()->addSubWindow(form);
   frame->setAttribute(Qt::WA_DeleteOnClose);
-  frame->setWindowIcon(m_window.windowIcon());
+  frame->setWindowIcon(m_window.Frame().windowIcon());
   if (!form->ChildForm_Load()) {
     frame->close();
     return;

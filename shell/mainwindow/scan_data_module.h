@@ -1,9 +1,10 @@
-// The Scan Data module of the main window: the command window beside the live scan-data window, the module's
-// windows stowed while another module is shown and restored when it returns, the visibility of both windows in the
-// View menu and the settings store, the ten string sets sent by F2..F12 and View > Strings, Escape that stops the
-// reader, and the module's File, Edit and zoom commands on its text and image windows.
+// The Scan Data module of the main window: the live scan-data window (what the scanner sends) and the command window
+// beside it, the module's windows stowed while another module is shown and restored when it returns, the visibility
+// of both windows in the View menu and the settings store, the ten string sets sent by F2..F12 and View > Strings,
+// Escape that stops the reader, and the module's File, Edit and zoom commands on its text and image windows.
 //
-// The live scan-data window itself is made and shown by the main window; this module stows it with the others.
+// It sees the main window through ModuleWindow; the main window shows its own view of the module whenever the live
+// window is not shown (LiveWindowShown).
 #pragma once
 
 #include <QObject>
@@ -17,33 +18,46 @@
 
 #include "terminal/string_set_file.h"
 
+class CImagingModule;
+class CPrintOptions;
 class ChildForm;
 class CommandCenter;
 class DeviceLink;
-class MainWindowModules;
+class ModuleCommands;
+class ModuleWindow;
 class QAction;
 class QDialog;
 class QMdiSubWindow;
 class ScanDataForm;
-class ModuleHost;
 
 class ScanDataModule : public QObject {
+  Q_OBJECT
+
  public:
-  // Escape reaches the device's port through `link`; none: the program's link.
-  ScanDataModule(ModuleHost& window, MainWindowModules& modules, DeviceLink* link = nullptr);
+  // The module's commands are registered in `commands`; image windows are the Imaging module's; `printing` is the
+  // window's printing service, which may be replaced. Escape reaches the device's port through `link`; none: the
+  // program's link.
+  ScanDataModule(ModuleWindow& window, ModuleCommands& commands, CImagingModule& imaging, CPrintOptions*& printing,
+                 DeviceLink* link = nullptr);
   ~ScanDataModule() override;
   ScanDataModule(const ScanDataModule&) = delete;
   ScanDataModule& operator=(const ScanDataModule&) = delete;
 
   // --- windows ------------------------------------------------------------------------------------------------------
-  // The command window made (and shown) when "LayoutSettings\ScanData\CommandWindowVisible" asks for it; the first
-  // time the module is shown.
-  void GetCommandCenter();
+  // The module is shown: the live window and the command window made the first time (the command window when
+  // "LayoutSettings\ScanData\CommandWindowVisible" asks for it), the stowed windows back as they were, and the live
+  // window shown when "LayoutSettings\ScanData\ScanDataWindowVisible" asks for it.
+  void ShowModule();
+  // Another module is shown: the module's text and image windows are stowed and the command window hidden.
+  void HideModule();
   [[nodiscard]] CommandCenter* CommandWindow() const;
-  // Stows the module's text and image windows (and hides the command window) when another module is shown.
-  void UpLoadStatusScan();
-  // Shows the stowed windows again as they were when the module is entered.
-  void DownLoadStatusScan();
+  // The live scan-data window and its frame, once the module has been shown.
+  [[nodiscard]] ScanDataForm* LiveWindow() const;
+  [[nodiscard]] QMdiSubWindow* LiveFrame() const;
+  // Whether the live window is to be shown (View > Scan Data Window).
+  [[nodiscard]] bool IsLiveWindowWanted() const { return m_bLiveWindowWanted; }
+  // Text the scanner sent, into the live window; false when it was never made (the text is dropped).
+  bool AppendScanData(const QString& text);
   // View > Restore Default Layout in this module.
   void SetScanDataDefaultSettings();
   // View > Scan Data Window and View > Serial Command Window.
@@ -51,7 +65,7 @@ class ScanDataModule : public QObject {
   void ToggleCommandWindow();
   // The last text window opened from a file.
   [[nodiscard]] ScanDataForm* LastTextWindow() const;
-  // Closing step of the main window: the command window keeps its place and history.
+  // Closing step of the main window: the live window really closes, the command window keeps its place and history.
   void OnMainWindowClosing();
   // After every change of module, once the menus are set for it.
   void OnModuleChanged(int module);
@@ -86,6 +100,11 @@ class ScanDataModule : public QObject {
   // Whether a text or image window shows that file already.
   [[nodiscard]] bool IsFileAlreadyOpen(const QString& path) const;
 
+ signals:
+  // The live window was shown (true) or hidden (false) in the module; hidden, the main window shows its own view of
+  // the module in its place.
+  void LiveWindowShown(bool shown);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -96,7 +115,13 @@ class ScanDataModule : public QObject {
     bool minimized = false;
   };
 
-  void WireCommands();
+  void WireCommands(ModuleCommands& commands);
+  void GetCommandCenter();
+  void CreateLiveWindow();
+  // Shows the live window when it is wanted, else hides it.
+  void ShowScanDataView();
+  void UpLoadStatusScan();
+  void DownLoadStatusScan();
   // The module's commands enabled by the kind of the active window; queued behind the windows' own reactions.
   void QueueUpdate();
   void UpdateCommands();
@@ -113,9 +138,16 @@ class ScanDataModule : public QObject {
   void ShowFailure(const QString& text);
   int RunDialog(QDialog& dialog);
 
-  ModuleHost& m_window;
-  MainWindowModules& m_modules;
+  ModuleWindow& m_window;
+  CImagingModule& m_imaging;
+  CPrintOptions*& m_printing;
   DeviceLink& m_link;
+  QPointer<ScanDataForm> m_liveWindow;
+  QPointer<QMdiSubWindow> m_liveFrame;
+  bool m_bLiveWindowWanted = false;     // View > Scan Data Window
+  bool m_bCommandWindowShown = false;   // View > Serial Command Window
+  bool m_bCommandWindowClosed = false;  // closed by the user: made again when asked for
+  bool m_bStowed = false;               // the module's windows are stowed while another module is shown
   QPointer<CommandCenter> m_CmdForm;
   QPointer<ScanDataForm> m_frmScan;
   StringSetFile m_sets;

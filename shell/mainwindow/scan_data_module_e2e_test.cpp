@@ -98,7 +98,7 @@ TEST_F(ScanDataModuleTest, ScannedTextArrivesWhileTheCommandWindowSendsACommandA
   PlugIn<devsim::LinearScanner>();
   Prefer(true);
   frmApplicationWindow& w = StartInScanData();
-  ASSERT_TRUE(w.IsDeviceConnected());
+  ASSERT_TRUE(w.Connection().IsDeviceConnected());
   ScanDataForm* live = w.ScanDataWindow();
   CommandCenter* center = Module().CommandWindow();
   ASSERT_NE(live, nullptr);
@@ -130,7 +130,7 @@ TEST_F(ScanDataModuleTest, FunctionKeysAndTheStringsItemsSendTheSelectedSetsStri
   PlugIn<devsim::LinearScanner>();
   Prefer(true);
   frmApplicationWindow& w = StartInScanData();
-  ASSERT_TRUE(w.IsDeviceConnected());
+  ASSERT_TRUE(w.Connection().IsDeviceConnected());
 
   // The sets as the file names them; a set without a name is listed under its section's name.
   QMenu* sets = w.Menus().SubMenu(MENU_EDIT, edit_item::SELECT_STRING_SET);
