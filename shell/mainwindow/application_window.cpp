@@ -51,7 +51,7 @@ using namespace window_settings;
 
 }  // namespace
 
-frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWidget* parent) : ModuleHost(parent) {
+frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWidget* parent) : QMainWindow(parent) {
   // A failure here leaves no usable window: it propagates to the program entry, which logs it and tells the user.
   m_nCurrentSelModule = SCAN;
   m_strSelectednode = Text(QStringLiteral("LayoutSettings\\Common\\SelectedNode"), "Scan Data");
@@ -62,7 +62,7 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
   BuildControls();
   m_CurrentNode = SCAN_VIEW;
   m_PreviousNode = SCAN_VIEW;
-  m_modules = std::make_unique<MainWindowModules>(*this);
+  m_modules = std::make_unique<MainWindowModules>(*this, *this, *m_connection);
   connect(&m_modules->ScanData(), &ScanDataModule::LiveWindowShown, this,
           [this](bool shown) { OnLiveScanDataWindow(shown); });
   m_connection->SetPortPanel(&m_modules->PortSettings());

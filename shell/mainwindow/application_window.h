@@ -7,9 +7,9 @@
 // The operations are spread over application_window*.cpp by subject: creation, start-up and shut-down here;
 // menus, toolbar and status bar; the explorer tree, module views and docking panels; the connection's view.
 // The modules (mainwindow/*_module.cpp and their helpers) see the window only through ModuleWindow and ModuleExplorer
-// (module_window.h) and, for the device connection, ModuleHost (module_host.h), which it implements, so that the
-// window can include their headers without their including this one. The window owns the modules
-// (MainWindowModules) and tells them of its own events (a change of module, a page event, closing) directly.
+// (module_window.h), which it implements, so that the window can include their headers without their including this
+// one; they are given the device connection and the siblings they work with when they are made. The window owns the
+// modules (MainWindowModules) and tells them of its own events (a change of module, a page event, closing) directly.
 #pragma once
 
 #include <QHash>
@@ -31,7 +31,7 @@
 #include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/explorer_tree_plan.h"
 #include "shell/mainwindow/main_menu.h"
-#include "shell/mainwindow/module_host.h"
+#include "shell/mainwindow/module_window.h"
 #include "terminal/frm_download.h"
 #include "terminal/scan_data_form.h"
 
@@ -51,7 +51,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class UiInvoker;
 
-class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, public ConnectionView {
+class frmApplicationWindow : public QMainWindow,
+                             public ModuleWindow,
+                             public ModuleExplorer,
+                             public ApplicationEventSink,
+                             public ConnectionView {
  public:
   static constexpr int kWindowTableSize = 100;
 
@@ -69,6 +73,7 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   [[nodiscard]] MainWindowModules& Modules() { return *m_modules; }
 
   // --- menus, toolbar, status bar (application_window_menus.cpp) -------------------------------------------------
+  [[nodiscard]] QMainWindow& Frame() override { return *this; }
   [[nodiscard]] MainMenu& Menus() override { return m_menu; }
   void ShowHideMenuItems();
   void HideAllMenuItems();
@@ -124,7 +129,7 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   [[nodiscard]] QList<QMdiSubWindow*> DocumentWindows() const;
 
   // --- device connection (application_window_connection.cpp) -----------------------------------------------------
-  [[nodiscard]] DeviceConnection& Connection() override { return *m_connection; }
+  [[nodiscard]] DeviceConnection& Connection() { return *m_connection; }
   // Rebuilds the pages (through the page builder, when there is one) and the tree; always true.
   bool CreateForms(ProgressReporter* dialog, int line) override;
   void BuildTableBox();
@@ -182,7 +187,7 @@ class frmApplicationWindow : public ModuleHost, public ApplicationEventSink, pub
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The port-settings panel and the module views (ModuleHost).
+  // The port-settings panel and the module views (ModuleWindow).
   void ShowAndHidePortSettingsWindow(int key) override;
   void RefreshModuleViews() override;
 

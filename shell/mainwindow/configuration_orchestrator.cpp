@@ -34,8 +34,9 @@
 #include "services/print_options.h"
 #include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/file_prompts.h"
+#include "shell/mainwindow/main_menu.h"
 #include "shell/mainwindow/module_commands.h"
-#include "shell/mainwindow/module_host.h"
+#include "shell/mainwindow/module_window.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
 #include "terminal/cloning_bar_code_dlg.h"
@@ -83,9 +84,10 @@ QFont PrintingFont() {
 
 }  // namespace
 
-ConfigurationOrchestrator::ConfigurationOrchestrator(ModuleHost& window, ModuleCommands& commands,
+ConfigurationOrchestrator::ConfigurationOrchestrator(ModuleWindow& window, ModuleExplorer& explorer,
+                                                     DeviceConnection& connection, ModuleCommands& commands,
                                                      CPrintOptions*& printing)
-    : m_window(window), m_pPrintOption(printing) {
+    : m_window(window), m_explorer(explorer), m_connection(connection), m_pPrintOption(printing) {
   MainMenu& menu = m_window.Menus();
   const auto file = [&](int item) { return menu.Item(MENU_FILE, item); };
   const int configure = CONFIGURE_VIEW;
@@ -135,11 +137,11 @@ ConfigurationOrchestrator::~ConfigurationOrchestrator() = default;
 void ConfigurationOrchestrator::OnTableChosen(int index) {
   // Changing the table is device work: it waits for work that runs, or is refused and the selector names the table
   // the pages show again.
-  const QString name = m_window.TableSelector()->itemText(index);
+  const QString name = m_explorer.TableSelector()->itemText(index);
   const auto outcome = m_window.RunDeviceCommand(name, [this, index] { GroupTableCmbBox_Changed(index); });
   if (outcome == DeviceWorkGate::Outcome::Refused || outcome == DeviceWorkGate::Outcome::Dropped) {
-    const QSignalBlocker block(m_window.TableSelector());
-    m_window.TableSelector()->setCurrentIndex(Model().GetCurrentTable());
+    const QSignalBlocker block(m_explorer.TableSelector());
+    m_explorer.TableSelector()->setCurrentIndex(Model().GetCurrentTable());
   }
 }
 
@@ -159,7 +161,7 @@ void ConfigurationOrchestrator::StartUntitled() {
 }
 
 Device& ConfigurationOrchestrator::Model() const {
-  return *m_window.Connection().GetDevice();
+  return *m_connection.GetDevice();
 }
 
 FormConfigure* ConfigurationOrchestrator::PageOf(const QWidget* control) {
@@ -175,7 +177,7 @@ FormConfigure* ConfigurationOrchestrator::ActivePage() const {
 }
 
 ControlRecords ConfigurationOrchestrator::Records() const {
-  const ConfigureManager* pages = m_window.ConfMgr();
+  const ConfigureManager* pages = m_explorer.ConfMgr();
   return pages != nullptr ? RecordsOf(*pages) : ControlRecords();
 }
 
@@ -235,8 +237,8 @@ bool ConfigurationOrchestrator::KillFocus() {
 }
 
 void ConfigurationOrchestrator::GetAllConfigureControlSettings() {
-  const ConfigureManager* pages = m_window.ConfMgr();
-  if (pages == nullptr || m_window.Connection().GetDevice() == nullptr) return;
+  const ConfigureManager* pages = m_explorer.ConfMgr();
+  if (pages == nullptr || m_connection.GetDevice() == nullptr) return;
   try {
     pages->CollectValues(Model());
   } catch (const std::exception& error) {
@@ -245,7 +247,7 @@ void ConfigurationOrchestrator::GetAllConfigureControlSettings() {
 }
 
 void ConfigurationOrchestrator::UpdateAllConfigureForms() {
-  if (const ConfigureManager* pages = m_window.ConfMgr()) pages->ShowValues(Model());
+  if (const ConfigureManager* pages = m_explorer.ConfMgr()) pages->ShowValues(Model());
 }
 
 void ConfigurationOrchestrator::OnFormConfigureComboBoxSelectionChanged(QComboBox* list) {
@@ -269,7 +271,7 @@ void ConfigurationOrchestrator::OnTextBoxTextChanged(QLineEdit* box) {
   } else {
     MessageBoxes::ShowTitled(&m_window.Frame(), RangeMessage(setting));
   }
-  m_window.SelectNodePath(page->TreeName());
+  m_explorer.SelectNodePath(page->TreeName());
   if (check == TypedValue::OutOfRange) box->selectAll();
   box->setFocus();
   m_bValidating = false;
@@ -325,7 +327,7 @@ void ConfigurationOrchestrator::RunCommandButton(FormConfigure& page, QPushButto
   const QString label = page.InfoOf(&button)->m_strText;
   DeviceLink::Answer answer;
   {
-    DeviceConnection::DeviceWork work(m_window.Connection());
+    DeviceConnection::DeviceWork work(m_connection);
     DeviceLink& link = Model().Link();
     if (!link.IsDeviceConnected()) {
       MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_COMMAND_NOT_PROPER"));
@@ -342,7 +344,7 @@ void ConfigurationOrchestrator::RunCommandButton(FormConfigure& page, QPushButto
     return;
   }
   if (!showAnswer) {
-    if (command == QLatin1String("DEFCUS")) m_window.Connection().ConnectDevice();
+    if (command == QLatin1String("DEFCUS")) m_connection.ConnectDevice();
     return;
   }
   // The answer without its echo, status byte and terminator; an answer too short for them shows empty.
@@ -381,9 +383,9 @@ bool ConfigurationOrchestrator::PrepareToWriteSettings() {
     }
   }
   // The device identified by the last connection, else the one the search found.
-  const DeviceName* connected = m_window.Connection().DocDeviceName() != nullptr ? m_window.Connection().DocDeviceName()
-                                : found                                          ? &*found
-                                                                                 : nullptr;
+  const DeviceName* connected = m_connection.DocDeviceName() != nullptr ? m_connection.DocDeviceName()
+                                : found                                 ? &*found
+                                                                        : nullptr;
   if (connected != nullptr && !device.IsRevisionCompatible(*connected)) {
     const auto answer = MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_DEVICE_INCOMP_MENU_COMM"),
                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning);
@@ -410,8 +412,8 @@ bool ConfigurationOrchestrator::SelectTableForWrite(int table) {
 }
 
 bool ConfigurationOrchestrator::WriteAllSettingsToDevice(int table, ProgressReporter* dialog) {
-  m_window.RememberSelectedNode();
-  const ConfigureManager* pages = m_window.ConfMgr();
+  m_explorer.RememberSelectedNode();
+  const ConfigureManager* pages = m_explorer.ConfMgr();
   if (pages == nullptr) return false;
   const ControlRecords records = Records();
   if (dialog != nullptr) dialog->SetRange(0, static_cast<int>(records.size()));
@@ -477,9 +479,9 @@ void ConfigurationOrchestrator::DisplayWriteSettingsErrors() {
 }
 
 void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
-  m_window.RememberSelectedNode();
+  m_explorer.RememberSelectedNode();
   {
-    DeviceConnection::DeviceWork work(m_window.Connection());
+    DeviceConnection::DeviceWork work(m_connection);
     if (!PrepareToWriteSettings()) return;
     FormConfigureProgressBar dialog(2, &m_window.Frame());
     dialog.SetTitle(Literal("CONF_WRITE_NEW_SETTING"));
@@ -492,7 +494,7 @@ void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
     Model().Link().WaitAndPurgeInput(Device::Timing().longPurgeMs);
     int table = 0;
     if (Model().GetNumberOfTables() > 1) {
-      table = std::max(0, m_window.TableSelector()->currentIndex());
+      table = std::max(0, m_explorer.TableSelector()->currentIndex());
       if (!SelectTableForWrite(table)) {
         dialog.Close();
         return;
@@ -507,13 +509,13 @@ void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
     dialog.Close();
   }
   // The written values are read back by a new connection.
-  m_window.Connection().ConnectDevice();
+  m_connection.ConnectDevice();
 }
 
 void ConfigurationOrchestrator::WriteAllTablesFromToolbar() {
-  m_window.RememberSelectedNode();
+  m_explorer.RememberSelectedNode();
   {
-    DeviceConnection::DeviceWork work(m_window.Connection());
+    DeviceConnection::DeviceWork work(m_connection);
     if (!PrepareToWriteSettings()) return;
     GetAllConfigureControlSettings();
     const int tables = std::max(1, Model().GetNumberOfTables());
@@ -535,14 +537,14 @@ void ConfigurationOrchestrator::WriteAllTablesFromToolbar() {
     DisplayWriteSettingsErrors();
     dialog.Close();
   }
-  m_window.Connection().ConnectDevice();
+  m_connection.ConnectDevice();
 }
 
 // --- tables and the data formatter ---------------------------------------------------------------------------------
 
 void ConfigurationOrchestrator::GroupTableCmbBox_Changed(int index) {
-  m_window.TableSelector()->setEnabled(true);
-  m_window.RememberSelectedNode();
+  m_explorer.TableSelector()->setEnabled(true);
+  m_explorer.RememberSelectedNode();
   LoadNewTable(index);
 }
 
@@ -552,16 +554,16 @@ void ConfigurationOrchestrator::LoadNewTable(int table) {
   Device& device = Model();
   // The selector names the table the pages show, whatever happens below.
   const auto showCurrent = [this, &device] {
-    const QSignalBlocker block(m_window.TableSelector());
-    m_window.TableSelector()->setCurrentIndex(device.GetCurrentTable());
+    const QSignalBlocker block(m_explorer.TableSelector());
+    m_explorer.TableSelector()->setCurrentIndex(device.GetCurrentTable());
   };
   if (table == device.GetCurrentTable()) return;
   bool selected = false;
   {
-    DeviceConnection::DeviceWork work(m_window.Connection());
+    DeviceConnection::DeviceWork work(m_connection);
     selected = device.SetCurrentTableIndex(table, device.GetDeviceName().IsOffline());
   }
-  m_window.ShowUnconfirmedTableSelection();
+  m_explorer.ShowUnconfirmedTableSelection();
   if (!selected) {
     showCurrent();
     MessageBoxes::ShowTitled(&m_window.Frame(), Literal("CONF_DEVICE_SET_TABLE_FAIL"));
@@ -578,13 +580,13 @@ bool ConfigurationOrchestrator::LoadNewValues() {
   dialog.Show();
   dialog.CenterOnScreen();
   dialog.StepIt();
-  m_window.CreateForms(&dialog, 0);
+  m_explorer.CreateForms(&dialog, 0);
   dialog.Close();
   return true;
 }
 
 void ConfigurationOrchestrator::OnDataFormatterWizard() {
-  Device* device = m_window.Connection().GetDevice();
+  Device* device = m_connection.GetDevice();
   if (device == nullptr) return;
   const int table = std::clamp(device->GetCurrentTable(), 0, Device::kMaxTables - 1);
   DataFormatterStates states;
@@ -677,7 +679,7 @@ bool ConfigurationOrchestrator::ReadConfigurationFile(const QString& file) {
     return false;
   }
   VantorDeviceDataFile tabFile;
-  if (!m_window.Connection().LoadDeviceTabFile(loaded->device->GetDeviceName().GetProdIDString(), tabFile)) {
+  if (!m_connection.LoadDeviceTabFile(loaded->device->GetDeviceName().GetProdIDString(), tabFile)) {
     shown.Restore();
     return false;
   }
@@ -692,19 +694,19 @@ bool ConfigurationOrchestrator::ReadConfigurationFile(const QString& file) {
   dialog.HighlightItem(0);
   m_ConfigFileInfo = std::move(loaded->info);
   m_pCurrentFocusedTxtBox = nullptr;
-  m_window.Connection().AdoptConfiguration(std::move(loaded->device), std::move(tabFile));
+  m_connection.AdoptConfiguration(std::move(loaded->device), std::move(tabFile));
   m_strCurrentOpenFile = file;
-  m_window.CreateForms(&dialog, 0);
+  m_explorer.CreateForms(&dialog, 0);
   MainMenu::Enable(m_window.Menus().Button(TB_DATA_FORMATTER), true);
   dialog.Close();
   SetUnsaved(false);
-  m_window.FocusTree();
+  m_explorer.FocusTree();
   SetConfigureTextOnOpenSaveFile();
   return true;
 }
 
 void ConfigurationOrchestrator::OpenDeviceConfigurationFile() {
-  m_window.RememberSelectedNode();
+  m_explorer.RememberSelectedNode();
   FilePrompt prompt;
   prompt.open = true;
   prompt.filter = Literal("CMN_DEVICE_CONF_FILE");
@@ -730,7 +732,7 @@ void ConfigurationOrchestrator::OpenDeviceConfigurationFile() {
 void ConfigurationOrchestrator::SetConfigureTextOnOpenSaveFile() {
   QMdiSubWindow* active = m_window.DocumentArea()->currentSubWindow();
   if (active == nullptr || qobject_cast<FormConfigure*>(active->widget()) == nullptr) return;
-  active->setWindowTitle(m_strCurrentOpenFile + QStringLiteral(" - ") + m_window.SelectedNodePath());
+  active->setWindowTitle(m_strCurrentOpenFile + QStringLiteral(" - ") + m_explorer.SelectedNodePath());
 }
 
 void ConfigurationOrchestrator::EditFileDescription() {

@@ -29,11 +29,16 @@ class QComboBox;
 class QPushButton;
 class QWidget;
 class RS232BarCodeDlg;
-class ModuleHost;
+class DeviceConnection;
+class ModuleExplorer;
+class ModuleWindow;
 
 class ConfigurationOrchestrator : public QObject {
  public:
-  ConfigurationOrchestrator(ModuleHost& window, ModuleCommands& commands, CPrintOptions*& printing);
+  // The module's commands are registered in `commands`; `printing` is the window's printing service, which may be
+  // replaced.
+  ConfigurationOrchestrator(ModuleWindow& window, ModuleExplorer& explorer, DeviceConnection& connection,
+                            ModuleCommands& commands, CPrintOptions*& printing);
   ~ConfigurationOrchestrator() override;
   ConfigurationOrchestrator(const ConfigurationOrchestrator&) = delete;
   ConfigurationOrchestrator& operator=(const ConfigurationOrchestrator&) = delete;
@@ -125,7 +130,9 @@ class ConfigurationOrchestrator : public QObject {
   bool SaveForExit();
   bool ReadConfigurationFile(const QString& file);
 
-  ModuleHost& m_window;
+  ModuleWindow& m_window;
+  ModuleExplorer& m_explorer;
+  DeviceConnection& m_connection;
   CPrintOptions*& m_pPrintOption;
   ConfigurationFileInfo m_ConfigFileInfo;
   QString m_strCurrentOpenFile = QStringLiteral("Untitled");

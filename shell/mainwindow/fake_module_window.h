@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include <map>
+#include <optional>
 
 #include "shell/mainwindow/explorer_tree_plan.h"
 #include "shell/mainwindow/main_menu.h"
@@ -39,16 +40,17 @@ class FakeModuleWindow : public ModuleWindow, public ModuleExplorer {
   MainMenu& Menus() override { return menus; }
   void SetStatusPanelText(int panel, const QString& text) override { status[panel] = text; }
   QMdiArea* DocumentArea() const override { return area; }
-  QDockWidget* PortSettingsPanel() const override { return portPanel; }
   int CurrentModule() const override { return module; }
-  int CurrentKey() const override { return key; }
   bool IsClosing() const override { return closing; }
   bool KillFocus() override {
     ++focusChecks;
     return focusAllowed;
   }
-  QComboBox* TableSelector() const override { return tables; }
-  void ShowUnconfirmedTableSelection() override { ++unconfirmedSaid; }
+  void EnableScanOptions(bool enable) override { scanOptions = enable; }
+  void EnableSettingsCommands(bool settingsRead) override { settingsCommands = settingsRead; }
+  QDockWidget* PortSettingsPanel() const override { return portPanel; }
+  void ShowAndHidePortSettingsWindow(int forKey) override { portPanelAskedFor.append(forKey); }
+  void RefreshModuleViews() override { ++viewsRefreshed; }
 
   // --- ModuleExplorer
   void LoadTreeView(bool deviceDetected, const QStringList& pageNames) override {
@@ -60,6 +62,7 @@ class FakeModuleWindow : public ModuleWindow, public ModuleExplorer {
     return true;
   }
   QString SelectedNodePath() const override { return selected; }
+  int CurrentKey() const override { return key; }
   QString RememberSelectedNode() override {
     if (!selected.isEmpty()) remembered = selected;
     return remembered;
@@ -67,6 +70,13 @@ class FakeModuleWindow : public ModuleWindow, public ModuleExplorer {
   void RememberNode(const QString& path) override { remembered = path; }
   void ClearNodeSelection() override { selected.clear(); }
   void FocusTree() override { ++treeFocused; }
+  bool CreateForms(ProgressReporter*, int) override {
+    ++pagesBuilt;
+    return true;
+  }
+  ConfigureManager* ConfMgr() const override { return pages; }
+  QComboBox* TableSelector() const override { return tables; }
+  void ShowUnconfirmedTableSelection() override { ++unconfirmedSaid; }
 
   QMainWindow frame;
   MainMenu menus;
@@ -80,11 +90,17 @@ class FakeModuleWindow : public ModuleWindow, public ModuleExplorer {
   bool closing = false;
   bool focusAllowed = true;
   int focusChecks = 0;
-  int unconfirmedSaid = 0;
   std::map<int, QString> status;
+  std::optional<bool> scanOptions;
+  std::optional<bool> settingsCommands;
+  QList<int> portPanelAskedFor;
+  int viewsRefreshed = 0;
 
   QString selected;
   QString remembered;
   QStringList treeLoads;
   int treeFocused = 0;
+  int pagesBuilt = 0;
+  ConfigureManager* pages = nullptr;
+  int unconfirmedSaid = 0;
 };

@@ -20,8 +20,9 @@
 #include "services/application_settings.h"
 #include "services/print_options.h"
 #include "shell/mainwindow/device_connection.h"
+#include "shell/mainwindow/main_menu.h"
 #include "shell/mainwindow/module_commands.h"
-#include "shell/mainwindow/module_host.h"
+#include "shell/mainwindow/module_window.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
 #include "shell/program_flags.h"
@@ -46,8 +47,12 @@ std::shared_ptr<CDibDoc> DocumentOf(const std::shared_ptr<DecodedDeviceImage>& i
 
 }  // namespace
 
-CImagingModule::CImagingModule(ModuleHost& window, ModuleCommands& commands, CPrintOptions*& printing, DeviceLink* link)
-    : m_window(window), m_printing(printing), m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
+CImagingModule::CImagingModule(ModuleWindow& window, DeviceConnection& connection, ModuleCommands& commands,
+                               CPrintOptions*& printing, DeviceLink* link)
+    : m_window(window),
+      m_connection(connection),
+      m_printing(printing),
+      m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()) {
   m_imageDelayOn = window_settings::Number(QStringLiteral("Imaging\\ImageDelayActive"), 0) > 0;
   m_imageDelayMs = std::max(0, window_settings::Number(QStringLiteral("Imaging\\ImageDelaymsecs"), 0));
   m_panels = std::make_unique<CImagingPanels>();
@@ -171,7 +176,7 @@ QMdiSubWindow* CImagingModule::ShowView() {
     m_viewFrame->setProperty("imvaraModuleView", true);
     m_ImagingView->frmImagingView_Load();
   }
-  m_ImagingView->SetCropRectangle(m_window.Connection().ImageWidth() + 1, m_window.Connection().ImageHeight() + 1);
+  m_ImagingView->SetCropRectangle(m_connection.ImageWidth() + 1, m_connection.ImageHeight() + 1);
   m_viewFrame->showMaximized();
   m_window.DocumentArea()->setActiveSubWindow(m_viewFrame);
   return m_viewFrame;
@@ -252,7 +257,7 @@ void CImagingModule::CaptureBaseline() {
   m_previewActive = false;
   ChangeCursorToWait();
   if (CaptureGate()) {
-    m_ImagingView->btnCaptureImage_Click(m_window.Connection().ImageWidth(), m_window.Connection().ImageHeight());
+    m_ImagingView->btnCaptureImage_Click(m_connection.ImageWidth(), m_connection.ImageHeight());
     m_imageMode = 1;
   } else {
     ChangeMouseCursorToDefault();
@@ -270,7 +275,7 @@ void CImagingModule::CaptureProcessed() {
     return;
   }
   m_previewActive = false;
-  m_ImagingView->btnCaptureProcess_Click(m_window.Connection().ImageWidth(), m_window.Connection().ImageHeight());
+  m_ImagingView->btnCaptureProcess_Click(m_connection.ImageWidth(), m_connection.ImageHeight());
   m_imageMode = 2;
   if (m_viewFrame && !m_viewFrame->isMinimized()) {
     m_viewFrame->showNormal();

@@ -35,13 +35,15 @@ class ModuleCommands;
 class QAction;
 class QDockWidget;
 class QMdiSubWindow;
-class ModuleHost;
+class DeviceConnection;
+class ModuleWindow;
 
 class CImagingModule : public QObject, public DeviceImageSink, public ImageWindowHost {
  public:
   // The module's commands are registered in `commands`; `printing` is the window's printing service, which may be
   // replaced. The capture gates ask the device through `link`; none: the program's link.
-  CImagingModule(ModuleHost& window, ModuleCommands& commands, CPrintOptions*& printing, DeviceLink* link = nullptr);
+  CImagingModule(ModuleWindow& window, DeviceConnection& connection, ModuleCommands& commands, CPrintOptions*& printing,
+                 DeviceLink* link = nullptr);
   ~CImagingModule() override;
   CImagingModule(const CImagingModule&) = delete;
   CImagingModule& operator=(const CImagingModule&) = delete;
@@ -143,7 +145,8 @@ class CImagingModule : public QObject, public DeviceImageSink, public ImageWindo
   // View > Zoom In/Out and the toolbar's zoom buttons, enabled while the module is shown.
   void EnableZoom();
 
-  ModuleHost& m_window;
+  ModuleWindow& m_window;
+  DeviceConnection& m_connection;
   CPrintOptions*& m_printing;
   DeviceLink& m_link;
   std::atomic<int> m_imageMode{1};

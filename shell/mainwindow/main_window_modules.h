@@ -10,13 +10,15 @@ class CImagingModule;
 class CPrintOptions;
 class ConfigurationOrchestrator;
 class ModuleCommands;
-class ModuleHost;
+class DeviceConnection;
+class ModuleExplorer;
+class ModuleWindow;
 class PortSettingsModule;
 class ScanDataModule;
 
 class MainWindowModules {
  public:
-  explicit MainWindowModules(ModuleHost& window);
+  MainWindowModules(ModuleWindow& window, ModuleExplorer& explorer, DeviceConnection& connection);
   ~MainWindowModules();
   MainWindowModules(const MainWindowModules&) = delete;
   MainWindowModules& operator=(const MainWindowModules&) = delete;

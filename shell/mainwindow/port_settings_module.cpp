@@ -21,8 +21,9 @@
 #include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/explorer_tree_plan.h"
 #include "shell/mainwindow/imaging_module.h"
+#include "shell/mainwindow/main_menu.h"
 #include "shell/mainwindow/module_commands.h"
-#include "shell/mainwindow/module_host.h"
+#include "shell/mainwindow/module_window.h"
 #include "shell/mainwindow/port_access.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
@@ -40,9 +41,11 @@ QStringList Entries(const QComboBox* list) {
 
 }  // namespace
 
-PortSettingsModule::PortSettingsModule(ModuleHost& window, ModuleCommands& commands, CImagingModule& imaging,
-                                       DeviceLink* link)
+PortSettingsModule::PortSettingsModule(ModuleWindow& window, ModuleExplorer& explorer, DeviceConnection& connection,
+                                       ModuleCommands& commands, CImagingModule& imaging, DeviceLink* link)
     : m_window(window),
+      m_explorer(explorer),
+      m_connection(connection),
       m_imaging(imaging),
       m_link(link != nullptr ? *link : FacadeDeviceLink::Instance()),
       m_dock(window.PortSettingsPanel()) {
@@ -333,7 +336,7 @@ bool PortSettingsModule::ApplyHandShaking(HandShaking handShaking) {
 }
 
 void PortSettingsModule::PortSetting_Configure() {
-  if (m_window.Connection().IsConnectionInProgress()) return;
+  if (m_connection.IsConnectionInProgress()) return;
   // The fields are checked before anything is closed: a refused field leaves the port as it is.
   const auto parsed = PortSettingsPanelModel::ParseFields(
       m_panel->m_cmbPortNumber->currentText(), m_panel->m_cmbBaudRate->currentText(),
@@ -354,7 +357,7 @@ void PortSettingsModule::PortSetting_Configure() {
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes) {
     return;
   }
-  DeviceConnection& connection = m_window.Connection();
+  DeviceConnection& connection = m_connection;
   DeviceConnection::DeviceWork work(connection);
 
   // 2-5. The session ends, and the port opens with the panel's settings, without identification or rate search.
@@ -366,10 +369,10 @@ void PortSettingsModule::PortSetting_Configure() {
   } else {
     m_window.SetStatusPanelText(6, QStringLiteral(" "));
   }
-  m_pStrConfigCommNode = m_window.RememberSelectedNode();
-  m_window.ClearNodeSelection();
+  m_pStrConfigCommNode = m_explorer.RememberSelectedNode();
+  m_explorer.ClearNodeSelection();
   m_window.EnableSettingsCommands(false);
-  m_window.LoadTreeView(false);
+  m_explorer.LoadTreeView(false);
 
   bool success = opened;
   if (opened) {
@@ -386,8 +389,8 @@ void PortSettingsModule::PortSetting_Configure() {
 }
 
 void PortSettingsModule::ConfigCommEnding(bool success) {
-  m_window.Connection().SetManualMode(success);
-  m_window.SetStatusPanelText(6, success ? m_window.Connection().GetCurrentConnectionString() : QStringLiteral(" "));
+  m_connection.SetManualMode(success);
+  m_window.SetStatusPanelText(6, success ? m_connection.GetCurrentConnectionString() : QStringLiteral(" "));
   m_window.SetStatusPanelText(5, Literal("CMN_SB_UNSYNCHRONIZED"));
   m_window.EnableScanOptions(success);
   m_window.RefreshModuleViews();
@@ -419,7 +422,7 @@ void PortSettingsModule::ConfigCommEnding(bool success) {
 }
 
 bool PortSettingsModule::IsManualMode() const {
-  return m_window.Connection().IsManualMode();
+  return m_connection.IsManualMode();
 }
 
 // --- reconnection offer ----------------------------------------------------------------------------------------------
@@ -432,8 +435,8 @@ void PortSettingsModule::AfterNodeSelection(int key) {
   QTimer::singleShot(0, this, [this] {
     m_bOfferPending = false;
     if (!IsManualMode() || m_window.IsClosing()) return;
-    if (m_window.Connection().IsDeviceWorkRunning()) {
-      AfterNodeSelection(m_window.CurrentKey());
+    if (m_connection.IsDeviceWorkRunning()) {
+      AfterNodeSelection(m_explorer.CurrentKey());
       return;
     }
     m_bRetValReconnect = ReconnectToDevice();
@@ -445,7 +448,7 @@ bool PortSettingsModule::ReconnectToDevice() {
   const QString port = m_panel->m_cmbPortNumber->currentText().trimmed();
   m_window.ShowAndHidePortSettingsWindow(CONFIGURE);
   m_bDeviceReconnect = true;
-  m_window.Connection().SetManualMode(false);
+  m_connection.SetManualMode(false);
   const auto answer = MessageBoxes::Show(&m_window.Frame(), Literal("CMN_NOT_CONNECT"), Literal("CONF_AUTO_DETECT"),
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
   if (answer != QMessageBox::Yes) {
@@ -454,10 +457,10 @@ bool PortSettingsModule::ReconnectToDevice() {
     return false;
   }
   m_bIsReconnectinNo = false;
-  DeviceConnection::DeviceWork work(m_window.Connection());
-  m_window.Connection().CloseSession(true);
-  m_strNodeToSelect = m_window.RememberSelectedNode();
-  if (!m_window.Connection().ConnectToDevice(port)) {
+  DeviceConnection::DeviceWork work(m_connection);
+  m_connection.CloseSession(true);
+  m_strNodeToSelect = m_explorer.RememberSelectedNode();
+  if (!m_connection.ConnectToDevice(port)) {
     m_bIsReconnectToDeviceExecFinished = true;
     return false;
   }
@@ -470,12 +473,12 @@ void PortSettingsModule::FollowUpReconnection() {
   if (!m_bIsReconnectToDeviceExecFinished || !m_bDeviceReconnect) return;
   m_bIsReconnectToDeviceExecFinished = false;
   if (m_bIsReconnectinNo) {
-    m_window.RememberNode(QStringLiteral("Configure"));
-    m_window.LoadTreeView(false);
-  } else if (m_window.SelectedNodePath() != m_strNodeToSelect) {
-    m_window.SelectNodePath(m_strNodeToSelect);
+    m_explorer.RememberNode(QStringLiteral("Configure"));
+    m_explorer.LoadTreeView(false);
+  } else if (m_explorer.SelectedNodePath() != m_strNodeToSelect) {
+    m_explorer.SelectNodePath(m_strNodeToSelect);
   }
-  if (!m_bRetValReconnect) m_window.Connection().SetManualMode(true);
+  if (!m_bRetValReconnect) m_connection.SetManualMode(true);
   m_bDeviceReconnect = false;
 }
 

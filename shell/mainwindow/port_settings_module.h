@@ -16,7 +16,9 @@
 
 class CImagingModule;
 class DeviceLink;
-class ModuleHost;
+class DeviceConnection;
+class ModuleExplorer;
+class ModuleWindow;
 class ModuleCommands;
 class QDockWidget;
 
@@ -25,7 +27,8 @@ class PortSettingsModule : public QObject, public PortPanelView {
   // The panel goes into the window's port-settings panel; its commands are registered in `commands`; the Imaging
   // module's capture buttons follow a port opened with the panel's settings. The port's lines are driven through
   // `link`; none: the program's link.
-  PortSettingsModule(ModuleHost& window, ModuleCommands& commands, CImagingModule& imaging, DeviceLink* link = nullptr);
+  PortSettingsModule(ModuleWindow& window, ModuleExplorer& explorer, DeviceConnection& connection,
+                     ModuleCommands& commands, CImagingModule& imaging, DeviceLink* link = nullptr);
   ~PortSettingsModule() override;
   PortSettingsModule(const PortSettingsModule&) = delete;
   PortSettingsModule& operator=(const PortSettingsModule&) = delete;
@@ -98,7 +101,9 @@ class PortSettingsModule : public QObject, public PortPanelView {
   void ConfigCommEnding(bool success);
   void FollowUpReconnection();
 
-  ModuleHost& m_window;
+  ModuleWindow& m_window;
+  ModuleExplorer& m_explorer;
+  DeviceConnection& m_connection;
   CImagingModule& m_imaging;
   DeviceLink& m_link;
   QDockWidget* m_dock = nullptr;
