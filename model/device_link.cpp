@@ -145,6 +145,7 @@ std::unique_ptr<DeviceLink::PortLoan> DeviceLink::LendPort() {
   return std::make_unique<PortLoan>();
 }
 
+void DeviceLink::PassTriggerEvent(int /*value*/) {}
 void DeviceLink::OpenPortlessSession() {}
 
 bool DeviceLink::OpenSession(const QString&, int, const QByteArray&, bool, bool, int*) {
@@ -428,6 +429,10 @@ std::unique_ptr<DeviceLink::PortLoan> FacadeDeviceLink::LendPort() {
   CDeviceHandler* handler = CDeviceHandler::GetInstance();
   if (handler->GetCommunicationHandler() == nullptr || !handler->IsThreaded()) return std::make_unique<PortLoan>();
   return std::make_unique<FacadePortLoan>(handler);
+}
+
+void FacadeDeviceLink::PassTriggerEvent(int value) {
+  if (CDeviceSession* session = CDeviceHandler::m_pDeviceSession) session->OnTriggerEvent(value);
 }
 
 // --- the connection's own work --------------------------------------------------------------------------------------

@@ -120,6 +120,8 @@ class DeviceLink {
     virtual ~PortLoan() = default;
   };
   [[nodiscard]] virtual std::unique_ptr<PortLoan> LendPort();
+  // Hands a trigger event the device reported to the session that waits for it (called on the worker thread).
+  virtual void PassTriggerEvent(int value);
 
   // --- The connection's own work: sessions, where the device's reports go, the open port, and the device menu's
   // power and trigger commands. A link without them refuses as above.
@@ -205,6 +207,7 @@ class FacadeDeviceLink final : public DeviceLink {
   int CtsState() override;
   std::optional<FirmwareRevision> ReadFirmwareRevision() override;
   std::unique_ptr<PortLoan> LendPort() override;
+  void PassTriggerEvent(int value) override;
 
   void OpenPortlessSession() override;
   bool OpenSession(const QString& port, int baud, const QByteArray& framing, bool identify, bool searchRates,

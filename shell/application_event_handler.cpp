@@ -7,9 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "devicelink/handler/device_handler.h"
 #include "devicelink/handler/transfer_codes.h"
-#include "devicelink/session/device_session.h"
+#include "model/device_link.h"
 #include "services/application_settings.h"
 #include "services/message_format.h"
 #include "services/ui_invoker.h"
@@ -31,7 +30,7 @@ constexpr int SNAPSHOT_MODE = 4;
 constexpr int BASELINE_MODE = 1;
 
 void DefaultTrigger(int value) {
-  if (CDeviceSession* session = CDeviceHandler::m_pDeviceSession) session->OnTriggerEvent(value);
+  FacadeDeviceLink::Instance().PassTriggerEvent(value);
 }
 
 // "Preferences\PromptBeforeImageUpdate": a missing value or one that is no number counts as 1.

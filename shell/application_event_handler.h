@@ -14,7 +14,7 @@ class UiInvoker;
 
 class ApplicationEventHandler : public XEventHandler {
  public:
-  // `trigger` passes a trigger event to the device session (by default CDeviceHandler::m_pDeviceSession).
+  // `trigger` passes a trigger event to the device session (by default through the program's device link).
   ApplicationEventHandler(ApplicationEventSink& sink, UiInvoker& invoker, std::function<void(int)> trigger = {});
 
   int UpdateProgress(int f_iTransferType, int f_iEventType, int f_iNumberOfBytesSentSinceLastUpdate,
