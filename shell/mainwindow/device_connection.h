@@ -103,8 +103,6 @@ class DeviceConnection : public QObject {
   DeviceConnection& operator=(const DeviceConnection&) = delete;
 
   void SetPortPanel(PortPanelView* panel) { m_portPanel = panel; }
-  [[nodiscard]] const ApplicationWindowOptions& Options() const { return m_options; }
-  [[nodiscard]] DeviceLink& Link() const { return m_link; }
 
   // --- the device ----------------------------------------------------------------------------------------------
   // The device model: a generic one until a device is identified or a configuration file is opened.

@@ -1,6 +1,6 @@
 // The device connection without a main window: a view that records what it is told, against the simulated device
 // behind a fixed port name. Connecting, failing to, being cancelled, disconnecting, a command clicked during a
-// connection, a device that goes away and the reconnection after a firmware download.
+// connection, a device that goes away, a port event during device work and the reconnection after a firmware download.
 #include "shell/mainwindow/device_connection.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +312,21 @@ TEST_F(DeviceConnectionTest, APortPulledWhileOpenIsClosedAndTheDeviceShownAsGone
   EXPECT_EQ(Panel(5), Text("CMN_SB_UNSYNCHRONIZED"));
   EXPECT_TRUE(Panel(6).isEmpty());
   EXPECT_TRUE(view.calls.contains(QStringLiteral("scan-options:0")));
+}
+
+TEST_F(DeviceConnectionTest, APortEventDuringDeviceWorkIsTakenUpOnceTheWorkHasEnded) {
+  PlugIn<devsim::NewerImager>();
+  DeviceConnection& c = Make();
+  ASSERT_TRUE(c.ConnectToDevice(link));
+  {
+    const DeviceConnection::DeviceWork work(c);
+    sim->HangUp();
+    c.Ports().Feed(PortEvent{PortEvent::Kind::Removal, link});
+    QApplication::processEvents();
+    EXPECT_EQ(Panel(5), Text("CMN_SB_SYNCHRONIZED"));  // put off: the work below may be taking the port down itself
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Panel(5) == Text("CMN_SB_UNSYNCHRONIZED"); }, 30000));
+  EXPECT_TRUE(Panel(6).isEmpty());
 }
 
 TEST_F(DeviceConnectionTest, AfterAFirmwareDownloadOnlyTheSameDeviceCountsAsSynchronized) {
