@@ -1,7 +1,6 @@
 #include "shell/mainwindow/device_connection.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -16,6 +15,7 @@
 #include "services/ui_invoker.h"
 #include "shell/application_event_sink.h"
 #include "shell/application_home.h"
+#include "shell/mainwindow/port_access.h"
 
 namespace {
 
@@ -34,14 +34,6 @@ QString EorCharacter() {
 // A failure message followed by what the model found wrong, when it said.
 QString WithReason(const QString& message, const QString& reason) {
   return reason.isEmpty() ? message : message + QStringLiteral("\n\n") + reason;
-}
-
-// Waits without letting the user act in between; nothing for 0 ms or less.
-void PauseWithoutUserInput(int ms) {
-  if (ms <= 0) return;
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace
@@ -209,7 +201,7 @@ void DeviceConnection::ConnectDevice() {
   DeviceWork work(*this);
   // Disconnected as Device > Disconnect does, so that nothing claims the old connection while the device is sought.
   DoDisconnect();
-  PauseWithoutUserInput(m_options.reconnectPauseMs);
+  port_access::PauseWithoutUserInput(m_options.reconnectPauseMs);
   m_view.RememberSelectedNode();
   ConnectToDevice(PreferredPort());
 }
@@ -238,7 +230,7 @@ void DeviceConnection::TriggerOff() {
 bool DeviceConnection::OpenWithPanelSettings(const QString& port, int baud, const QString& framing) {
   DeviceWork work(*this);
   CloseSession(true);
-  PauseWithoutUserInput(m_options.manualOpenPauseMs);
+  port_access::PauseWithoutUserInput(m_options.manualOpenPauseMs);
   SetReceiversOnce();
   int found = 921600;
   // Neither identified nor sought at other rates: the port as the panel says.
@@ -508,7 +500,7 @@ void DeviceConnection::AfterFirmWareDownLoadReconnectDevice() {
   }
   ShowDisconnectedNow();
   CloseSession(false);
-  PauseWithoutUserInput(m_options.firmwareReconnectPauseMs);
+  port_access::PauseWithoutUserInput(m_options.firmwareReconnectPauseMs);
   SetReceiversOnce();
   int found = baud;
   const bool opened = m_link.OpenSession(port, baud, framing, true, true, &found);
