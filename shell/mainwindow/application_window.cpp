@@ -39,7 +39,6 @@
 #include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/scan_data_module.h"
 #include "shell/message_boxes.h"
-#include "shell/program_flags.h"
 #include "shell/unhandled_exception.h"
 #include "terminal/scan_data_form.h"
 
@@ -281,13 +280,11 @@ void frmApplicationWindow::ApplyStartupPortSettingsVisibility() {
 // --------------------------------------------------------------------------------------------------------
 
 bool frmApplicationWindow::RunClosingSequence() {
-  g_bMdiClose = true;
   m_bApplicationIsClosing = true;
   const bool ending = unhandled_exception::IsEnding();
   // Ask first and disconnect after: a cancelled exit keeps the program running with its device connected.
   if (!ending && !m_modules->Configuration().ConfirmUnsavedAtExit()) {
     m_bApplicationIsClosing = false;
-    g_bMdiClose = false;
     return false;
   }
   // Disconnecting serves the event loop; a batch opened before it would hold back whatever handlers write meanwhile
