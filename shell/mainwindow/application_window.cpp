@@ -42,8 +42,6 @@
 #include "shell/unhandled_exception.h"
 #include "terminal/scan_data_form.h"
 
-frmApplicationWindow* frmApplicationWindow::s_pInstance = nullptr;
-
 namespace {
 
 using namespace window_settings;
@@ -75,7 +73,6 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
   connect(m_connection.get(), &DeviceConnection::SettingsRead, this,
           [this] { m_modules->Configuration().StartUntitled(); });
   FormConfigureProgressBar::SetOwner(this);
-  s_pInstance = this;
 }
 
 frmApplicationWindow::~frmApplicationWindow() {
@@ -84,7 +81,6 @@ frmApplicationWindow::~frmApplicationWindow() {
   FormConfigureProgressBar::SetOwner(nullptr);
   if (CDeviceHandler* facade = CDeviceHandler::GetInstance()) facade->CloseReaderSession();
   CDeviceHandler::CloseInstance();
-  if (s_pInstance == this) s_pInstance = nullptr;
 }
 
 void frmApplicationWindow::BuildControls() {
