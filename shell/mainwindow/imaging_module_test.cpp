@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -29,6 +33,20 @@ class ImagingModuleTest : public ::testing::Test {
                                             &bench.link);
   }
   QAction* FromDevice(int holder) const { return bench.window.menus.SubMenu(MENU_FILE, holder)->actions().value(1); }
+  QString Picture(const QString& name) {
+    const QString path = sandbox.Path(name);
+    QImage picture(64, 48, QImage::Format_Grayscale8);
+    picture.fill(90);
+    EXPECT_TRUE(picture.save(path, "BMP"));
+    return path;
+  }
+  // The image window's entry in the Window menu, by its caption.
+  QAction* WindowEntry(const QString& caption) const {
+    for (QAction* entry : bench.window.menus.Menu(MENU_WINDOW)->actions()) {
+      if (entry->text() == caption) return entry;
+    }
+    return nullptr;
+  }
 
   SettingsSandbox sandbox;
   ModuleBench bench;
@@ -91,6 +109,41 @@ TEST_F(ImagingModuleTest, TheWaitBeforeAReceivedImageIsDecodedComesFromTheSettin
     EXPECT_EQ(imaging->ImageDelayMs(), c.waitMs);
     EXPECT_EQ(imaging->CurrentImageMode(), 1);
     EXPECT_FALSE(imaging->IsPreviewModeActive());
+  }
+}
+
+TEST_F(ImagingModuleTest, AnImageWindowLeftForAnotherLosesItsWindowMenuCheckOnlyInTheScanDataModule) {
+  // The image windows ask the window which module it shows as they lose the activation.
+  struct Case {
+    int line;
+    int module;
+    bool leftStaysChecked;
+  };
+  const Case cases[] = {
+      {__LINE__, SCAN_VIEW, false},
+      {__LINE__, IMAGING_VIEW, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    bench.window.module = c.module;
+    const std::unique_ptr<CImagingModule> imaging = Make();
+    ChildForm* left = imaging->OpenImageWindow(Picture(QStringLiteral("left.bmp")), ChildForm::BITMAP);
+    ChildForm* taken = imaging->OpenImageWindow(Picture(QStringLiteral("taken.bmp")), ChildForm::BITMAP);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(taken, nullptr);
+    QMdiArea& area = *bench.window.area;
+    area.setActiveSubWindow(qobject_cast<QMdiSubWindow*>(left->parentWidget()));
+    ASSERT_NE(WindowEntry(QStringLiteral("left.bmp")), nullptr);
+    EXPECT_TRUE(WindowEntry(QStringLiteral("left.bmp"))->isChecked());
+    area.setActiveSubWindow(qobject_cast<QMdiSubWindow*>(taken->parentWidget()));
+    ASSERT_NE(WindowEntry(QStringLiteral("taken.bmp")), nullptr);
+    EXPECT_TRUE(WindowEntry(QStringLiteral("taken.bmp"))->isChecked());
+    EXPECT_EQ(WindowEntry(QStringLiteral("left.bmp"))->isChecked(), c.leftStaysChecked);
+
+    // The windows go while the module that made them is there.
+    area.closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
   }
 }
 
