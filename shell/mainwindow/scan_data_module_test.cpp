@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -112,10 +113,24 @@ TEST_F(ScanDataModuleTest, AnotherModuleStowsTheWindowsAndTheirReturnPutsThemBac
   frame->showNormal();
   const QRect place(20, 30, 400, 250);
   frame->setGeometry(place);
+  // A text window opened from a file is stowed with the live window.
+  const QString notes = sandbox.Path(QStringLiteral("notes.txt"));
+  {
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("notes\r\n");
+  }
+  scanData.OpenPath(notes);
+  ASSERT_NE(scanData.LastTextWindow(), nullptr);
+  auto* textFrame = qobject_cast<QMdiSubWindow*>(scanData.LastTextWindow()->parentWidget());
+  ASSERT_NE(textFrame, nullptr);
+  const QRect textPlace(300, 40, 320, 200);
+  textFrame->setGeometry(textPlace);
 
   bench.window.module = IMAGING_VIEW;
   scanData.HideModule();
   EXPECT_FALSE(frame->isVisible());
+  EXPECT_FALSE(textFrame->isVisible());
   EXPECT_FALSE(center->isVisible());
   // Told again (a second node of another module), the windows stay stowed as they were first.
   scanData.HideModule();
@@ -124,6 +139,8 @@ TEST_F(ScanDataModuleTest, AnotherModuleStowsTheWindowsAndTheirReturnPutsThemBac
   scanData.ShowModule();
   EXPECT_TRUE(frame->isVisible());
   EXPECT_EQ(frame->geometry(), place);
+  EXPECT_TRUE(textFrame->isVisible());
+  EXPECT_EQ(textFrame->geometry(), textPlace);
   EXPECT_TRUE(center->isVisible());
 }
 
