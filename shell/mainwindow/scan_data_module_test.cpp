@@ -1,6 +1,6 @@
 // The Scan Data module on its own, against a stand-in main window: the live window shown as View > Scan Data Window
-// and the settings ask (and announced, so that the window shows its own view in its place), and the module's windows
-// stowed while another module is shown.
+// and the settings ask (and announced, so that the window shows its own view in its place), kept shown for the next
+// start when the program ends, and the module's windows stowed while another module is shown.
 #include "shell/mainwindow/scan_data_module.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +100,19 @@ TEST_F(ScanDataModuleTest, ClosingTheLiveWindowHidesItWithItsTextAndAnnouncesIt)
   EXPECT_FALSE(scanData.IsLiveWindowWanted());
   ASSERT_NE(scanData.LiveWindow(), nullptr) << "the window is kept, hidden";
   EXPECT_FALSE(scanData.LiveFrame()->isVisible());
+  EXPECT_EQ(scanData.LiveWindow()->Text(), QStringLiteral("scanned"));
+  EXPECT_EQ(Setting(kLiveVisible), "0");
+}
+
+TEST_F(ScanDataModuleTest, TheLiveWindowClosedAsTheProgramEndsIsShownAgainAtTheNextStart) {
+  CApplicationSettings::WriteSetting(kLiveVisible, 1);
+  CApplicationSettings::WriteSetting(kCommandVisible, 0);
+  scanData.ShowModule();
+  ASSERT_TRUE(scanData.LiveFrame()->isVisible());
+  scanData.OnMainWindowClosing();
+  scanData.LiveFrame()->close();
+  EXPECT_FALSE(scanData.LiveFrame()->isVisible());
+  EXPECT_EQ(Setting(kLiveVisible), "1");
 }
 
 TEST_F(ScanDataModuleTest, AnotherModuleStowsTheWindowsAndTheirReturnPutsThemBackAsTheyWere) {
