@@ -72,7 +72,8 @@ class ScanDataForm : public QWidget {
     QAction* toolbarZoomOut = nullptr;
   };
   void SetMainWindowCommands(const MainWindowCommands& commands) { m_commands = commands; }
-  // Set by the main window while the whole application closes, and while the Scan Data module is the current one.
+  // Set by the Scan Data module on its live window: while the whole application closes, and while the module is the
+  // one shown.
   void SetApplicationClosing(bool closing) { m_bApplicationClosing = closing; }
   void SetScanModuleCurrent(bool current) { m_bScanModuleCurrent = current; }
 
