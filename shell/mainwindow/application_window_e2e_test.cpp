@@ -1,6 +1,7 @@
-// The main window end to end: started without a device, connected to the simulated device of each personality,
-// the cable pulled and plugged in again, a product the device list does not know, a missing settings table, and
-// the exit with unsaved changes. Each state is grabbed to a picture.
+// The main window end to end: started without a device, the Scan Data module's own view in place of its hidden live
+// window, connected to the simulated device of each personality, the cable pulled and plugged in again, a product the
+// device list does not know, a missing settings table, and the exit with unsaved changes. Each state is grabbed to a
+// picture.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -38,6 +39,7 @@
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/module_empty_view.h"
 #include "shell/mainwindow/module_test_fixture.h"
+#include "shell/mainwindow/user_actions_test_support.h"
 #include "shell/message_boxes.h"
 #include "terminal/scan_data_form.h"
 #include "tests/devsim/device_simulator.h"
@@ -100,6 +102,44 @@ TEST_F(ApplicationWindowTest, WithoutAutomaticConnectionAPortlessSessionShowsThe
   EXPECT_FALSE(window.Modules().Imaging().Controls().m_pBtnCaptureImage->isEnabled());
   EXPECT_FALSE(DeviceItem(device_item::HOLD_POWER)->isEnabled());
   EXPECT_FALSE(DeviceItem(device_item::WRITE_NEW_SETTINGS)->isEnabled());
+}
+
+TEST_F(ApplicationWindowTest, TheScanDataModulesOwnViewStandsInForTheLiveWindowWhileThatIsHidden) {
+  Prefer(false);
+  CApplicationSettings::WriteSetting(QStringLiteral("LayoutSettings\\ScanData\\ScanDataWindowVisible"), 1);
+  CApplicationSettings::WriteSetting(QStringLiteral("LayoutSettings\\ScanData\\CommandWindowVisible"), 0);
+  frmApplicationWindow& window = Start();
+  ASSERT_TRUE(window.SelectNodePath(QStringLiteral("Scan Data")));
+  ASSERT_NE(window.ScanDataWindow(), nullptr);
+  auto* live = qobject_cast<QMdiSubWindow*>(window.ScanDataWindow()->parentWidget());
+  ASSERT_NE(live, nullptr);
+  QAction* item = window.Menus().Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW);
+  const auto chooseItem = [&] {
+    return user_actions::ActivateMenuItem(*window.menuBar(), *window.Menus().Menu(MENU_VIEW), *item);
+  };
+  EXPECT_EQ(window.DocumentArea()->currentSubWindow(), live);
+  EXPECT_EQ(ShownModuleView(), nullptr);
+
+  // Hidden from the View menu: the module's own view takes its place, and gives it back when it is shown again.
+  ASSERT_TRUE(chooseItem());
+  EXPECT_FALSE(live->isVisible());
+  ASSERT_NE(ShownModuleView(), nullptr);
+  EXPECT_EQ(ShownModuleView()->Title(), QStringLiteral("Scan Data"));
+  QMdiSubWindow* own = window.DocumentArea()->currentSubWindow();
+  EXPECT_EQ(window.ModuleWindow(SCAN), own);
+  ASSERT_TRUE(chooseItem());
+  EXPECT_TRUE(live->isVisible());
+  EXPECT_FALSE(own->isVisible());
+  EXPECT_EQ(window.DocumentArea()->currentSubWindow(), live);
+  EXPECT_EQ(window.ModuleWindow(SCAN), live);
+
+  // Closed by its frame, the same.
+  live->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(live->isVisible());
+  ASSERT_NE(ShownModuleView(), nullptr);
+  EXPECT_EQ(ShownModuleView()->Title(), QStringLiteral("Scan Data"));
+  Grab("main_window_scan_data_own_view");
 }
 
 TEST_F(ApplicationWindowTest, MenusFollowTheModuleAndKeepEveryItemInItsPlace) {
