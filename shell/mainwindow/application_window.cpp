@@ -220,7 +220,6 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
   AboutDlg::CloseForm();
 
   // 2. Module state.
-  m_bIsConnected = true;
   frmItems.clear();
   m_nLastDisplayFormIndex = -1;
   activateWindow();
@@ -249,9 +248,8 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
 
   // 8. Connect, or keep a portless session with the default tree.
   if (autoDetect && !port.isEmpty()) {
-    m_bIsConnected = m_connection->ConnectToDevice(port);
+    m_connection->ConnectToDevice(port);
   } else {
-    m_bIsConnected = false;
     m_connection->OpenPortlessSession();
     m_modules->PortSettings().SetDefaultPortSettingValue();
   }
