@@ -50,7 +50,8 @@ class DeviceWorkGate {
   // the word back once the waiting command has run.
   using Notice = std::function<void(const QString& text)>;
   void SetNotice(Notice notice) { m_notice = std::move(notice); }
-  // Runs each time the outermost work has ended (the main window takes up what it put off meanwhile).
+  // Runs each time the outermost work has ended (the device connection takes up the port events it put off meanwhile,
+  // and the main window a close).
   void SetIdleHook(std::function<void()> hook) { m_idle = std::move(hook); }
 
   // The texts said (from the message table), for `name`.
