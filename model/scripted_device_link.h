@@ -34,7 +34,7 @@ class ScriptedDeviceLink : public DeviceLink {
   bool applicationWritten = true;         // WriteApplication, with its account
   QString applicationResult;
   bool sessionOpen = true;                         // IsSessionOpen
-  bool imager = true;                              // IsImager
+  bool imager = true;                              // IsImager, AskIsImager
   bool snapshotArmed = false;                      // IsSnapshotArmed (Snapshot arms, CancelSnapshot disarms)
   bool previewOn = false;                          // IsPreviewOn (SetPreview sets)
   QSize sensor;                                    // SensorSize
@@ -109,6 +109,7 @@ class ScriptedDeviceLink : public DeviceLink {
   }
   bool IsSessionOpen() override { return sessionOpen; }
   bool IsImager() override { return imager; }
+  bool AskIsImager() override { return imager; }  // the same answer, asked again
   bool Snapshot(int, int, int, int, int, int, bool) override {
     log.append(QStringLiteral("snapshot"));
     snapshotArmed = true;

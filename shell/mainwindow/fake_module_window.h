@@ -1,7 +1,8 @@
 // Test-only: a stand-in for the main window as its modules see it (ModuleWindow and ModuleExplorer), so that a module
 // is tested on its own. It has a real top-level window with the program's menus and toolbar, a document area and a
 // port-settings panel; the module shown, the focus check and the explorer tree are whatever the test sets, and what
-// the module asks of the status bar and the tree is recorded.
+// the module asks of the status bar and the tree is recorded. ModuleBench adds what a module is given beside the
+// window: a device connection over a scripted device link, the module commands and a printing service.
 #pragma once
 
 #include <QComboBox>
@@ -16,8 +17,14 @@
 #include <map>
 #include <optional>
 
+#include "devicelink/handler/event_handler.h"
+#include "model/scripted_device_link.h"
+#include "services/print_options.h"
+#include "services/ui_invoker.h"
+#include "shell/mainwindow/device_connection.h"
 #include "shell/mainwindow/explorer_tree_plan.h"
 #include "shell/mainwindow/main_menu.h"
+#include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/module_window.h"
 
 class FakeModuleWindow : public ModuleWindow, public ModuleExplorer {
@@ -103,4 +110,52 @@ class FakeModuleWindow : public ModuleWindow, public ModuleExplorer {
   int pagesBuilt = 0;
   ConfigureManager* pages = nullptr;
   int unconfirmedSaid = 0;
+};
+
+// What the connection would show: nothing; no connection is made over the scripted link.
+class SilentConnectionView : public ConnectionView {
+ public:
+  void SetStatusPanelText(int, const QString&) override {}
+  QString StatusPanelText(int) const override { return {}; }
+  void PaintStatusNow() override {}
+  void ShowMessage(const QString&) override {}
+  std::unique_ptr<ConnectionProgressDialog> MakeConnectionProgress() override { return nullptr; }
+  void RebuildPages(ProgressReporter*, int) override {}
+  void ShowDefaultTree() override {}
+  void BuildTableSelector() override {}
+  void ShowDeviceTable() override {}
+  void EnableSettingsCommands(bool) override {}
+  void EnableScanOptions(bool) override {}
+  void RefreshModuleViews() override {}
+  QString RememberSelectedNode() override { return {}; }
+  bool IsClosing() const override { return false; }
+};
+
+// The device's reports, taken and dropped.
+class QuietDeviceEvents : public XEventHandler {
+ public:
+  int UpdateProgress(int, int, int, int, int) override { return 1; }
+  int UpdateProgressWithParametersArray(int, int, int, int, int, char16_t*, bool, void**, int) override { return 1; }
+  int UpdateProgressWithoutTransferType(unsigned, unsigned) override { return 1; }
+  int ProcessReceivedData(int, void*, int) override { return 0; }
+};
+
+// The stand-in window and what a module is given beside it.
+struct ModuleBench {
+  static ApplicationWindowOptions Options() {
+    ApplicationWindowOptions options;
+    options.listenForPorts = false;
+    options.portWatchMs = 0;
+    return options;
+  }
+
+  FakeModuleWindow window;
+  ScriptedDeviceLink link;
+  SilentConnectionView view;
+  QuietDeviceEvents events;
+  UiInvoker invoker;
+  DeviceConnection connection{link, view, events, invoker, Options()};
+  ModuleCommands commands{window};
+  CPrintOptions printService{true, &window.frame};
+  CPrintOptions* printing = &printService;
 };

@@ -22,6 +22,22 @@ imvara_add_test(mainwindow_module_commands_test
   SOURCES ${_mod}/module_commands_test.cpp
   LIBS imvara_mainwindow imvara_qt_test_support Qt6::Test)
 
+imvara_add_test(mainwindow_scan_data_module_test
+  SOURCES ${_mod}/scan_data_module_test.cpp
+  LIBS imvara_mainwindow imvara_qt_test_support Qt6::Test)
+
+imvara_add_test(mainwindow_imaging_module_test
+  SOURCES ${_mod}/imaging_module_test.cpp
+  LIBS imvara_mainwindow imvara_qt_test_support Qt6::Test)
+
+imvara_add_test(mainwindow_configuration_orchestrator_test
+  SOURCES ${_mod}/configuration_orchestrator_test.cpp
+  LIBS imvara_mainwindow imvara_qt_test_support Qt6::Test)
+
+imvara_add_test(mainwindow_port_settings_module_test
+  SOURCES ${_mod}/port_settings_module_test.cpp
+  LIBS imvara_mainwindow imvara_qt_test_support Qt6::Test)
+
 imvara_add_test(mainwindow_configuration_module_e2e_test
   SOURCES ${_mod}/configuration_module_e2e_test.cpp
   LIBS imvara_mainwindow imvara_devsim imvara_device_handler imvara_winutil imvara_terminal_test_support

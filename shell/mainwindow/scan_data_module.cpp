@@ -600,7 +600,7 @@ bool ScanDataModule::Save() {
     text->m_strFileName = QFileInfo(choice->path).fileName();
     text->setWindowTitle(scan_data::SavedLiveWindowCaption(text->m_strFileName));
     m_window.Menus().Item(MENU_VIEW, view_item::SCAN_DATA_WINDOW)->setChecked(false);
-    // The saved window stays where it is until the module is shown again.
+    // The item goes off; the saved window stays shown as it is.
     m_bLiveWindowWanted = false;
     return true;
   }

@@ -48,7 +48,8 @@ class ScanDataModule : public QObject {
   // "LayoutSettings\ScanData\CommandWindowVisible" asks for it), the stowed windows back as they were, and the live
   // window shown when "LayoutSettings\ScanData\ScanDataWindowVisible" asks for it.
   void ShowModule();
-  // Another module is shown: the module's text and image windows are stowed and the command window hidden.
+  // Another module is shown: the module's text and image windows are stowed and the command window hidden (once:
+  // told again while they are stowed, nothing changes).
   void HideModule();
   [[nodiscard]] CommandCenter* CommandWindow() const;
   // The live scan-data window and its frame, once the module has been shown.
