@@ -20,7 +20,6 @@
 #include "shell/imvara_application.h"
 #include "shell/mainwindow/application_start.h"
 #include "shell/mainwindow/application_window.h"
-#include "shell/program_flags.h"
 #include "shell/unhandled_exception.h"
 
 namespace {
@@ -81,7 +80,6 @@ void WaitShowingSplash(int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ResetProgramFlags();
   if (const QString why = WhyNoDisplay(); !why.isEmpty()) {
     std::fprintf(stderr, "imvara: %s; start it on a desktop, or under xvfb-run.\n", qPrintable(why));
     return 1;

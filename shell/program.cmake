@@ -5,7 +5,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 imvara_add_library(imvara_shell_app
   SOURCES ${_prog}/about_dlg.cpp ${_prog}/application_home.cpp ${_prog}/crash_log.cpp
           ${_prog}/unhandled_exception.cpp ${_prog}/message_boxes.cpp ${_prog}/imvara_application.cpp
-          ${_prog}/program_flags.cpp ${_prog}/application_event_handler.cpp
+          ${_prog}/application_event_handler.cpp
           ${_prog}/port_monitor.cpp
   LIBS imvara_platform imvara_forms imvara_winutil imvara_device_handler imvara_session PkgConfig::LIBUDEV
   PUBLIC_LIBS imvara_services imvara_ui_invoker Qt6::Core Qt6::Gui Qt6::Widgets)

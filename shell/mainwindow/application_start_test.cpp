@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -60,9 +61,9 @@ class ApplicationStartTest : public ::testing::Test {
 };
 
 bool AnyMainWindowLeft() {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (dynamic_cast<frmApplicationWindow*>(widget) != nullptr) return true;
-  return frmApplicationWindow::Instance() != nullptr;
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(),
+                     [](QWidget* widget) { return dynamic_cast<frmApplicationWindow*>(widget) != nullptr; });
 }
 
 TEST_F(ApplicationStartTest, AWindowThatCannotBeMadeIsLoggedAndToldAndEndsTheProgramAtOnce) {
@@ -118,7 +119,6 @@ TEST_F(ApplicationStartTest, AWindowThatIsMadeIsShownLoadedAndRunsUntilItCloses)
                                         [&loaded](frmApplicationWindow& window) {
                                           loaded = true;
                                           EXPECT_TRUE(window.isVisible());
-                                          EXPECT_EQ(frmApplicationWindow::Instance(), &window);
                                           window.SetUnsavedConfiguration(false);
                                           window.close();
                                         });

@@ -39,11 +39,8 @@
 #include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/scan_data_module.h"
 #include "shell/message_boxes.h"
-#include "shell/program_flags.h"
 #include "shell/unhandled_exception.h"
 #include "terminal/scan_data_form.h"
-
-frmApplicationWindow* frmApplicationWindow::s_pInstance = nullptr;
 
 namespace {
 
@@ -76,7 +73,6 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
   connect(m_connection.get(), &DeviceConnection::SettingsRead, this,
           [this] { m_modules->Configuration().StartUntitled(); });
   FormConfigureProgressBar::SetOwner(this);
-  s_pInstance = this;
 }
 
 frmApplicationWindow::~frmApplicationWindow() {
@@ -85,7 +81,6 @@ frmApplicationWindow::~frmApplicationWindow() {
   FormConfigureProgressBar::SetOwner(nullptr);
   if (CDeviceHandler* facade = CDeviceHandler::GetInstance()) facade->CloseReaderSession();
   CDeviceHandler::CloseInstance();
-  if (s_pInstance == this) s_pInstance = nullptr;
 }
 
 void frmApplicationWindow::BuildControls() {
@@ -279,13 +274,11 @@ void frmApplicationWindow::ApplyStartupPortSettingsVisibility() {
 // --------------------------------------------------------------------------------------------------------
 
 bool frmApplicationWindow::RunClosingSequence() {
-  g_bMdiClose = true;
   m_bApplicationIsClosing = true;
   const bool ending = unhandled_exception::IsEnding();
   // Ask first and disconnect after: a cancelled exit keeps the program running with its device connected.
   if (!ending && !m_modules->Configuration().ConfirmUnsavedAtExit()) {
     m_bApplicationIsClosing = false;
-    g_bMdiClose = false;
     return false;
   }
   // Disconnecting serves the event loop; a batch opened before it would hold back whatever handlers write meanwhile

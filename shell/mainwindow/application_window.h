@@ -67,8 +67,6 @@ class frmApplicationWindow : public QMainWindow,
   // The start-up sequence: layout, status bar, the portless session and the port lists, the connection (when the
   // preference asks for it) or the default tree, menus and toolbar for the module shown.
   void frmApplicationWindow_Load();
-  // The window the program runs; null outside a run (tests create their own).
-  static frmApplicationWindow* Instance() { return s_pInstance; }
   // The modules the window owns (for the program's entry and tests; modules are given what they need instead).
   [[nodiscard]] MainWindowModules& Modules() { return *m_modules; }
 
@@ -230,8 +228,6 @@ class frmApplicationWindow : public QMainWindow,
 
   // Shut-down.
   bool RunClosingSequence();
-
-  static frmApplicationWindow* s_pInstance;
 
   // What the menus and toolbar ask of the device.
   DeviceLink& m_link = FacadeDeviceLink::Instance();

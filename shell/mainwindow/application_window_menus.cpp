@@ -21,7 +21,6 @@
 #include "shell/mainwindow/imaging_module.h"
 #include "shell/mainwindow/main_window_modules.h"
 #include "shell/mainwindow/window_settings.h"
-#include "shell/program_flags.h"
 
 namespace {
 
@@ -199,7 +198,6 @@ void frmApplicationWindow::ShowHideMenuItems() {
 
 void frmApplicationWindow::ShowHideToolbar() {
   QAction* item = m_menu.Item(MENU_VIEW, view_item::TOOLBAR);
-  g_bShowToolBar = item->isChecked();
   m_toolbar->setVisible(item->isChecked());
   ShowHideGroupTableComboBox(m_CurrentNode.load() == CONFIGURE_VIEW);
 }

@@ -22,7 +22,6 @@
 #include "shell/mainwindow/port_settings_module.h"
 #include "shell/mainwindow/scan_data_module.h"
 #include "shell/mainwindow/window_settings.h"
-#include "shell/program_flags.h"
 #include "terminal/scan_data_form.h"
 
 namespace {
@@ -278,7 +277,6 @@ void frmApplicationWindow::CreateAndInitializeForm(int key, const QString& nodeP
        {file_item::SAVE, file_item::SAVE_AS, file_item::PRINT_SETUP, file_item::PRINT, file_item::PRINT_PREVIEW}) {
     MainMenu::Enable(m_menu.Item(MENU_FILE, item), true);
   }
-  g_bScanModule = false;
   const int module = ModuleOfKey(key);
   m_CurrentNode = module;
   // Group nodes and nodes that name no page show the module's own page of the Configure module.
@@ -286,7 +284,6 @@ void frmApplicationWindow::CreateAndInitializeForm(int key, const QString& nodeP
   QString caption;
   switch (module) {
     case SCAN_VIEW:
-      g_bScanModule = true;
       m_modules->ScanData().ShowModule();
       if (m_bRestoreScanModule) {
         m_modules->ScanData().SetScanDataDefaultSettings();

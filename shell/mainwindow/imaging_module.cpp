@@ -25,7 +25,6 @@
 #include "shell/mainwindow/module_window.h"
 #include "shell/mainwindow/window_settings.h"
 #include "shell/message_boxes.h"
-#include "shell/program_flags.h"
 #include "terminal/command_center.h"
 
 namespace {
@@ -732,7 +731,7 @@ void CImagingModule::RemoveWindowEntry(const QString& caption) {
 }
 
 bool CImagingModule::IsScanModuleActive() const {
-  return g_bScanModule.load();
+  return m_window.CurrentModule() == SCAN_VIEW;
 }
 
 bool CImagingModule::IsPreviewModeActive() const {
