@@ -78,6 +78,8 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
 frmApplicationWindow::~frmApplicationWindow() {
   // The worker must never wait for this thread while this thread waits for it to end.
   m_invoker->Shutdown();
+  // The modules go before the connection: it must not keep the port panel they own.
+  m_connection->SetPortPanel(nullptr);
   FormConfigureProgressBar::SetOwner(nullptr);
   if (CDeviceHandler* facade = CDeviceHandler::GetInstance()) facade->CloseReaderSession();
   CDeviceHandler::CloseInstance();
