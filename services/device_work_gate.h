@@ -50,8 +50,22 @@ class DeviceWorkGate {
   // the word back once the waiting command has run.
   using Notice = std::function<void(const QString& text)>;
   void SetNotice(Notice notice) { m_notice = std::move(notice); }
-  // Runs each time the outermost work has ended (the main window takes up what it put off meanwhile).
+  // Runs each time the outermost work has ended (the device connection takes up the port events it put off meanwhile,
+  // and the main window a close).
   void SetIdleHook(std::function<void()> hook) { m_idle = std::move(hook); }
+  // Both for `owner` (the device connection), replacing any an earlier owner set. ReleaseHooks(owner) takes them back
+  // only while they are still that owner's: an owner that goes after a newer one was made leaves the newer one's.
+  void SetHooks(const void* owner, Notice notice, std::function<void()> idle) {
+    m_hooksOwner = owner;
+    m_notice = std::move(notice);
+    m_idle = std::move(idle);
+  }
+  void ReleaseHooks(const void* owner) {
+    if (owner != m_hooksOwner) return;
+    m_hooksOwner = nullptr;
+    m_notice = {};
+    m_idle = {};
+  }
 
   // The texts said (from the message table), for `name`.
   [[nodiscard]] static QString WaitingText(const QString& name);
@@ -77,4 +91,5 @@ class DeviceWorkGate {
   QObject m_timers;  // carries the queued run of the held command; goes with the gate
   Notice m_notice;
   std::function<void()> m_idle;
+  const void* m_hooksOwner = nullptr;
 };

@@ -78,6 +78,8 @@ frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWi
 frmApplicationWindow::~frmApplicationWindow() {
   // The worker must never wait for this thread while this thread waits for it to end.
   m_invoker->Shutdown();
+  // The modules go before the connection: it must not keep the port panel they own.
+  m_connection->SetPortPanel(nullptr);
   FormConfigureProgressBar::SetOwner(nullptr);
   if (CDeviceHandler* facade = CDeviceHandler::GetInstance()) facade->CloseReaderSession();
   CDeviceHandler::CloseInstance();
@@ -215,7 +217,6 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
   AboutDlg::CloseForm();
 
   // 2. Module state.
-  m_bIsConnected = true;
   frmItems.clear();
   m_nLastDisplayFormIndex = -1;
   activateWindow();
@@ -244,9 +245,8 @@ void frmApplicationWindow::frmApplicationWindow_Load() {
 
   // 8. Connect, or keep a portless session with the default tree.
   if (autoDetect && !port.isEmpty()) {
-    m_bIsConnected = m_connection->ConnectToDevice(port);
+    m_connection->ConnectToDevice(port);
   } else {
-    m_bIsConnected = false;
     m_connection->OpenPortlessSession();
     m_modules->PortSettings().SetDefaultPortSettingValue();
   }

@@ -126,7 +126,8 @@ class frmApplicationWindow : public QMainWindow,
   // Document windows that are not module views (image windows and the like).
   [[nodiscard]] QList<QMdiSubWindow*> DocumentWindows() const;
 
-  // --- device connection (application_window_connection.cpp) -----------------------------------------------------
+  // --- the device connection and the pages and table selector it has rebuilt (application_window_connection.cpp) --
+  // The connection below the window: the device model, connecting, device work, ports (device_connection.h).
   [[nodiscard]] DeviceConnection& Connection() { return *m_connection; }
   // Rebuilds the pages (through the page builder, when there is one) and the tree; always true.
   bool CreateForms(ProgressReporter* dialog, int line) override;
@@ -255,8 +256,7 @@ class frmApplicationWindow : public QMainWindow,
   bool m_bIntialCheckForPortSett = false;
   bool m_bRebuildingTree = false;
 
-  // Connection state.
-  bool m_bIsConnected = false;
+  // What the window shows of the device (the connection state itself is DeviceConnection's).
   bool m_bShipImageOffered = false;
   bool m_bShipImagePropertiesOffered = false;
   bool m_bCmbBoxDevTableExists = false;

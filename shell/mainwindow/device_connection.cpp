@@ -49,14 +49,12 @@ DeviceConnection::DeviceConnection(DeviceLink& link, ConnectionView& view, XEven
   connect(m_portWatch, &QTimer::timeout, this, [this] { CheckPortStillThere(); });
   // Device commands clicked while device work runs are said in the status bar; what waited for the end of the work
   // is taken up then.
-  DeviceWorkGate& gate = DeviceWorkGate::Instance();
-  gate.SetNotice([this](const QString& text) { ShowDeviceBusyNotice(text); });
-  gate.SetIdleHook([this] { DeviceWorkEnds(); });
+  DeviceWorkGate::Instance().SetHooks(
+      this, [this](const QString& text) { ShowDeviceBusyNotice(text); }, [this] { DeviceWorkEnds(); });
 }
 
 DeviceConnection::~DeviceConnection() {
-  DeviceWorkGate::Instance().SetNotice({});
-  DeviceWorkGate::Instance().SetIdleHook({});
+  DeviceWorkGate::Instance().ReleaseHooks(this);
 }
 
 // --- device work -----------------------------------------------------------------------------------------------------

@@ -296,6 +296,29 @@ TEST_F(DeviceConnectionTest, ADeviceCommandClickedDuringAConnectionWaitsAndRunsA
   EXPECT_EQ(Panel(1), QStringLiteral(" "));  // the word about the waiting command is taken back
 }
 
+TEST_F(DeviceConnectionTest, AConnectionKeepsTheGatesNoticeAndIdleHookWhenAnOlderOneGoes) {
+  // As when a window is replaced by a new one: the new one is made before the old one is destroyed.
+  Make();
+  RecordingView newerView;
+  ApplicationWindowOptions options;
+  options.listenForPorts = false;
+  options.portWatchMs = 0;
+  DeviceConnection newer(FacadeDeviceLink::Instance(), newerView, events, invoker, options);
+  int ended = 0;
+  QObject::connect(&newer, &DeviceConnection::DeviceWorkEnded, [&] { ++ended; });
+  connection.reset();
+
+  bool ran = false;
+  {
+    const DeviceConnection::DeviceWork work(newer);
+    EXPECT_EQ(newer.RunDeviceCommand(QStringLiteral("Trigger On"), [&] { ran = true; }), DeviceWorkGate::Outcome::Held);
+    EXPECT_EQ(newerView.StatusPanelText(1), DeviceWorkGate::WaitingText(QStringLiteral("Trigger On")));
+  }
+  EXPECT_EQ(ended, 1);  // a close or a port event put off meanwhile is taken up
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 30000));
+  EXPECT_EQ(newerView.StatusPanelText(1), QStringLiteral(" "));
+}
+
 TEST_F(DeviceConnectionTest, APortPulledWhileOpenIsClosedAndTheDeviceShownAsGone) {
   PlugIn<devsim::LinearScanner>();
   DeviceConnection& c = Make();

@@ -24,8 +24,4 @@ void PauseWithoutUserInput(int ms) {
   loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-std::u16string Wide(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
-}
-
 }  // namespace port_access

@@ -1,12 +1,9 @@
-// The main window's direct use of the session's port, beside the device link's request queue: the communication
-// handler lent by the worker while this thread uses it, the pause while a connection is taken down and set up again,
-// and port names as the device link takes them.
+// Direct use of the session's port beside the device link's request queue, by the port-settings panel: the
+// communication handler lent by the worker while this thread uses it; and the pause while the device connection takes
+// a connection down and sets it up again.
 #pragma once
 
-#include <QString>
-
 #include <memory>
-#include <string>
 
 #include "model/device_link.h"
 
@@ -30,8 +27,5 @@ class PortAccess {
 
 // Waits without letting the user act in between; nothing for 0 ms or less.
 void PauseWithoutUserInput(int ms);
-
-// A text as the device link's 16-bit port names take it.
-[[nodiscard]] std::u16string Wide(const QString& text);
 
 }  // namespace port_access
