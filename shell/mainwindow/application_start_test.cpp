@@ -22,8 +22,8 @@
 
 namespace {
 
-ApplicationWindowOptions QuietOptions() {
-  ApplicationWindowOptions options;
+ConnectionOptions QuietOptions() {
+  ConnectionOptions options;
   options.reconnectPauseMs = 0;
   options.firmwareReconnectPauseMs = 0;
   options.purgeMs = 2;

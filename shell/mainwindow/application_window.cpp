@@ -48,7 +48,7 @@ using namespace window_settings;
 
 }  // namespace
 
-frmApplicationWindow::frmApplicationWindow(ApplicationWindowOptions options, QWidget* parent) : QMainWindow(parent) {
+frmApplicationWindow::frmApplicationWindow(ConnectionOptions options, QWidget* parent) : QMainWindow(parent) {
   // A failure here leaves no usable window: it propagates to the program entry, which logs it and tells the user.
   m_nCurrentSelModule = SCAN;
   m_strSelectednode = Text(QStringLiteral("LayoutSettings\\Common\\SelectedNode"), "Scan Data");

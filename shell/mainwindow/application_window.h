@@ -59,7 +59,7 @@ class frmApplicationWindow : public QMainWindow,
  public:
   static constexpr int kWindowTableSize = 100;
 
-  explicit frmApplicationWindow(ApplicationWindowOptions options = {}, QWidget* parent = nullptr);
+  explicit frmApplicationWindow(ConnectionOptions options = {}, QWidget* parent = nullptr);
   ~frmApplicationWindow() override;
   frmApplicationWindow(const frmApplicationWindow&) = delete;
   frmApplicationWindow& operator=(const frmApplicationWindow&) = delete;

@@ -39,7 +39,7 @@ QString WithReason(const QString& message, const QString& reason) {
 }  // namespace
 
 DeviceConnection::DeviceConnection(DeviceLink& link, ConnectionView& view, XEventHandler& events, UiInvoker& invoker,
-                                   ApplicationWindowOptions options, QObject* parent)
+                                   ConnectionOptions options, QObject* parent)
     : QObject(parent), m_link(link), m_view(view), m_events(events), m_invoker(invoker), m_options(options) {
   CreateNewDevice(DeviceRuntimeClass::Device);
   m_portMonitor = std::make_unique<PortMonitor>([this](const PortEvent& event) { OnDeviceChange(event); }, this);

@@ -31,7 +31,7 @@ class UiInvoker;
 class XEventHandler;
 
 // Waits and switches of the connection; tests make the waits short.
-struct ApplicationWindowOptions {
+struct ConnectionOptions {
   int reconnectPauseMs = 500;           // between closing the port and connecting again (Device > Connect)
   int firmwareReconnectPauseMs = 1000;  // between closing the port and reopening it after a firmware download
   int purgeMs = 50;                     // input waited for and discarded before the port is closed
@@ -97,7 +97,7 @@ class DeviceConnection : public QObject {
   // `events` receives the device's progress reports and the data it sends; `invoker` hands the worker's callbacks
   // to this thread and is released whenever the session ends.
   DeviceConnection(DeviceLink& link, ConnectionView& view, XEventHandler& events, UiInvoker& invoker,
-                   ApplicationWindowOptions options = {}, QObject* parent = nullptr);
+                   ConnectionOptions options = {}, QObject* parent = nullptr);
   ~DeviceConnection() override;
   DeviceConnection(const DeviceConnection&) = delete;
   DeviceConnection& operator=(const DeviceConnection&) = delete;
@@ -219,7 +219,7 @@ class DeviceConnection : public QObject {
   XEventHandler& m_events;
   UiInvoker& m_invoker;
   PortPanelView* m_portPanel = nullptr;
-  ApplicationWindowOptions m_options;
+  ConnectionOptions m_options;
 
   std::unique_ptr<Device> m_pDevice;
   std::unique_ptr<DeviceName> m_pDocDeviceName;

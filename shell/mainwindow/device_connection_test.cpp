@@ -147,7 +147,7 @@ class DeviceConnectionTest : public ::testing::Test {
   DeviceConnection& Make() {
     // One connection at a time holds the device-work gate's notice.
     connection.reset();
-    ApplicationWindowOptions options;
+    ConnectionOptions options;
     options.reconnectPauseMs = 0;
     options.firmwareReconnectPauseMs = 0;
     options.manualOpenPauseMs = 0;
@@ -300,7 +300,7 @@ TEST_F(DeviceConnectionTest, AConnectionKeepsTheGatesNoticeAndIdleHookWhenAnOlde
   // As when a window is replaced by a new one: the new one is made before the old one is destroyed.
   Make();
   RecordingView newerView;
-  ApplicationWindowOptions options;
+  ConnectionOptions options;
   options.listenForPorts = false;
   options.portWatchMs = 0;
   DeviceConnection newer(FacadeDeviceLink::Instance(), newerView, events, invoker, options);

@@ -18,7 +18,7 @@ namespace {
 TEST(DocumentWindowsTest, TemporaryDocumentsAreFoundByKindAndTitledByTheirFile) {
   SettingsSandbox sandbox;
   CApplicationSettings::WriteSetting(QStringLiteral("Preferences\\AutoDetectDevice"), 0);
-  ApplicationWindowOptions options;
+  ConnectionOptions options;
   options.listenForPorts = false;
   frmApplicationWindow window(options);
   window.show();

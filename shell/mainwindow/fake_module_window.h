@@ -142,8 +142,8 @@ class QuietDeviceEvents : public XEventHandler {
 
 // The stand-in window and what a module is given beside it.
 struct ModuleBench {
-  static ApplicationWindowOptions Options() {
-    ApplicationWindowOptions options;
+  static ConnectionOptions Options() {
+    ConnectionOptions options;
     options.listenForPorts = false;
     options.portWatchMs = 0;
     return options;

@@ -130,7 +130,7 @@ class ModuleTest : public ::testing::Test {
   }
 
   frmApplicationWindow& Start() {
-    ApplicationWindowOptions options;
+    ConnectionOptions options;
     options.reconnectPauseMs = 0;
     options.firmwareReconnectPauseMs = 0;
     options.manualOpenPauseMs = 0;
