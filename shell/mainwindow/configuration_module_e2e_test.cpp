@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolBar>
 
 #include <atomic>
@@ -18,6 +20,7 @@
 
 #include "devicelink/handler/device_handler.h"
 #include "devicelink/session/device_session.h"
+#include "forms/config/form_configure_progress_bar.h"
 #include "forms/config/write_command_errors_dlg.h"
 #include "forms/file_description_dlg.h"
 #include "forms/formatter/data_formatter_property_sheet.h"
@@ -627,6 +630,52 @@ TEST_F(ConfigurationModuleTest, WritingAllTablesStopsAtATableTheDeviceDoesNotSel
   EXPECT_EQ(afterRefusal.find(';'), std::string::npos) << afterRefusal;
   EXPECT_EQ(sent.substr(0, refused).find("CURTBL3"), std::string::npos);
   EXPECT_TRUE(window->Connection().IsDeviceConnected());
+}
+
+TEST_F(ConfigurationModuleTest, AWriteToADeviceThatFellSilentStopsAtTheDialogsCancelButton) {
+  PlugIn<devsim::NewerImager>();
+  Prefer(true);
+  Start();
+  ASSERT_TRUE(window->Connection().IsDeviceConnected());
+  FormConfigure* trigger = ShowPage(QStringLiteral("Configure.Trigger"));
+  ASSERT_NE(trigger, nullptr);
+  Type(Control<QLineEdit>(trigger, QStringLiteral("TRGRRD")), QStringLiteral("1200"));
+  RunDialogsWith([](QWidget&) { return int(QDialog::Accepted); });
+
+  // Unanswered, the write would wait out a limit far beyond the deadline below for each exchange.
+  CDeviceSession* session = CDeviceHandler::m_pDeviceSession;
+  ASSERT_NE(session, nullptr);
+  const int limit = session->GetResponseTimeout();
+  session->SetResponseTimeout(120000);
+  // The device answers the write's first question, then falls silent.
+  sim->Faults().Arm(devsim::Fault::Silence().Skip(1).Always());
+  // The user clicks the write dialog's Cancel button while it waits; the device answers again for the reconnection.
+  bool clicked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (clicked) return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<FormConfigureProgressBar*>(top);
+      if (dialog == nullptr || !dialog->isVisible() || dialog->CancelButton() == nullptr) continue;
+      if (!CDeviceHandler::GetInstance()->IsBusy()) return;
+      widgettest::GrabToPng(*dialog, QStringLiteral("configure_write_cancel"));
+      clicked = true;
+      sim->Faults().Clear();
+      QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+      return;
+    }
+  });
+  watch.start(20);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  TriggerWrite();
+  watch.stop();
+  session->SetResponseTimeout(limit);
+  EXPECT_TRUE(clicked);
+  EXPECT_LT(elapsed.elapsed(), 60000);
+  // The device, answering again, is read again.
+  EXPECT_TRUE(window->Connection().IsDeviceConnected());
+  EXPECT_EQ(window->StatusPanelText(5), Text("CMN_SB_SYNCHRONIZED"));
 }
 
 class TableSelectorTest : public ConfigurationModuleTest {

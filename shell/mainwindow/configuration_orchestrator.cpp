@@ -487,6 +487,9 @@ void ConfigurationOrchestrator::WriteSettingsToDeviceFromToolbar() {
     dialog.SetTitle(Literal("CONF_WRITE_NEW_SETTING"));
     dialog.SetStepText(0, Literal("CONF_GET_DEVICE_TABLE"));
     dialog.SetStepText(1, Literal("CONF_WRITE_TO_DEVICE"));
+    // A device that has fallen silent would hold the write for every exchange's time limit: Cancel (or Escape)
+    // stops it.
+    dialog.OfferCancel(Literal("CMN_CANCEL"));
     dialog.Show();
     dialog.CenterOnScreen();
     dialog.HighlightItem(0);
@@ -524,10 +527,11 @@ void ConfigurationOrchestrator::WriteAllTablesFromToolbar() {
     for (int t = 0; t < tables; ++t) {
       dialog.SetStepText(t, FormatMessageText(Literal("CONF_WRITING_TO_TABLE") + QStringLiteral(" {0}"), {t}));
     }
+    dialog.OfferCancel(Literal("CMN_CANCEL"));
     dialog.Show();
     dialog.CenterOnScreen();
     Model().DisableMenuCommandUpdates();
-    for (int t = 0; t < tables; ++t) {
+    for (int t = 0; t < tables && !dialog.IsCancelled(); ++t) {
       if (!SelectTableForWrite(t)) break;
       dialog.HighlightItem(t);
       if (!WriteAllSettingsToDevice(t, &dialog)) break;
