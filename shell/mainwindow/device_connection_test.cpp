@@ -16,7 +16,6 @@
 #include <string>
 
 #include "devicelink/handler/device_handler.h"
-#include "devicelink/handler/event_handler.h"
 #include "devicelink/session/device_session.h"
 #include "model/device_link.h"
 #include "model/progress_reporter.h"
@@ -26,6 +25,7 @@
 #include "services/ui_invoker.h"
 #include "shell/application_event_sink.h"
 #include "shell/imvara_application.h"
+#include "shell/mainwindow/quiet_device_events.h"
 #include "tests/devsim/device_simulator.h"
 #include "tests/devsim/personalities.h"
 
@@ -99,15 +99,6 @@ class RecordingView final : public ConnectionView {
   std::function<void(RecordingProgressReporter&, int)> onPosition;
 };
 
-// The device's reports: nothing is shown, every search goes on.
-class QuietEvents final : public XEventHandler {
- public:
-  int UpdateProgress(int, int, int, int, int) override { return 1; }
-  int UpdateProgressWithParametersArray(int, int, int, int, int, char16_t*, bool, void**, int) override { return 1; }
-  int UpdateProgressWithoutTransferType(unsigned, unsigned) override { return 1; }
-  int ProcessReceivedData(int, void*, int) override { return 0; }
-};
-
 class DeviceConnectionTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -178,7 +169,7 @@ class DeviceConnectionTest : public ::testing::Test {
   EscapeKeyFilter escapeFilter;
   std::unique_ptr<devsim::DeviceSimulator> sim;  // outlives the connection, which closes the port first
   RecordingView view;
-  QuietEvents events;
+  QuietDeviceEvents events;
   UiInvoker invoker;
   std::unique_ptr<DeviceConnection> connection;
   std::optional<std::pair<int, int>> saved;  // the engine's limits before ShortLimits()

@@ -17,7 +17,6 @@
 #include <map>
 #include <optional>
 
-#include "devicelink/handler/event_handler.h"
 #include "model/scripted_device_link.h"
 #include "services/print_options.h"
 #include "services/ui_invoker.h"
@@ -26,6 +25,7 @@
 #include "shell/mainwindow/main_menu.h"
 #include "shell/mainwindow/module_commands.h"
 #include "shell/mainwindow/module_window.h"
+#include "shell/mainwindow/quiet_device_events.h"
 
 class FakeModuleWindow : public ModuleWindow, public ModuleExplorer {
  public:
@@ -129,15 +129,6 @@ class SilentConnectionView : public ConnectionView {
   void RefreshModuleViews() override {}
   QString RememberSelectedNode() override { return {}; }
   bool IsClosing() const override { return false; }
-};
-
-// The device's reports, taken and dropped.
-class QuietDeviceEvents : public XEventHandler {
- public:
-  int UpdateProgress(int, int, int, int, int) override { return 1; }
-  int UpdateProgressWithParametersArray(int, int, int, int, int, char16_t*, bool, void**, int) override { return 1; }
-  int UpdateProgressWithoutTransferType(unsigned, unsigned) override { return 1; }
-  int ProcessReceivedData(int, void*, int) override { return 0; }
 };
 
 // The stand-in window and what a module is given beside it.
