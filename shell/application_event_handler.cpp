@@ -14,11 +14,6 @@
 #include "services/ui_invoker.h"
 #include "shell/application_event_sink.h"
 
-int ApplicationEventHandler::l_iPrevMinimum = 0;
-int ApplicationEventHandler::l_iPrevMaximum = 0;
-int ApplicationEventHandler::l_iPrevStep = 0;
-int ApplicationEventHandler::l_iInitialValue = 0;
-
 namespace {
 
 constexpr int SCAN_VIEW = 1;
@@ -116,28 +111,29 @@ int ApplicationEventHandler::UpdateProgressWithParametersArray(int f_iTransferTy
 
 void ApplicationEventHandler::AutoBaudProgress(int eventType, int rate, int position, int total) {
   ApplicationEventSink* sink = &m_sink;
-  OnUi([sink, eventType, rate, position, total] {
+  AutoBaudPhase& phase = m_autoBaud;
+  OnUi([sink, &phase, eventType, rate, position, total] {
     ConnectionProgressAccess* bar = sink->ConnectionProgress();
     if (bar == nullptr) return;
     switch (eventType) {
       case EVENT_TRANSFER_BEGINS:
         if (bar->HasBar()) {
-          l_iPrevMinimum = bar->Minimum();
-          l_iPrevMaximum = bar->Maximum();
-          l_iPrevStep = bar->Step();
+          phase.previousMinimum = bar->Minimum();
+          phase.previousMaximum = bar->Maximum();
+          phase.previousStep = bar->Step();
           // The phase starts where the bar stands, in units of attempts; a bar without a range stands at 0.
-          const int range = l_iPrevMaximum - l_iPrevMinimum;
-          l_iInitialValue = range != 0 ? (bar->Value() / range) * total : 0;
-          bar->SetRange(l_iInitialValue, l_iInitialValue + total);
-          bar->SetValue(l_iInitialValue);
+          const int range = phase.previousMaximum - phase.previousMinimum;
+          phase.initialValue = range != 0 ? (bar->Value() / range) * total : 0;
+          bar->SetRange(phase.initialValue, phase.initialValue + total);
+          bar->SetValue(phase.initialValue);
         }
         break;
       case EVENT_TRANSFER_ENDS:
         if (bar->HasBar()) {
           bar->SetStep(total);
           bar->PerformStep();
-          bar->SetRange(l_iPrevMinimum, l_iPrevMaximum);
-          bar->SetStep(l_iPrevStep);
+          bar->SetRange(phase.previousMinimum, phase.previousMaximum);
+          bar->SetStep(phase.previousStep);
         }
         break;
       case EVENT_PROGRESS:
@@ -149,11 +145,11 @@ void ApplicationEventHandler::AutoBaudProgress(int eventType, int rate, int posi
             bar->HighlightStep(3);
           }
           bar->SetActivity(text);
-          if (bar->HasBar()) bar->SetValue(l_iInitialValue + position);
+          if (bar->HasBar()) bar->SetValue(phase.initialValue + position);
         }
         break;
       case EVENT_ACTIVITY_BEGINS:
-        if (bar->HasBar()) bar->SetValue(l_iInitialValue + position);
+        if (bar->HasBar()) bar->SetValue(phase.initialValue + position);
         break;
       default:
         break;

@@ -27,12 +27,6 @@ class ApplicationEventHandler : public XEventHandler {
   int UpdateProgressWithoutTransferType(unsigned f_iTotalBytesTransmitted, unsigned f_iTotalBytesToBeSent) override;
   int ProcessReceivedData(int f_iDataType, void* f_pReceivedData, int f_iSizeOfReceivedData) override;
 
-  // The connection bar's range and step before the auto-baud phase, and the value the phase starts at.
-  static int l_iPrevMinimum;
-  static int l_iPrevMaximum;
-  static int l_iPrevStep;
-  static int l_iInitialValue;
-
  private:
   // Runs work on the user-interface thread; false when the program is shutting down and it did not run.
   bool OnUi(std::function<void()> work);
@@ -44,6 +38,16 @@ class ApplicationEventHandler : public XEventHandler {
   void ProcessImage(const QByteArray& bytes);
   void ProcessScanImage(const QByteArray& bytes);
   void ProcessImagingImage(const QByteArray& bytes);
+
+  // The connection bar's range and step before the auto-baud phase, and the value the phase starts at (used on the
+  // user-interface thread only).
+  struct AutoBaudPhase {
+    int previousMinimum = 0;
+    int previousMaximum = 0;
+    int previousStep = 0;
+    int initialValue = 0;
+  };
+  AutoBaudPhase m_autoBaud;
 
   ApplicationEventSink& m_sink;
   UiInvoker& m_invoker;
